@@ -1,0 +1,29 @@
+# Two entry points: `make run` starts the shell, `make test` builds and runs every test.
+BUILD ?= build
+JOBS  ?= $(shell nproc)
+CMAKE_GEN := -G Ninja
+
+.PHONY: deps run test release asan bench clean
+
+deps:
+	@scripts/install-deps.sh
+
+release: deps
+	@cmake -S . -B $(BUILD)/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BUILD)/release -j $(JOBS)
+
+asan: deps
+	@cmake -S . -B $(BUILD)/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD)/asan -j $(JOBS)
+
+run: release
+	$(BUILD)/release/bin/corva $(ARGS)
+
+test: asan
+	cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS)
+
+bench: release
+	@for b in $(BUILD)/release/bin/bench_*; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,49 @@
+#include "testsupport.h"
+
+#include "dosapi/dos.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace testsupport {
+
+TempDrive::TempDrive(char letter) : letter_(letter) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/corvane-drive-XXXXXX";
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+  dos::mapDrive(letter_, root_);
+}
+
+TempDrive::~TempDrive() {
+  dos::unmapDrive(letter_);
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
+
+std::string TempDrive::path(const std::string& name) const {
+  return std::string(1, letter_) + ":\\" + name;
+}
+
+std::string TempDrive::hostPath(const std::string& name) const { return root_ + "/" + name; }
+
+int startChild(const std::function<bool()>& body) {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(body() ? 0 : 1);
+  return static_cast<int>(pid);
+}
+
+int waitChild(int pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) < 0) return 100;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 200 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+int runInChild(const std::function<bool()>& body) { return waitChild(startChild(body)); }
+
+}  // namespace testsupport
