@@ -1,93 +1,191 @@
-// Drive map and a first, minimal DOS path resolver (absolute paths with a drive letter,
-// case-insensitive lookup of each component, new names upper-cased).
+// The drive map (letters to host directories with their facts) and the drive
+// services: current and selected drive, free space and allocation facts, IOCTL
+// removable and remote, boot drive, CD-ROM answers and the one-sector absolute read.
 #include "dosapi/dos.h"
-#include "resolve.h"
+#include "dosint.h"
 
-#include <dirent.h>
-#include <strings.h>
-#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <array>
-#include <cctype>
 #include <cstring>
 
 namespace dos {
 namespace {
 
-struct Drive {
-  std::string root;
-  DriveType type = DriveType::Hard;
-  bool mapped = false;
-};
-
-std::array<Drive, 26>& drives() {
-  static std::array<Drive, 26> table;
+std::array<internal::Drive, 26>& drives() {
+  static std::array<internal::Drive, 26> table;
   return table;
 }
 
-// Finds `name` in host directory `dir` ignoring case; falls back to the upper-cased name.
-std::string lookupComponent(const std::string& dir, const std::string& name) {
-  std::string exact = dir + "/" + name;
-  struct stat st;
-  if (::stat(exact.c_str(), &st) == 0) return name;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (dirent* entry = ::readdir(d)) {
-      if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
-        std::string found = entry->d_name;
-        ::closedir(d);
-        return found;
-      }
-    }
-    ::closedir(d);
-  }
-  std::string upper = name;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
+int bootDriveNumber = 3;  // C
+
+// DOS reported totals below 2 GB: at most 65,535 clusters of at most 64 sectors of 512 bytes.
+constexpr uint64_t kBytesPerSector = 512;
+constexpr uint64_t kMaxClusters = 65535;
+constexpr uint64_t kMaxReported = kMaxClusters * 64 * kBytesPerSector;  // 0x7FFF8000
+
+struct Geometry {
+  uint16_t sectorsPerCluster;
+  uint16_t totalClusters;
+  uint16_t freeClusters;
+};
+
+// Size and free bytes of a drive: configured, else from the host file system.
+Geometry geometryOf(const internal::Drive& d) {
+  uint64_t total = 0, available = 0;
+  struct statvfs fs {};
+  bool host = ::statvfs(d.root.c_str(), &fs) == 0;
+  total = d.info.size ? *d.info.size : host ? uint64_t(fs.f_blocks) * fs.f_frsize : 0;
+  available = d.info.freeBytes ? *d.info.freeBytes : host ? uint64_t(fs.f_bavail) * fs.f_frsize : 0;
+  total = std::min(total, kMaxReported);
+  available = std::min(available, total);
+  uint16_t spc = 1;
+  while (spc < 64 && total / (kBytesPerSector * spc) > kMaxClusters) spc = static_cast<uint16_t>(spc * 2);
+  uint64_t cluster = kBytesPerSector * spc;
+  return {spc, static_cast<uint16_t>(total / cluster), static_cast<uint16_t>(available / cluster)};
+}
+
+// Drive number of 36h/1Ch/4408h (0 = current, 1 = A) to an index, with the media check.
+Result<int> driveFromNumber(int number) {
+  int index = number == 0 ? currentContext().currentDrive : number - 1;
+  if (!internal::drive(index)) return internal::fail<int>(DosError::InvalidDrive);
+  if (DosError media = internal::checkMedia(index); media != DosError::None)
+    return internal::fail<int>(media);
+  return index;
 }
 
 }  // namespace
 
+namespace internal {
+
+Drive* drive(int index) {
+  if (index < 0 || index >= 26 || !drives()[index].mapped) return nullptr;
+  return &drives()[index];
+}
+
+int driveIndex(char letter) {
+  unsigned char c = static_cast<unsigned char>(letter);
+  if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 32);
+  return (c >= 'A' && c <= 'Z') ? c - 'A' : -1;
+}
+
+}  // namespace internal
+
+DriveInfo defaultDriveInfo(DriveType type) {
+  DriveInfo info;
+  info.type = type;
+  info.removable = type == DriveType::Floppy;
+  info.remote = type == DriveType::Network;
+  return info;
+}
+
 void mapDrive(char letter, const std::string& hostDirectory, DriveType type) {
-  int index = std::toupper(static_cast<unsigned char>(letter)) - 'A';
-  if (index < 0 || index >= 26) return;
-  drives()[index] = Drive{hostDirectory, type, true};
+  mapDrive(letter, hostDirectory, defaultDriveInfo(type));
+}
+
+void mapDrive(char letter, const std::string& hostDirectory, const DriveInfo& info) {
+  int index = internal::driveIndex(letter);
+  if (index < 0) return;
+  std::string root = hostDirectory;
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  drives()[index] = internal::Drive{root, info, true};
 }
 
 void unmapDrive(char letter) {
-  int index = std::toupper(static_cast<unsigned char>(letter)) - 'A';
-  if (index < 0 || index >= 26) return;
-  drives()[index] = Drive{};
+  int index = internal::driveIndex(letter);
+  if (index >= 0) drives()[index] = internal::Drive{};
 }
 
-int resolveHostPath(const char* dosPath, std::string& hostPath) {
-  if (dosPath == nullptr || std::strlen(dosPath) < 2 || dosPath[1] != ':') return 3;
-  if (std::strlen(dosPath) > 127) return 3;
-  int index = std::toupper(static_cast<unsigned char>(dosPath[0])) - 'A';
-  if (index < 0 || index >= 26 || !drives()[index].mapped) return 15;
-  std::string current = drives()[index].root;
-  const char* p = dosPath + 2;
-  std::string component;
-  auto flush = [&](bool last) -> int {
-    if (component.empty() || component == ".") return 0;
-    std::string found = lookupComponent(current, component);
-    current += "/" + found;
-    component.clear();
-    if (!last) {
-      struct stat st;
-      if (::stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 3;
-    }
-    return 0;
-  };
-  for (; *p; ++p) {
-    if (*p == '\\' || *p == '/') {
-      if (int error = flush(false)) return error;
-    } else {
-      component += *p;
+bool isDriveMapped(char letter) { return internal::drive(internal::driveIndex(letter)) != nullptr; }
+
+std::optional<DriveInfo> driveInfo(char letter) {
+  internal::Drive* d = internal::drive(internal::driveIndex(letter));
+  if (!d) return std::nullopt;
+  return d->info;
+}
+
+std::optional<std::string> driveRoot(char letter) {
+  internal::Drive* d = internal::drive(internal::driveIndex(letter));
+  if (!d) return std::nullopt;
+  return d->root;
+}
+
+void setMediaPresent(char letter, bool present) {
+  if (internal::Drive* d = internal::drive(internal::driveIndex(letter))) d->info.mediaPresent = present;
+}
+
+int currentDrive() {
+  internal::clearError();
+  return currentContext().currentDrive;
+}
+
+int selectDrive(int index) {
+  internal::clearError();
+  if (internal::runHook(internal::makeCall(0x0E, 0)) == DosError::None && internal::drive(index))
+    currentContext().currentDrive = static_cast<uint8_t>(index);
+  return 26;
+}
+
+Result<DiskSpace> diskFreeSpace(int number) {
+  if (DosError refused = internal::runHook(internal::makeCall(0x36, 0)); refused != DosError::None)
+    return refused;
+  auto index = driveFromNumber(number);
+  if (!index) return index.error();
+  Geometry g = geometryOf(*internal::drive(*index));
+  return internal::succeed(DiskSpace{g.sectorsPerCluster, g.freeClusters,
+                                     static_cast<uint16_t>(kBytesPerSector), g.totalClusters});
+}
+
+Result<AllocationInfo> allocationInfo(int number) {
+  auto index = driveFromNumber(number);
+  if (!index) return index.error();
+  const internal::Drive& d = *internal::drive(*index);
+  Geometry g = geometryOf(d);
+  uint8_t media = d.info.type == DriveType::Floppy ? 0xF0 : 0xF8;
+  return internal::succeed(AllocationInfo{static_cast<uint8_t>(g.sectorsPerCluster), media,
+                                          static_cast<uint16_t>(kBytesPerSector), g.totalClusters});
+}
+
+Result<bool> isRemovable(int number) {
+  int index = number == 0 ? currentContext().currentDrive : number - 1;
+  internal::Drive* d = internal::drive(index);
+  if (!d) return internal::fail<bool>(DosError::InvalidDrive);
+  return internal::succeed(d->info.removable);
+}
+
+Result<uint16_t> deviceAttributes(int number) {
+  int index = number == 0 ? currentContext().currentDrive : number - 1;
+  internal::Drive* d = internal::drive(index);
+  if (!d) return internal::fail<uint16_t>(DosError::InvalidDrive);
+  return internal::succeed<uint16_t>(d->info.remote ? 0x1000 : 0);
+}
+
+int bootDrive() { return bootDriveNumber; }
+void setBootDrive(int number) { bootDriveNumber = number; }
+
+CdRomInfo cdromInfo() {
+  CdRomInfo info{0, 0};
+  for (int i = 25; i >= 0; --i) {
+    internal::Drive* d = internal::drive(i);
+    if (d && d->info.type == DriveType::CdRom) {
+      ++info.count;
+      info.first = i;
     }
   }
-  if (int error = flush(true)) return error;
-  hostPath = current;
-  return 0;
+  return info;
+}
+
+bool isCdRom(int index) {
+  internal::Drive* d = internal::drive(index);
+  return d && d->info.type == DriveType::CdRom;
+}
+
+Status absoluteRead(int index, uint32_t, void* buffer512) {
+  if (!internal::drive(index)) return internal::fail<Done>(DosError::InvalidDrive);
+  if (DosError media = internal::checkMedia(index); media != DosError::None)
+    return internal::fail<Done>(media);
+  std::memset(buffer512, 0, kBytesPerSector);
+  return internal::succeed();
 }
 
 }  // namespace dos

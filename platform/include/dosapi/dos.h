@@ -142,12 +142,17 @@ struct DosContextState {
 class DosContext {
  public:
   DosContext();
+  DosContext(const DosContext& other) : DosContext() { Restore(other.Save()); }
+  DosContext& operator=(const DosContext& other) {
+    Restore(other.Save());
+    return *this;
+  }
   DosContextState Save() const;
   void Restore(const DosContextState& state);
 
   uint8_t currentDrive = 2;                  // 0 = A; C by default
   std::array<std::string, 26> currentDirs;   // "" = root, else "DIR\SUB"
-  uint8_t* dta;                              // find data transfer area (at least 43 bytes)
+  uint8_t* dta = nullptr;                    // find data transfer area (at least 43 bytes)
   ExtendedError lastError;
   std::array<uint8_t, 128> defaultDta{};
 };
@@ -158,6 +163,8 @@ void setCurrentContext(DosContext* context);
 // The last error of the current context (0 after a successful service).
 DosError lastError();
 ExtendedError extendedError();  // 59h
+// Records an error for a wrapper that refuses an argument before calling a service.
+void setLastError(DosError error);
 
 // ---- Critical errors and the DOS-call hook -------------------------------------------------
 
