@@ -1,0 +1,384 @@
+// The ExprCode op table, the decoder of one op, and the validating reader and
+// disassembler of whole blocks (one walker serves both, so they cannot disagree).
+#include "script/exprcode.h"
+
+#include <array>
+#include <cstdio>
+
+#include "script/optable.h"
+
+namespace script {
+namespace {
+
+using base::getI16;
+using base::getI32;
+using base::getF64;
+using base::getU16;
+using base::getU8;
+using base::spanFits;
+
+constexpr std::array kExprOps = {
+    ExprOpInfo{kExprLocal, "LOCAL", ExprOperandLayout::U16},
+    ExprOpInfo{kExprInteger, "INT", ExprOperandLayout::I32},
+    ExprOpInfo{kExprOperator, "OP", ExprOperandLayout::Operator},
+    ExprOpInfo{kExprString, "STRING", ExprOperandLayout::CountedText},
+    ExprOpInfo{kExprSymbol, "SYMBOL", ExprOperandLayout::U16},
+    ExprOpInfo{kExprDouble, "DOUBLE", ExprOperandLayout::F64},
+    ExprOpInfo{kExprCodeBlock, "BLOCK", ExprOperandLayout::CodeBlock},
+    ExprOpInfo{kExprArray, "ARRAY", ExprOperandLayout::ArrayConstant},
+    ExprOpInfo{kExprNil, "NIL", ExprOperandLayout::None},
+    ExprOpInfo{kExprField, "FIELD", ExprOperandLayout::CountedText},
+};
+
+// Nested blocks, sub-blocks and array constants deeper than this are refused by the
+// reader, so a crafted block cannot exhaust the native stack.
+constexpr int kMaxNesting = 64;
+
+// Size of the {u16 length, bytes} item at `at`, or 0 when it does not fit.
+size_t lengthPrefixed(base::ConstBytes code, size_t at) {
+  if (!spanFits(code.size(), at, 2)) return 0;
+  const size_t length = getU16(code, at);
+  return spanFits(code.size(), at + 2, length) ? length + 2 : 0;
+}
+
+std::string formatDouble(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+// Text stored as {u16 n, n bytes ending in NUL}; quoted for the listing.
+std::string_view countedText(base::ConstBytes code, size_t at) {
+  const size_t n = getU16(code, at);
+  return {reinterpret_cast<const char*>(code.data() + at + 2), n - 1};
+}
+
+class Walker {
+ public:
+  Walker(const NameTable* names, bool listing) : symbols_(names), listing_(listing) {}
+
+  bool block(base::ConstBytes bytes, ExprCodeView* view, int depth, const std::string& indent);
+  const std::string& why() const { return why_; }
+  std::string& out() { return out_; }
+
+ private:
+  bool fail(const std::string& reason) {
+    if (why_.empty()) why_ = reason;
+    return false;
+  }
+  void line(const std::string& indent, const std::string& text) {
+    if (listing_) out_ += indent + text + "\n";
+  }
+  bool ops(base::ConstBytes code, const std::vector<std::string_view>& names, int depth,
+           const std::string& indent);
+  bool subBlock(base::ConstBytes code, size_t at, const std::vector<std::string_view>& names, int depth,
+                const std::string& indent, const std::string& label);
+  bool nestedBlock(base::ConstBytes code, size_t at, size_t size, int depth, const std::string& indent);
+  bool arrayConstant(base::ConstBytes code, size_t at, int depth, const std::string& indent);
+
+  const NameTable* symbols_;
+  bool listing_;
+  std::string out_;
+  std::string why_;
+};
+
+bool Walker::block(base::ConstBytes bytes, ExprCodeView* view, int depth, const std::string& indent) {
+  if (depth > kMaxNesting) return fail("nesting too deep");
+  if (bytes.size() < exprcode::kHeaderSize + 1) return fail("block shorter than its header");
+  ExprCodeView local;
+  ExprCodeView& v = view ? *view : local;
+  v.nameCount = getU16(bytes, exprcode::kNameCount);
+  v.nameBytes = getU16(bytes, exprcode::kNameBytes);
+  v.codeLength = getU16(bytes, exprcode::kCodeLength);
+  v.codeOffset = getU16(bytes, exprcode::kCodeOffset);
+  const size_t expectedOffset = exprcode::kHeaderSize + 2 * size_t{v.nameCount} + v.nameBytes;
+  if (v.codeOffset != expectedOffset) return fail("code offset does not follow the names");
+  if (v.codeLength < 1 || size_t{v.codeOffset} + v.codeLength != bytes.size()) {
+    return fail("code length does not match the block size");
+  }
+  v.names.clear();
+  size_t entry = exprcode::kNameOffsets + 2 * size_t{v.nameCount};
+  for (size_t i = 0; i < v.nameCount; ++i) {
+    const size_t offset = getU16(bytes, exprcode::kNameOffsets + 2 * i);
+    if (offset != entry || entry + 2 > v.codeOffset) return fail("name offset out of place");
+    size_t end = entry + 1;
+    while (end < v.codeOffset && getU8(bytes, end) != 0) ++end;
+    if (end >= v.codeOffset || end == entry + 1) return fail("name entry not terminated");
+    v.names.emplace_back(reinterpret_cast<const char*>(bytes.data() + entry + 1), end - entry - 1);
+    entry = end + 1;
+  }
+  if (entry != v.codeOffset) return fail("name bytes do not match the entries");
+  v.code = bytes.subspan(v.codeOffset, v.codeLength);
+  if (listing_) {
+    std::string header = "names " + std::to_string(v.nameCount) + ":";
+    for (std::string_view name : v.names) header += " " + std::string(name);
+    line(indent, header);
+  }
+  return ops(v.code, v.names, depth, indent);
+}
+
+bool Walker::subBlock(base::ConstBytes code, size_t at, const std::vector<std::string_view>& names,
+                      int depth, const std::string& indent, const std::string& label) {
+  const size_t length = getU16(code, at);
+  if (length < 1) return fail("empty sub-block");
+  line(indent, label);
+  return ops(code.subspan(at + 2, length), names, depth + 1, indent + "  ");
+}
+
+bool Walker::nestedBlock(base::ConstBytes code, size_t at, size_t size, int depth, const std::string& indent) {
+  return block(code.subspan(at, size), nullptr, depth + 1, indent + "  ");
+}
+
+bool Walker::ops(base::ConstBytes code, const std::vector<std::string_view>& names, int depth,
+                 const std::string& indent) {
+  if (depth > kMaxNesting) return fail("nesting too deep");
+  const uint8_t flag = getU8(code, 0);
+  if (flag > 1) return fail("has-symbols flag is neither 0 nor 1");
+  line(indent, "flag " + std::to_string(flag));
+  size_t at = 1;
+  while (at < code.size()) {
+    DecodedExprOp op;
+    if (!DecodeExprOp(code, at, op)) return fail("bad op at " + std::to_string(at));
+    const std::string pos = "+" + std::to_string(at - 1) + " ";
+    switch (op.op) {
+      case kExprLocal: {
+        const uint16_t index = getU16(code, op.operand);
+        if (index >= names.size()) return fail("local index beyond the name table");
+        line(indent, pos + "LOCAL " + std::to_string(index) + " " + std::string(names[index]));
+        break;
+      }
+      case kExprInteger:
+        line(indent, pos + "INT " + std::to_string(getI32(code, op.operand)));
+        break;
+      case kExprString:
+        line(indent, pos + "STRING \"" + std::string(countedText(code, op.operand)) + "\"");
+        break;
+      case kExprField:
+        line(indent, pos + "FIELD " + std::string(countedText(code, op.operand)));
+        break;
+      case kExprSymbol: {
+        const uint16_t slot = getU16(code, op.operand);
+        std::string text = pos + "SYMBOL " + std::to_string(slot);
+        if (symbols_ != nullptr && GetSymbolName(*symbols_, slot) != nullptr) {
+          text += std::string(" ") + GetSymbolName(*symbols_, slot);
+        }
+        line(indent, text);
+        break;
+      }
+      case kExprDouble:
+        line(indent, pos + "DOUBLE " + formatDouble(getF64(code, op.operand)));
+        break;
+      case kExprNil:
+        line(indent, pos + "NIL");
+        break;
+      case kExprCodeBlock: {
+        const uint16_t params = getU16(code, op.operand);
+        line(indent, pos + "BLOCK params " + std::to_string(params));
+        if (!nestedBlock(code, op.operand + 4, getU16(code, op.operand + 2), depth, indent)) return false;
+        break;
+      }
+      case kExprArray:
+        line(indent, pos + "ARRAY");
+        if (!arrayConstant(code, op.operand, depth, indent)) return false;
+        break;
+      case kExprOperator: {
+        const OperatorInfo* info = FindOperatorInfo(op.operatorCode);
+        std::string text = pos + "OP " + info->mnemonic;
+        switch (info->operand) {
+          case OperatorOperand::None:
+            line(indent, text);
+            break;
+          case OperatorOperand::JumpOffset: {
+            const int16_t distance = getI16(code, op.operand);
+            const long target = static_cast<long>(op.operand) + distance;
+            if (distance <= 0 || target > static_cast<long>(code.size())) return fail("jump out of the block");
+            line(indent, text + " to +" + std::to_string(target - 1));
+            break;
+          }
+          case OperatorOperand::SubBlocks: {
+            const uint8_t count = getU8(code, op.operand);
+            line(indent, text + " " + std::to_string(count));
+            size_t item = op.operand + 1;
+            for (uint8_t i = 0; i < count; ++i) {
+              // Stored last first: item i is argument / index count - i.
+              if (!subBlock(code, item, names, depth, indent + "  ", "#" + std::to_string(count - i))) {
+                return false;
+              }
+              item += 2 + getU16(code, item);
+            }
+            break;
+          }
+          case OperatorOperand::Branches: {
+            line(indent, text);
+            if (!subBlock(code, op.operand, names, depth, indent + "  ", "then")) return false;
+            const size_t elseAt = op.operand + 2 + getU16(code, op.operand);
+            if (!subBlock(code, elseAt, names, depth, indent + "  ", "else")) return false;
+            break;
+          }
+        }
+        break;
+      }
+      default:
+        return fail("bad op");
+    }
+    at = op.end;
+  }
+  return true;
+}
+
+bool Walker::arrayConstant(base::ConstBytes code, size_t at, int depth, const std::string& indent) {
+  if (depth > kMaxNesting) return fail("nesting too deep");
+  const size_t total = getU16(code, at);
+  const std::string inner = indent + "  ";
+  size_t element = at + 2;
+  const size_t end = at + total;
+  while (element < end) {
+    if (!spanFits(end, element, 3)) return fail("array element header truncated");
+    const uint16_t index = getU16(code, element);
+    const uint8_t type = getU8(code, element + 2);
+    const size_t payload = element + 3;
+    const std::string label = "[" + std::to_string(index) + "] ";
+    size_t size = 0;
+    switch (type) {
+      case kElementEmpty:
+        line(inner, label + "empty");
+        break;
+      case kElementInteger:
+        if (!spanFits(end, payload, 4)) return fail("array integer truncated");
+        line(inner, label + "INT " + std::to_string(getI32(code, payload)));
+        size = 4;
+        break;
+      case kElementDouble:
+        if (!spanFits(end, payload, 8)) return fail("array double truncated");
+        line(inner, label + "DOUBLE " + formatDouble(getF64(code, payload)));
+        size = 8;
+        break;
+      case kElementString: {
+        size = lengthPrefixed(code.first(end), payload);
+        if (size < 3 || getU8(code, payload + size - 1) != 0) return fail("array string malformed");
+        line(inner, label + "STRING \"" + std::string(countedText(code, payload)) + "\"");
+        break;
+      }
+      case kElementArray: {
+        if (!spanFits(end, payload, 2)) return fail("nested array truncated");
+        size = getU16(code, payload);
+        if (size < 2 || !spanFits(end, payload, size)) return fail("nested array size out of range");
+        line(inner, label + "ARRAY");
+        if (!arrayConstant(code.first(payload + size), payload, depth + 1, inner)) return false;
+        break;
+      }
+      case kElementCodeBlock:
+      case kElementExpression: {
+        if (!spanFits(end, payload, 4)) return fail("array block truncated");
+        const uint16_t params = getU16(code, payload);
+        const size_t blockSize = getU16(code, payload + 2);
+        if (!spanFits(end, payload + 4, blockSize)) return fail("array block size out of range");
+        if (type == kElementExpression && params != 0) return fail("element expression with parameters");
+        line(inner, label + (type == kElementCodeBlock ? "BLOCK params " + std::to_string(params) : "EXPR"));
+        if (!nestedBlock(code, payload + 4, blockSize, depth, inner)) return false;
+        size = 4 + blockSize;
+        break;
+      }
+      default:
+        return fail("unknown array element type");
+    }
+    element = payload + size;
+  }
+  return element == end || fail("array elements overrun the constant");
+}
+
+}  // namespace
+
+const ExprOpInfo* FindExprOpInfo(uint8_t op) {
+  for (const ExprOpInfo& info : kExprOps) {
+    if (info.op == op) return &info;
+  }
+  return nullptr;
+}
+
+bool DecodeExprOp(base::ConstBytes code, size_t at, DecodedExprOp& out) {
+  if (at >= code.size()) return false;
+  const ExprOpInfo* info = FindExprOpInfo(getU8(code, at));
+  if (info == nullptr) return false;
+  out = DecodedExprOp{info->op, 0, at, at + 1, 0};
+  size_t operand = at + 1;
+  size_t size = 0;
+  switch (info->layout) {
+    case ExprOperandLayout::None:
+      break;
+    case ExprOperandLayout::U16:
+      size = 2;
+      break;
+    case ExprOperandLayout::I32:
+      size = 4;
+      break;
+    case ExprOperandLayout::F64:
+      size = 8;
+      break;
+    case ExprOperandLayout::CountedText:
+      size = lengthPrefixed(code, operand);
+      if (size < 3 || getU8(code, operand + size - 1) != 0) return false;
+      break;
+    case ExprOperandLayout::CodeBlock:
+      if (!spanFits(code.size(), operand, 4)) return false;
+      size = 4 + size_t{getU16(code, operand + 2)};
+      break;
+    case ExprOperandLayout::ArrayConstant:
+      if (!spanFits(code.size(), operand, 2)) return false;
+      size = getU16(code, operand);
+      if (size < 2) return false;
+      break;
+    case ExprOperandLayout::Operator: {
+      if (!spanFits(code.size(), operand, 1)) return false;
+      out.operatorCode = getU8(code, operand);
+      const OperatorInfo* op = FindOperatorInfo(out.operatorCode);
+      if (op == nullptr || op->pops < 0) return false;
+      ++operand;
+      switch (op->operand) {
+        case OperatorOperand::None:
+          break;
+        case OperatorOperand::JumpOffset:
+          size = 2;
+          break;
+        case OperatorOperand::SubBlocks: {
+          if (!spanFits(code.size(), operand, 1)) return false;
+          const uint8_t count = getU8(code, operand);
+          size = 1;
+          for (uint8_t i = 0; i < count; ++i) {
+            const size_t item = lengthPrefixed(code, operand + size);
+            if (item == 0) return false;
+            size += item;
+          }
+          break;
+        }
+        case OperatorOperand::Branches:
+          for (int i = 0; i < 2; ++i) {
+            const size_t item = lengthPrefixed(code, operand + size);
+            if (item == 0) return false;
+            size += item;
+          }
+          break;
+      }
+      break;
+    }
+  }
+  if (!spanFits(code.size(), operand, size)) return false;
+  out.operand = operand;
+  out.end = operand + size;
+  return true;
+}
+
+bool ReadExprCode(base::ConstBytes block, ExprCodeView& view, std::string* why) {
+  Walker walker(nullptr, false);
+  const bool ok = walker.block(block, &view, 0, "");
+  if (!ok && why != nullptr) *why = walker.why();
+  return ok;
+}
+
+std::string DisassembleExprCode(base::ConstBytes block, const NameTable* names) {
+  Walker walker(names, true);
+  if (!walker.block(block, nullptr, 0, "")) return "invalid ExprCode: " + walker.why() + "\n";
+  return walker.out();
+}
+
+}  // namespace script
