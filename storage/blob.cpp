@@ -1,0 +1,370 @@
+// Blob files: block headers, the free chain (first fit, push-front on free), writes in
+// place or moved, reads, and the integrity checker. Layout in blob_format.h.
+#include "storage/blob.h"
+
+#include "storage/blob_format.h"
+#include "storage/table_format.h"
+
+#include "base/bytes.h"
+#include "funcky/funcky.h"
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace storage {
+namespace {
+
+using namespace blobformat;
+
+struct BlockHeader {
+  uint16_t magic = 0;
+  uint32_t next = 0;
+  uint32_t previous = 0;
+  uint32_t used = 0;
+  uint32_t capacity = 0;
+};
+
+int32_t fileLength(const BlobFile& blob) { return funcky::fileSize(blob.handle); }
+
+bool readAt(const BlobFile& blob, uint32_t offset, void* buffer, uint32_t count) {
+  if (offset > INT32_MAX) return false;
+  if (funcky::fileSeek(blob.handle, static_cast<int32_t>(offset), funcky::kSeekStart) < 0) return false;
+  return funcky::fileRead(blob.handle, buffer, count) == static_cast<int32_t>(count);
+}
+
+bool writeAt(const BlobFile& blob, uint32_t offset, const void* buffer, uint32_t count) {
+  if (offset > INT32_MAX) return false;
+  if (funcky::fileSeek(blob.handle, static_cast<int32_t>(offset), funcky::kSeekStart) < 0) return false;
+  return funcky::fileWrite(blob.handle, buffer, count) == static_cast<int32_t>(count);
+}
+
+bool writeU32At(const BlobFile& blob, uint32_t offset, uint32_t value) {
+  std::byte bytes[4];
+  base::putU32(bytes, 0, value);
+  return writeAt(blob, offset, bytes, 4);
+}
+
+// Reads the header of the block at `offset` (the anchor is not a block). False when it
+// lies outside the file, is short or lacks the magic.
+bool readHeader(const BlobFile& blob, uint32_t offset, BlockHeader& header) {
+  std::byte bytes[kBlockHeaderSize];
+  if (offset < kAnchorSize || !readAt(blob, offset, bytes, kBlockHeaderSize)) return false;
+  header.magic = base::getU16(bytes, kBlockMagic);
+  header.next = base::getU32(bytes, kBlockNext);
+  header.previous = base::getU32(bytes, kBlockPrevious);
+  header.used = base::getU32(bytes, kBlockUsed);
+  header.capacity = base::getU32(bytes, kBlockCapacity);
+  return header.magic == kMagic;
+}
+
+bool writeHeader(const BlobFile& blob, uint32_t offset, const BlockHeader& header) {
+  std::byte bytes[kBlockHeaderSize];
+  base::putU16(bytes, kBlockMagic, kMagic);
+  base::putU32(bytes, kBlockNext, header.next);
+  base::putU32(bytes, kBlockPrevious, header.previous);
+  base::putU32(bytes, kBlockUsed, header.used);
+  base::putU32(bytes, kBlockCapacity, header.capacity);
+  return writeAt(blob, offset, bytes, kBlockHeaderSize);
+}
+
+bool readFirstFree(const BlobFile& blob, uint32_t& first) {
+  std::byte bytes[4];
+  if (!readAt(blob, kAnchorFirstFree, bytes, 4)) return false;
+  first = base::getU32(bytes, 0);
+  return true;
+}
+
+// A block in use whose data area lies inside the file: the only kind reads accept.
+bool readDataBlock(BlobFile& blob, int32_t offset, BlockHeader& header) {
+  if (offset <= 0 || !readHeader(blob, static_cast<uint32_t>(offset), header)) return false;
+  const int64_t end = int64_t{offset} + kBlockHeaderSize + header.used;
+  return header.used <= header.capacity && end <= fileLength(blob);
+}
+
+// Every walk of the chain is bounded by the number of blocks the file can hold, so a
+// damaged chain that loops ends with an error instead of hanging.
+int64_t maxBlocks(const BlobFile& blob) { return fileLength(blob) / kBlockHeaderSize + 1; }
+
+// Writes `length` bytes at `at` in pieces; a short or failed write ends the loop.
+uint32_t writePieces(const BlobFile& blob, uint32_t at, const std::byte* data, uint32_t length,
+                     uint32_t piece) {
+  uint32_t written = 0;
+  while (written < length) {
+    const uint32_t chunk = std::min(piece, length - written);
+    if (funcky::fileSeek(blob.handle, static_cast<int32_t>(at + written), funcky::kSeekStart) < 0) break;
+    const int32_t result = funcky::fileWrite(blob.handle, data + written, chunk);
+    if (result <= 0) break;
+    written += static_cast<uint32_t>(result);
+    if (static_cast<uint32_t>(result) < chunk) break;
+  }
+  return written;
+}
+
+// First fit on the free chain; when only the sentinel is left, a new block takes its
+// place at the end of the file. The block returned is still on the chain. -1: damage.
+int64_t allocBlock(BlobFile& blob, uint32_t need) {
+  uint32_t offset = 0;
+  if (!readFirstFree(blob, offset)) return -1;
+  BlockHeader header;
+  for (int64_t steps = maxBlocks(blob); ; --steps) {
+    if (steps <= 0 || !readHeader(blob, offset, header)) return -1;
+    if (header.capacity == 0) break;
+    if (static_cast<int32_t>(header.capacity) >= static_cast<int32_t>(need)) return offset;
+    offset = header.next;
+  }
+  if (header.next != 0) return -1;  // a capacity-0 block that is not the sentinel
+  const uint32_t capacity = std::max(need, kMinCapacity);
+  const uint64_t sentinelAt = uint64_t{offset} + kBlockOverhead + capacity;
+  if (sentinelAt + kBlockHeaderSize > INT32_MAX) return -1;
+  const auto newSentinel = static_cast<uint32_t>(sentinelAt);
+  if (!writeHeader(blob, newSentinel, BlockHeader{kMagic, 0, offset, 0, 0})) return -1;
+  if (!writeHeader(blob, offset, BlockHeader{kMagic, newSentinel, header.previous, 0, capacity})) return -1;
+  if (!writeU32At(blob, offset + kBlockHeaderSize + capacity, offset)) return -1;
+  return offset;
+}
+
+// Takes a free block off the chain. Blocks in use, the sentinel and the anchor are left.
+bool unlinkBlock(BlobFile& blob, uint32_t offset) {
+  BlockHeader header;
+  if (offset == 0) return true;
+  if (!readHeader(blob, offset, header)) return false;
+  if (header.next == 0 || header.used != 0) return true;
+  const uint32_t previousNextField = header.previous == 0 ? kAnchorFirstFree : header.previous + kBlockNext;
+  if (header.previous != 0) {
+    BlockHeader previous;
+    if (!readHeader(blob, header.previous, previous)) return false;
+  }
+  BlockHeader next;
+  if (!readHeader(blob, header.next, next)) return false;
+  return writeU32At(blob, previousNextField, header.next) &&
+         writeU32At(blob, header.next + kBlockPrevious, header.previous);
+}
+
+// Pushes a block in use onto the head of the free chain (capacity kept). -1: damage.
+int freeBlock(BlobFile& blob, int32_t offset) {
+  if (offset <= 0) return 0;
+  BlockHeader header;
+  if (!readHeader(blob, static_cast<uint32_t>(offset), header)) return -1;
+  if (header.used == 0) return 0;
+  uint32_t first = 0;
+  if (!readFirstFree(blob, first)) return -1;
+  BlockHeader firstHeader;
+  if (!readHeader(blob, first, firstHeader)) return -1;
+  const auto self = static_cast<uint32_t>(offset);
+  if (!writeU32At(blob, first + kBlockPrevious, self)) return -1;
+  if (!writeHeader(blob, self, BlockHeader{kMagic, first, 0, 0, header.capacity})) return -1;
+  return writeU32At(blob, kAnchorFirstFree, self) ? 0 : -1;
+}
+
+// Allocates a block for `length` bytes, takes it off the chain and fills it.
+int32_t storeInNewBlock(BlobFile& blob, const std::byte* data, uint32_t length, uint32_t piece) {
+  const int64_t offset = allocBlock(blob, length);
+  if (offset < 0) return -1;
+  const auto at = static_cast<uint32_t>(offset);
+  BlockHeader header;
+  if (!unlinkBlock(blob, at) || !readHeader(blob, at, header)) return -1;
+  const uint32_t written = writePieces(blob, at + kBlockHeaderSize, data, length, piece);
+  if (!writeHeader(blob, at, BlockHeader{kMagic, 0, 0, written, header.capacity})) return -1;
+  return static_cast<int32_t>(at);
+}
+
+// Holds the blob lock of a shared file for a scope. The lock is waited for (bounded by
+// the lock wait limit): two writers changing the chain at once would corrupt it.
+class BlobLock {
+ public:
+  explicit BlobLock(BlobFile& blob) : blob_(blob) {
+    if (!blob_.lock.shared) return;
+    const auto deadline = std::chrono::steady_clock::now() + lockWaitLimit();
+    for (;;) {
+      if (lockBlobFile(blob_.handle, blob_.lock, 1)) {
+        held_ = true;
+        return;
+      }
+      if (funcky::lastDosError() == kDosErrorNotSupported) return;  // no locking here
+      if (std::chrono::steady_clock::now() >= deadline) {
+        failed_ = true;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  ~BlobLock() {
+    if (held_) (void)lockBlobFile(blob_.handle, blob_.lock, 0);
+  }
+  BlobLock(const BlobLock&) = delete;
+  BlobLock& operator=(const BlobLock&) = delete;
+  bool failed() const { return failed_; }
+
+ private:
+  BlobFile& blob_;
+  bool held_ = false;
+  bool failed_ = false;
+};
+
+bool openedOk(BlobFile& blob, const char* tablePath) {
+  return tableformat::siblingPath(tablePath, ".BLB", blob.path, blob.name);
+}
+
+}  // namespace
+
+int createBlobFile(BlobFile& blob, const char* tablePath) {
+  if (!openedOk(blob, tablePath)) return -1;
+  const int handle = funcky::fileCreate(blob.path, 0);
+  if (handle < 0) return -1;
+  std::byte bytes[kNewFileSize] = {};
+  base::putU16(bytes, kAnchorMagic, kMagic);
+  base::putU32(bytes, kAnchorFirstFree, kAnchorSize);
+  base::putU32(bytes, kAnchorZero, 0);
+  base::putU32(bytes, kAnchorSixtyA, 60);
+  base::putU32(bytes, kAnchorSixtyB, 60);
+  base::putU32(bytes, kAnchorTrailer, 0);
+  base::putU16(bytes, kAnchorSize + kBlockMagic, kMagic);
+  if (funcky::fileWrite(handle, bytes, kNewFileSize) != static_cast<int32_t>(kNewFileSize)) {
+    (void)funcky::fileClose(handle);
+    return -1;
+  }
+  std::copy_n(bytes, kFileHeaderSize, blob.header.begin());
+  blob.handle = handle;
+  blob.kind = kBlobFileKind;
+  blob.lock = TableLockState{};
+  return 0;
+}
+
+int openBlobFile(BlobFile& blob, const char* tablePath, int mode) {
+  if (!openedOk(blob, tablePath)) return -1;
+  const int handle = funcky::fileOpen(blob.path, mode);
+  if (handle < 0) return -1;
+  std::array<std::byte, kFileHeaderSize> header{};
+  if (funcky::fileRead(handle, header.data(), kFileHeaderSize) != static_cast<int32_t>(kFileHeaderSize) ||
+      base::getU16(header, kAnchorMagic) != kMagic) {
+    (void)funcky::fileClose(handle);
+    return -1;
+  }
+  blob.header = header;
+  blob.handle = handle;
+  blob.kind = kBlobFileKind;
+  blob.lock = TableLockState{};
+  blob.lock.shared = (mode == funcky::kOpenReadWriteDenyNone && funcky::shareLoaded(handle)) ? 1 : 0;
+  return 0;
+}
+
+int closeBlobFile(BlobFile& blob) {
+  if (blob.kind != kBlobFileKind) return 0;
+  const int handle = blob.handle;
+  blob.kind = 0;
+  blob.handle = -1;
+  return funcky::fileClose(handle) ? 0 : -1;
+}
+
+int32_t writeBlob(BlobFile& blob, int32_t oldOffset, const void* data, int32_t length) {
+  if (blob.kind != kBlobFileKind || length < 0 || (length > 0 && !data)) return -1;
+  BlobLock lock(blob);
+  if (lock.failed()) return -1;
+  const auto* bytes = static_cast<const std::byte*>(data);
+  const auto size = static_cast<uint32_t>(length);
+  if (oldOffset <= 0) return length == 0 ? 0 : storeInNewBlock(blob, bytes, size, blob.pieceSize);
+  if (length == 0) return freeBlock(blob, oldOffset) < 0 ? -1 : 0;
+  BlockHeader header;
+  if (!readHeader(blob, static_cast<uint32_t>(oldOffset), header)) return -1;
+  // A block that is already free belongs to the chain: writing it in place would corrupt
+  // the chain, so such a reference gets a block of its own.
+  if (header.used == 0) return storeInNewBlock(blob, bytes, size, 16'384);
+  if (size <= header.capacity) {
+    const auto at = static_cast<uint32_t>(oldOffset);
+    const uint32_t written = writePieces(blob, at + kBlockHeaderSize, bytes, size, 16'384);
+    if (!writeHeader(blob, at, BlockHeader{kMagic, 0, 0, written, header.capacity})) return -1;
+    return oldOffset;
+  }
+  if (freeBlock(blob, oldOffset) < 0) return -1;
+  return storeInNewBlock(blob, bytes, size, 16'384);
+}
+
+int32_t blobDataLength(BlobFile& blob, int32_t offset) {
+  BlockHeader header;
+  if (blob.kind != kBlobFileKind || !readDataBlock(blob, offset, header)) return -1;
+  return static_cast<int32_t>(header.used);
+}
+
+int32_t readBlob(BlobFile& blob, int32_t offset, std::span<std::byte> out) {
+  return readBlobRange(blob, offset, out, 0, UINT32_MAX);
+}
+
+int32_t readBlobRange(BlobFile& blob, int32_t offset, std::span<std::byte> out, uint32_t start,
+                      uint32_t count) {
+  BlockHeader header;
+  if (blob.kind != kBlobFileKind || !readDataBlock(blob, offset, header)) return -1;
+  if (start >= header.used) return 0;
+  const uint32_t wanted = std::min({count, header.used - start, static_cast<uint32_t>(std::min<size_t>(out.size(), INT32_MAX))});
+  const uint32_t at = static_cast<uint32_t>(offset) + kBlockHeaderSize + start;
+  uint32_t done = 0;
+  while (done < wanted) {
+    const uint32_t chunk = std::min<uint32_t>(16'384, wanted - done);
+    if (funcky::fileSeek(blob.handle, static_cast<int32_t>(at + done), funcky::kSeekStart) < 0) break;
+    const int32_t got = funcky::fileRead(blob.handle, out.data() + done, chunk);
+    if (got <= 0) break;
+    done += static_cast<uint32_t>(got);
+  }
+  return static_cast<int32_t>(done);
+}
+
+std::string checkBlobFile(BlobFile& blob) {
+  if (blob.kind != kBlobFileKind) return "blob file not open";
+  const int32_t size = fileLength(blob);
+  if (size < static_cast<int32_t>(kNewFileSize)) return "file shorter than 82 bytes";
+  std::byte anchor[kAnchorSize];
+  if (!readAt(blob, 0, anchor, kAnchorSize)) return "anchor unreadable";
+  if (base::getU16(anchor, kAnchorMagic) != kMagic) return "anchor magic wrong";
+  if (base::getU32(anchor, kAnchorTrailer) != 0) return "anchor trailer not 0";
+
+  // 1. The blocks tile the file and end with the sentinel.
+  std::set<uint32_t> freeBlocks;
+  uint32_t sentinel = 0;
+  for (uint32_t at = kAnchorSize;;) {
+    BlockHeader header;
+    if (!readHeader(blob, at, header)) return "bad block header at " + std::to_string(at);
+    if (header.capacity == 0) {
+      if (at + kBlockHeaderSize != static_cast<uint32_t>(size))
+        return "sentinel at " + std::to_string(at) + " is not the end of the file";
+      if (header.next != 0 || header.used != 0) return "sentinel has next or used set";
+      sentinel = at;
+      break;
+    }
+    const uint64_t end = uint64_t{at} + kBlockOverhead + header.capacity;
+    if (end + kBlockHeaderSize > static_cast<uint64_t>(size))
+      return "block at " + std::to_string(at) + " runs past the file";
+    std::byte trailer[4];
+    if (!readAt(blob, static_cast<uint32_t>(end - kTrailerSize), trailer, 4) || base::getU32(trailer, 0) != at)
+      return "trailer of block " + std::to_string(at) + " wrong";
+    if (header.used > header.capacity) return "block " + std::to_string(at) + " used > capacity";
+    if (header.used == 0) {
+      freeBlocks.insert(at);
+    } else if (header.next != 0 || header.previous != 0) {
+      return "block " + std::to_string(at) + " in use but linked";
+    }
+    at = static_cast<uint32_t>(end);
+  }
+
+  // 2, 3. The free chain: every free block once, previous links right, sentinel last.
+  uint32_t previous = 0;
+  uint32_t at = base::getU32(anchor, kAnchorFirstFree);
+  std::set<uint32_t> seen;
+  for (;;) {
+    BlockHeader header;
+    if (!readHeader(blob, at, header)) return "free chain reaches a bad block at " + std::to_string(at);
+    if (header.previous != previous)
+      return "block " + std::to_string(at) + " previous " + std::to_string(header.previous) +
+             ", expected " + std::to_string(previous);
+    if (at == sentinel) break;
+    if (!freeBlocks.count(at)) return "free chain holds block " + std::to_string(at) + " which is not free";
+    if (!seen.insert(at).second) return "free chain loops at " + std::to_string(at);
+    previous = at;
+    at = header.next;
+  }
+  if (seen.size() != freeBlocks.size()) return "a free block is missing from the free chain";
+  return {};
+}
+
+}  // namespace storage

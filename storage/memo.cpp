@@ -1,0 +1,144 @@
+// Memo files: appending texts at 512-byte block boundaries under the memo lock, reading
+// them back up to their 0x1A, and measuring them. Layout numbers in table_format.h.
+#include "storage/memo.h"
+
+#include "storage/table.h"
+#include "storage/table_format.h"
+
+#include "funcky/funcky.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace storage {
+namespace {
+
+using namespace tableformat;
+
+char* memoFieldBytes(TableFile& table, int fieldIndex) {
+  if (fieldIndex < 0 || fieldIndex >= static_cast<int>(table.fields.size()) || table.blank) return nullptr;
+  const FieldDescriptor& field = table.fields[static_cast<size_t>(fieldIndex)];
+  if (field.type != 'M') return nullptr;
+  return table.cache.data() + table.recordStart + 1 + field.displacement;
+}
+
+// The file offset of the text the field names, 0 for none (blank, 0, or out of range).
+uint32_t memoPosition(TableFile& table, int fieldIndex) {
+  const char* bytes = memoFieldBytes(table, fieldIndex);
+  if (!bytes) return 0;
+  const size_t width = table.fields[static_cast<size_t>(fieldIndex)].width;
+  size_t at = 0;
+  while (at < width && bytes[at] == ' ') ++at;
+  uint64_t block = 0;
+  for (; at < width && bytes[at] >= '0' && bytes[at] <= '9'; ++at) {
+    block = block * 10 + static_cast<uint64_t>(bytes[at] - '0');
+    if (block * kMemoBlockSize > INT32_MAX) return 0;
+  }
+  return static_cast<uint32_t>(block * kMemoBlockSize);
+}
+
+// Holds the memo lock of a shared table for a scope, waiting for it (bounded by the lock
+// wait limit): two writers without it would put their texts at the same block.
+class MemoLock {
+ public:
+  explicit MemoLock(TableFile& table) : table_(table) {
+    if (!table_.lock.shared) return;
+    const auto deadline = std::chrono::steady_clock::now() + lockWaitLimit();
+    for (;;) {
+      if (lockMemoFile(table_.memoFile, table_.lock, 1)) {
+        held_ = true;
+        return;
+      }
+      if (funcky::lastDosError() == kDosErrorNotSupported) return;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        failed_ = true;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+  ~MemoLock() {
+    if (held_) (void)lockMemoFile(table_.memoFile, table_.lock, 0);
+  }
+  MemoLock(const MemoLock&) = delete;
+  MemoLock& operator=(const MemoLock&) = delete;
+  bool failed() const { return failed_; }
+
+ private:
+  TableFile& table_;
+  bool held_ = false;
+  bool failed_ = false;
+};
+
+// Reads up to `limit` bytes of the text at `position`, stopping after the 0x1A.
+// Bytes before the 0x1A (or all read when there is none).
+int32_t scanText(int memoFile, uint32_t position, char* out, size_t limit) {
+  if (position == 0 || memoFile < 0) return 0;
+  if (funcky::fileSeek(memoFile, static_cast<int32_t>(position), funcky::kSeekStart) < 0) return 0;
+  size_t done = 0;
+  char block[kMemoBlockSize];
+  while (done < limit) {
+    const auto want = static_cast<uint32_t>(std::min<size_t>(kMemoBlockSize, limit - done));
+    const int32_t got = funcky::fileRead(memoFile, block, want);
+    if (got <= 0) break;
+    const void* end = std::memchr(block, kFileEnd, static_cast<size_t>(got));
+    const size_t keep = end ? static_cast<size_t>(static_cast<const char*>(end) - block) : static_cast<size_t>(got);
+    if (out) std::memcpy(out + done, block, keep);
+    done += keep;
+    if (end || static_cast<uint32_t>(got) < want) break;
+  }
+  return static_cast<int32_t>(done);
+}
+
+}  // namespace
+
+uint32_t writeMemo(TableFile& table, int fieldIndex, const char* text, int32_t length) {
+  char* bytes = memoFieldBytes(table, fieldIndex);
+  if (!bytes) return 0;
+  const uint16_t width = table.fields[static_cast<size_t>(fieldIndex)].width;
+  std::fill_n(bytes, width, ' ');
+  table.recordChanged = true;
+  if (length <= 0 || !text || table.memoFile < 0) return 0;
+  MemoLock lock(table);
+  if (lock.failed()) return 0;
+  const int32_t size = funcky::fileSize(table.memoFile);
+  if (size < 0) return 0;
+  // The next boundary strictly after the end: a text never touches the previous 0x1A.
+  const uint64_t position = (static_cast<uint64_t>(size) / kMemoBlockSize + 1) * kMemoBlockSize;
+  if (position + kMemoMaxWrite + 1 > INT32_MAX) return 0;
+  const uint32_t total = std::min<uint32_t>(static_cast<uint32_t>(length), kMemoMaxWrite);
+  if (funcky::fileSeek(table.memoFile, static_cast<int32_t>(position), funcky::kSeekStart) < 0) return 0;
+  uint32_t written = 0;
+  while (written < total) {
+    const uint32_t piece = std::min(kMemoPieceSize, total - written);
+    const int32_t result = funcky::fileWrite(table.memoFile, text + written, piece);
+    if (result <= 0) break;
+    written += static_cast<uint32_t>(result);
+    if (static_cast<uint32_t>(result) < piece) break;
+  }
+  const char end = static_cast<char>(kFileEnd);
+  if (funcky::fileWrite(table.memoFile, &end, 1) != 1) return 0;
+  char number[16];
+  std::snprintf(number, sizeof number, "%10u", static_cast<unsigned>(position / kMemoBlockSize));
+  if (width < 10) std::memmove(number, number + (10 - width), width + 1u);
+  const size_t digits = std::strlen(number);
+  if (digits <= width) std::memcpy(bytes + (width - digits), number, digits);
+  return static_cast<uint32_t>(position);
+}
+
+int32_t readMemo(TableFile& table, int fieldIndex, std::span<char> out) {
+  if (out.empty()) return 0;
+  const size_t limit = std::min<size_t>(out.size() - 1, kMemoMaxRead);
+  const int32_t got = scanText(table.memoFile, memoPosition(table, fieldIndex), out.data(), limit);
+  out[static_cast<size_t>(got)] = 0;
+  return got;
+}
+
+int32_t memoTextLength(TableFile& table, int fieldIndex) {
+  return scanText(table.memoFile, memoPosition(table, fieldIndex), nullptr, kMemoMaxRead);
+}
+
+}  // namespace storage

@@ -1,0 +1,239 @@
+// Blob files: placement of the first block, in-place rewrites, moves and first-fit reuse,
+// frees, range reads, damaged blocks, private copies for copied record images, and a
+// random sequence of writes checked against an oracle and the chain checker.
+#include "table_fixture.h"
+
+#include "storage/blob_format.h"
+
+#include "funcky/funcky.h"
+
+#include <map>
+#include <set>
+#include <random>
+
+namespace {
+
+using namespace storage;
+using tabletest::createTable;
+using tabletest::hostBytes;
+using tabletest::putHostBytes;
+using tabletest::text;
+
+uint32_t u32At(const std::vector<unsigned char>& bytes, size_t at) {
+  return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (uint32_t{bytes[at + 3]} << 24);
+}
+
+class BlobFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(createBlobFile(blob, drive.path("HEAP").c_str()), 0); }
+  void TearDown() override {
+    EXPECT_EQ(checkBlobFile(blob), "");
+    EXPECT_EQ(closeBlobFile(blob), 0);
+  }
+  std::string read(int32_t offset) {
+    const int32_t size = blobDataLength(blob, offset);
+    if (size < 0) return "<damaged>";
+    std::string data(static_cast<size_t>(size), '\0');
+    EXPECT_EQ(readBlob(blob, offset, std::as_writable_bytes(std::span(data))), size);
+    return data;
+  }
+  int32_t write(int32_t old, const std::string& data) {
+    return writeBlob(blob, old, data.data(), static_cast<int32_t>(data.size()));
+  }
+  std::vector<unsigned char> file() { return hostBytes(drive.hostPath("HEAP.BLB")); }
+
+  testsupport::TempDrive drive;
+  BlobFile blob;
+};
+
+TEST_F(BlobFileTest, FirstBlockRewriteMoveAndFirstFitReuse) {
+  const int32_t first = write(0, "short");
+  EXPECT_EQ(first, 64);
+  std::vector<unsigned char> bytes = file();
+  EXPECT_EQ(u32At(bytes, 64 + 14), 42u);              // capacity max(length, 42)
+  EXPECT_EQ(bytes.size(), 64u + 42 + 22 + 18);        // the sentinel moved behind it
+  EXPECT_EQ(u32At(bytes, 64 + 18 + 42), 64u);         // trailer
+  EXPECT_EQ(u32At(bytes, 2), 64u + 42 + 22);          // the sentinel heads the chain
+
+  EXPECT_EQ(write(first, "shorter text but fits"), first);  // in place
+  EXPECT_EQ(read(first), "shorter text but fits");
+  EXPECT_EQ(checkBlobFile(blob), "");
+
+  const std::string large(100, 'L');
+  const int32_t moved = write(first, large);
+  EXPECT_EQ(moved, 64 + 42 + 22);
+  EXPECT_EQ(read(moved), large);
+  EXPECT_EQ(u32At(file(), 2), 64u);  // the old block heads the free chain
+  EXPECT_EQ(checkBlobFile(blob), "");
+
+  const int32_t second = write(0, "fits in 42");
+  EXPECT_EQ(second, 64);  // first fit reuses it
+  const int32_t third = write(0, std::string(43, 'x'));
+  EXPECT_GT(third, moved);  // 42 bytes are too few: a new block at the end
+  EXPECT_EQ(read(second), "fits in 42");
+  EXPECT_EQ(read(moved), large);
+}
+
+TEST_F(BlobFileTest, FreeingRangesAndDamage) {
+  const int32_t offset = write(0, "0123456789");
+  EXPECT_EQ(write(offset, ""), 0);  // length 0 frees
+  EXPECT_EQ(u32At(file(), 2), static_cast<uint32_t>(offset));
+  EXPECT_EQ(blobDataLength(blob, offset), 0);  // a free block holds no data
+  EXPECT_EQ(write(0, ""), 0);
+
+  const int32_t data = write(0, "0123456789");
+  std::string part(4, '\0');
+  EXPECT_EQ(readBlobRange(blob, data, std::as_writable_bytes(std::span(part)), 3, 4), 4);
+  EXPECT_EQ(part, "3456");
+  EXPECT_EQ(readBlobRange(blob, data, std::as_writable_bytes(std::span(part)), 8, 4), 2);
+  EXPECT_EQ(readBlobRange(blob, data, std::as_writable_bytes(std::span(part)), 10, 4), 0);
+  EXPECT_EQ(readBlobRange(blob, data, std::as_writable_bytes(std::span(part)), 11, 4), 0);
+
+  // Offsets that do not name a block are damage, never a read out of bounds.
+  for (int32_t bad : {1, 63, 65, data + 1, 1 << 30}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(readBlob(blob, bad, std::as_writable_bytes(std::span(part))), -1);
+    EXPECT_EQ(write(bad, "new"), -1);
+  }
+  EXPECT_EQ(read(data), "0123456789");
+}
+
+TEST_F(BlobFileTest, RandomWritesMatchAnOracleAndKeepTheChainSound) {
+  std::mt19937 random(20261221);
+  constexpr int kSlots = 12;
+  std::vector<int32_t> offsets(kSlots, 0);
+  std::map<int, std::string> oracle;
+  for (int step = 0; step < 600; ++step) {
+    const int slot = static_cast<int>(random() % kSlots);
+    const int kind = static_cast<int>(random() % 10);
+    const size_t length = kind == 0 ? 0 : kind < 7 ? random() % 80 : random() % 2000;
+    std::string data(length, '\0');
+    for (char& c : data) c = static_cast<char>(random());
+    const int32_t result = write(offsets[static_cast<size_t>(slot)], data);
+    ASSERT_GE(result, 0) << "step " << step;
+    offsets[static_cast<size_t>(slot)] = result;
+    if (length == 0) {
+      ASSERT_EQ(result, 0);
+      oracle.erase(slot);
+    } else {
+      oracle[slot] = data;
+    }
+    const std::string fault = checkBlobFile(blob);
+    ASSERT_EQ(fault, "") << "step " << step;
+    for (const auto& [held, expected] : oracle) ASSERT_EQ(read(offsets[static_cast<size_t>(held)]), expected) << step;
+    // No two live values share a block.
+    std::set<int32_t> live;
+    for (const auto& entry : oracle) ASSERT_TRUE(live.insert(offsets[static_cast<size_t>(entry.first)]).second);
+  }
+}
+
+TEST(BlobChecker, FindsBrokenChains) {
+  testsupport::TempDrive drive;
+  BlobFile blob;
+  ASSERT_EQ(createBlobFile(blob, drive.path("CHK").c_str()), 0);
+  const int32_t a = writeBlob(blob, 0, "aaaa", 4);
+  const int32_t b = writeBlob(blob, 0, "bbbb", 4);
+  ASSERT_EQ(writeBlob(blob, a, nullptr, 0), 0);
+  ASSERT_EQ(checkBlobFile(blob), "");
+  ASSERT_EQ(closeBlobFile(blob), 0);
+  const std::vector<unsigned char> good = hostBytes(drive.hostPath("CHK.BLB"));
+
+  struct Damage {
+    const char* what;
+    size_t at;
+    unsigned char value;
+  };
+  const std::vector<Damage> damages = {
+      {"anchor magic", 0, 0},
+      {"block magic", static_cast<size_t>(b), 0},
+      {"trailer", static_cast<size_t>(b) + 18 + 42, 1},
+      {"previous link", static_cast<size_t>(a) + 6, 9},
+      {"in-use block marked free", static_cast<size_t>(b) + 10, 0},
+      {"chain skips the free block", 2, static_cast<unsigned char>(good.size() - 18)},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    std::vector<unsigned char> bytes = good;
+    bytes[damage.at] = damage.value;
+    putHostBytes(drive.hostPath("CHK.BLB"), bytes);
+    BlobFile damaged;
+    if (openBlobFile(damaged, drive.path("CHK").c_str(), funcky::kOpenReadWrite) != 0) {
+      EXPECT_EQ(damage.at, 0u);  // only the anchor's magic is refused at open
+      continue;
+    }
+    EXPECT_NE(checkBlobFile(damaged), "");
+    EXPECT_EQ(closeBlobFile(damaged), 0);
+  }
+}
+
+class BlobFieldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(createTable(drive.path("PICS.DB"), {{"NAME", 'C', 4}, {"DATA", 'B'}}), 0);
+    table = openTable(drive.path("PICS.DB").c_str(), funcky::kOpenReadWriteDenyNone);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(appendRecords(*table, 3), 1);
+  }
+  void TearDown() override {
+    if (table) {
+      EXPECT_EQ(checkBlobFile(table->blob), "");
+    }
+  }
+  std::string fieldBytes() { return std::string(table->cache.data() + 5, 20); }
+
+  testsupport::TempDrive drive;
+  TablePtr table;
+};
+
+TEST_F(BlobFieldTest, FieldHoldsOffsetAndLength) {
+  gotoRecord(*table, 1);
+  EXPECT_EQ(text(*table, 2), "");
+  ASSERT_EQ(putField(*table, 2, "bin\0ary", 7), 1);
+  EXPECT_EQ(fieldBytes(), "64        7         ");
+  EXPECT_EQ(getFieldDataSize(*table, 2), 7);
+  EXPECT_EQ(text(*table, 2), std::string("bin\0ary", 7));
+  char part[4];
+  EXPECT_EQ(getFieldPart(*table, 2, part, 4, 3), 3);
+  EXPECT_STREQ(part, "ary");
+  ASSERT_EQ(putField(*table, 2, "text", kNulTerminated), 1);  // the NUL is stored too
+  EXPECT_EQ(fieldBytes(), "64        5         ");
+  ASSERT_EQ(putField(*table, 2, "", 0), 1);
+  EXPECT_EQ(fieldBytes(), "0         0         ");
+  EXPECT_EQ(text(*table, 2), "");
+}
+
+TEST_F(BlobFieldTest, CopiedRecordImagesGetBlocksOfTheirOwn) {
+  gotoRecord(*table, 1);
+  ASSERT_EQ(putField(*table, 1, "one", kNulTerminated), 1);
+  ASSERT_EQ(putField(*table, 2, "first data", kNulTerminated), 1);
+  std::vector<char> image(24);
+  ASSERT_EQ(getRecordImage(*table, image), 1);
+  ASSERT_EQ(putRecordImage(*table, image), 1);  // putting its own image back keeps its block
+  EXPECT_EQ(fieldBytes(), "64        11        ");
+
+  gotoRecord(*table, 2);
+  ASSERT_EQ(putField(*table, 2, "old", kNulTerminated), 1);
+  const std::string oldBlock = fieldBytes();
+  ASSERT_EQ(putRecordImage(*table, image), 1);
+  EXPECT_NE(fieldBytes().substr(0, 10), std::string("64        "));
+  EXPECT_EQ(text(*table, 2), std::string("first data\0", 11));
+  // Changing the copy leaves the original alone.
+  ASSERT_EQ(putField(*table, 2, "changed", kNulTerminated), 1);
+  gotoRecord(*table, 1);
+  EXPECT_EQ(text(*table, 2), std::string("first data\0", 11));
+  EXPECT_EQ(checkBlobFile(table->blob), "");
+  // The copy's previous block was freed and heads the free chain.
+  const std::vector<unsigned char> heap = hostBytes(drive.hostPath("PICS.BLB"));
+  EXPECT_EQ(u32At(heap, 2), static_cast<uint32_t>(std::stoi(oldBlock.substr(0, 10))));
+}
+
+TEST_F(BlobFieldTest, DamagedBlockLeavesTheFieldAlone) {
+  gotoRecord(*table, 1);
+  ASSERT_EQ(putField(*table, 2, "data", 4), 1);
+  std::memcpy(table->cache.data() + 5, "70        4         ", 20);  // no block at 70
+  EXPECT_EQ(putField(*table, 2, "new data", 8), 0);
+  EXPECT_EQ(fieldBytes(), "70        4         ");
+  EXPECT_EQ(text(*table, 2), "");
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// Helpers shared by the table, memo and blob tests: a temporary drive, building a
+// table from a compact field list, and reading host files as bytes.
+#pragma once
+
+#include "storage/table.h"
+
+#include "testsupport/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace tabletest {
+
+struct Field {
+  const char* name;
+  char type;
+  int width = 0;
+  int decimals = 0;
+};
+
+inline std::vector<storage::FieldSpec> specsOf(std::initializer_list<Field> fields) {
+  std::vector<storage::FieldSpec> specs;
+  for (const Field& field : fields) {
+    storage::FieldSpec spec;
+    std::strncpy(spec.name, field.name, sizeof spec.name - 1);
+    spec.type = field.type;
+    spec.width = static_cast<uint16_t>(field.width);
+    spec.decimals = static_cast<uint16_t>(field.decimals);
+    specs.push_back(spec);
+  }
+  return specs;
+}
+
+// Defines and creates a table, closes it and returns 0 (or -1 when creating failed).
+inline int createTable(const std::string& path, std::initializer_list<Field> fields) {
+  auto specs = specsOf(fields);
+  storage::TablePtr table = storage::newTable(path.c_str(), specs);
+  if (!table || storage::createTableFiles(*table) != 0) return -1;
+  return storage::closeTable(std::move(table));
+}
+
+inline std::vector<unsigned char> hostBytes(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void putHostBytes(const std::string& hostPath, const std::vector<unsigned char>& bytes) {
+  std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string text(storage::TableFile& table, int field) { return storage::fieldValue(table, field); }
+
+}  // namespace tabletest
