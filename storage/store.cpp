@@ -78,6 +78,9 @@ enum class DirectoryRead { Ok, Unreadable, NoMemory };
 // The head and directory of an open store, read and validated afresh.
 class Directory {
  public:
+  Directory() = default;
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
   [[nodiscard]] DirectoryRead load(int file) {
     const int32_t size = funcky::fileSize(file);
     if (size < 0) return DirectoryRead::Unreadable;
@@ -186,6 +189,29 @@ bool placeBlock(const Directory& directory, uint32_t length, uint32_t& offset) {
 
 bool badHandle(const ResourceStore* store) { return store == nullptr; }
 
+// The start of every reader operation: a reader section and the directory read afresh.
+// When either fails the status says why (1 unreadable or given up, 2 out of memory).
+class ReaderCall {
+ public:
+  explicit ReaderCall(ResourceStore* store)
+      : section_(store->fileHandle, store->sessionSlot, LockSection::Kind::Reader) {
+    if (!section_.ok()) {
+      status = kResourceNotFound;
+      return;
+    }
+    const DirectoryRead result = directory_.load(store->fileHandle);
+    ok_ = result == DirectoryRead::Ok;
+    if (!ok_) status = statusFor(result);
+  }
+  [[nodiscard]] bool ok() const { return ok_; }
+  const Directory& directory() const { return directory_; }
+
+ private:
+  LockSection section_;
+  Directory directory_;
+  bool ok_ = false;
+};
+
 }  // namespace
 
 uint16_t resourceStatus() { return status; }
@@ -261,16 +287,9 @@ uint32_t readByName(ResourceStore* store, const char* name, void** out, bool pad
     return 0;
   }
   const NameKey key = makeKey(name);
-  LockSection section(store->fileHandle, store->sessionSlot, LockSection::Kind::Reader);
-  if (!section.ok()) {
-    status = kResourceNotFound;
-    return 0;
-  }
-  Directory directory;
-  if (DirectoryRead result = directory.load(store->fileHandle); result != DirectoryRead::Ok) {
-    status = statusFor(result);
-    return 0;
-  }
+  ReaderCall call(store);
+  if (!call.ok()) return 0;
+  const Directory& directory = call.directory();
   const int index = directory.find(key);
   if (index < 0) {
     status = kResourceNotFound;
@@ -402,16 +421,9 @@ int resourceExists(ResourceStore* store, const char* name) {
     return 0;
   }
   const NameKey key = makeKey(name);
-  LockSection section(store->fileHandle, store->sessionSlot, LockSection::Kind::Reader);
-  if (!section.ok()) {
-    status = kResourceNotFound;
-    return 0;
-  }
-  Directory directory;
-  if (DirectoryRead result = directory.load(store->fileHandle); result != DirectoryRead::Ok) {
-    status = statusFor(result);
-    return 0;
-  }
+  ReaderCall call(store);
+  if (!call.ok()) return 0;
+  const Directory& directory = call.directory();
   return directory.find(key) >= 0 ? 1 : 0;
 }
 
@@ -420,16 +432,9 @@ uint32_t listResources(ResourceStore* store, ResourceEntry** out) {
     status = kResourceNotFound;
     return 0;
   }
-  LockSection section(store->fileHandle, store->sessionSlot, LockSection::Kind::Reader);
-  if (!section.ok()) {
-    status = kResourceNotFound;
-    return 0;
-  }
-  Directory directory;
-  if (DirectoryRead result = directory.load(store->fileHandle); result != DirectoryRead::Ok) {
-    status = statusFor(result);
-    return 0;
-  }
+  ReaderCall call(store);
+  if (!call.ok()) return 0;
+  const Directory& directory = call.directory();
   uint32_t count = 0;
   for (size_t i = 0; i < directory.slotCount(); ++i) count += isInUse(directory.entry(i)) ? 1 : 0;
   if (count == 0) return 0;

@@ -2,6 +2,7 @@
 // between processes, session slots, reader / writer sections and the bounded wait.
 #include "storage/lock.h"
 
+#include "dosapi/dos.h"
 #include "funcky/funcky.h"
 #include "testsupport/testsupport.h"
 
@@ -301,6 +302,23 @@ TEST_F(LockTest, BoundedWaitGivesUpAndReleasesTheGate) {
   EXPECT_TRUE(lockableFrom(a_, kGateOffset, 1));  // the failed writer let go of the gate
   EXPECT_EQ(leaveReader(a_, readerSlot), 1);
   LockSection section(b_, writerSlot, LockSection::Kind::Writer);
+  EXPECT_TRUE(section.ok());
+}
+
+TEST_F(LockTest, WithoutShareEverythingRunsUnlocked) {
+  dos::setShareLoaded(false);
+  struct Restore {
+    ~Restore() { dos::setShareLoaded(true); }
+  } restore;
+  EXPECT_EQ(takeSessionSlot(a_), 0u);  // gives up at the first try (error 1)
+  TableLockState state;
+  state.shared = 1;
+  EXPECT_EQ(lockRecords(a_, state, 5, 1), 1);  // "not supported" counts as success
+  EXPECT_EQ(state.lockHeld, 0);
+  EXPECT_EQ(lockTableFile(a_, state), 1);
+  EXPECT_EQ(unlockTable(a_, state), 1);
+  EXPECT_EQ(lockHeader(a_, state, 1), 0);  // one try, then the caller goes on without it
+  LockSection section(a_, 0, LockSection::Kind::Writer);
   EXPECT_TRUE(section.ok());
 }
 

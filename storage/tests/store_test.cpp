@@ -2,6 +2,7 @@
 // and padding, status codes, damaged files, a map oracle and two writing processes.
 #include "storage/store.h"
 
+#include "dosapi/dos.h"
 #include "funcky/funcky.h"
 #include "storage/lock.h"
 #include "storage/store_format.h"
@@ -356,6 +357,20 @@ TEST_F(StoreTest, ReadOnlyOpenHasNoSlot) {
   EXPECT_EQ(reader->sessionSlot, 0u);
   EXPECT_EQ(readBlock(reader, "A"), "alpha");
   EXPECT_EQ(dmOpen(drive_.path("NOSUCH.DAT").c_str(), 1), nullptr);
+}
+
+TEST_F(StoreTest, WithoutShareStoresWorkUnlocked) {
+  dos::setShareLoaded(false);
+  struct Restore {
+    ~Restore() { dos::setShareLoaded(true); }
+  } restore;
+  ResourceStore* store = create(5);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->sessionSlot, 0u);
+  ASSERT_EQ(write(store, "A", "alpha", kResourceScrambled), 1);
+  EXPECT_EQ(readBlock(store, "a"), "alpha");
+  EXPECT_EQ(deleteResource(store, "A"), 1);
+  EXPECT_EQ(resourceExists(store, "A"), 0);
 }
 
 TEST_F(StoreTest, GivenUpWaitFailsWithUnreadableStatus) {
