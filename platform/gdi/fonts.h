@@ -1,0 +1,24 @@
+// The font mapper and the font provider in use. The mapper turns a LOGFONT into a request
+// (face aliases, pitch and family bits, height sign rules); the provider renders it. The
+// metric provider is the default: pinned metrics and box glyphs, the same on every machine.
+#pragma once
+
+#include "platform/backend/api/font_provider.h"
+#include "win16/gdi.h"
+
+namespace gdi {
+
+backend::FontRequest mapLogFont(const w16::LOGFONT& font);
+
+// Sets the provider every font opens with from now on (null = the metric provider); fonts
+// already made reopen their faces on next use. The provider must outlive its use.
+void setFontProvider(backend::FontProvider* provider);
+backend::FontProvider& fontProvider();
+unsigned fontProviderGeneration();  // changes with every setFontProvider
+backend::FontProvider& metricFontProvider();
+
+// Metric-font rules, shared with the mapper: cell height from the em height and back.
+int metricInternalLeading(int emHeight);
+int metricEmForCellHeight(int cellHeight);
+
+}  // namespace gdi
