@@ -1,5 +1,5 @@
 // Memo files: appending texts at 512-byte block boundaries under the memo lock, reading
-// them back up to their 0x1A, and measuring them. Layout numbers in table_format.h.
+// them back up to their first 0x1A, and measuring them. Layout numbers in table_format.h.
 #include "storage/memo.h"
 
 #include "storage/table.h"
@@ -119,8 +119,10 @@ uint32_t writeMemo(TableFile& table, int fieldIndex, const char* text, int32_t l
     written += static_cast<uint32_t>(result);
     if (static_cast<uint32_t>(result) < piece) break;
   }
-  const char end = static_cast<char>(kFileEnd);
-  if (funcky::fileWrite(table.memoFile, &end, 1) != 1) return 0;
+  // Two end markers, as dBASE III writes them: other readers of memo files look for
+  // the pair, ours stops at the first.
+  const char end[2] = {static_cast<char>(kFileEnd), static_cast<char>(kFileEnd)};
+  if (funcky::fileWrite(table.memoFile, end, 2) != 2) return 0;
   char number[16];
   std::snprintf(number, sizeof number, "%10u", static_cast<unsigned>(position / kMemoBlockSize));
   if (width < 10) std::memmove(number, number + (10 - width), width + 1u);

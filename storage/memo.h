@@ -10,8 +10,8 @@ namespace storage {
 
 struct TableFile;
 
-// Blanks the field, then (length > 0) appends the text at the next block boundary under
-// the memo lock and stores its block number. Texts past 32,768 bytes are cut there.
+// Blanks the field, then (length > 0) appends the text and two 0x1A at the next block
+// boundary under the memo lock and stores its block number. Texts past 32,768 bytes are cut there.
 // File position of the text, or 0 (no text, or the write failed).
 uint32_t writeMemo(TableFile& table, int fieldIndex, const char* text, int32_t length);
 // Reads the text the field names into `out` (up to the 0x1A, the end of the file,

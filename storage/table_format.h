@@ -46,7 +46,7 @@ inline constexpr size_t kDescriptorSize = 32;
 inline constexpr size_t kMaxPath = 80;  // DOS paths the table keeps (plus NUL)
 
 // Memo file: block 0 holds the number 1 at offset 0; texts start on 512-byte blocks and
-// end with one 0x1A. A write is at most 128 pieces of 256 bytes; a read at most 128 blocks.
+// end with 0x1A 0x1A (readers stop at the first). A write is at most 128 pieces of 256 bytes; a read at most 128 blocks.
 inline constexpr uint32_t kMemoBlockSize = 512;
 inline constexpr uint32_t kMemoPieceSize = 256;
 inline constexpr uint32_t kMemoMaxPieces = 128;

@@ -43,8 +43,8 @@ TEST_F(MemoFile, TextsStartOnFreshBlocksAndReadBack) {
   ASSERT_EQ(closeTable(std::move(table)), 0);
 
   std::vector<unsigned char> memo = hostBytes(drive.hostPath("NOTES.DBT"));
-  ASSERT_EQ(memo.size(), 5u * 512 + 2);
-  EXPECT_EQ(std::string(memo.begin() + 1024, memo.begin() + 1030), "hello\x1A");
+  ASSERT_EQ(memo.size(), 5u * 512 + 3);
+  EXPECT_EQ(std::string(memo.begin() + 1024, memo.begin() + 1031), "hello\x1A\x1A");
   EXPECT_EQ(memo[1536 + 600], 0x1A);
 
   table = openTable(drive.path("NOTES.DB").c_str(), funcky::kOpenReadWriteDenyNone);
@@ -83,7 +83,7 @@ TEST_F(MemoFile, BlankAndEmptyFieldsAndMissingEndMarker) {
 
   std::vector<unsigned char> memo = hostBytes(drive.hostPath("NOTES.DBT"));
   ASSERT_EQ(memo.back(), 0x1A);
-  memo.pop_back();  // the last text loses its end marker: it reads to the end of the file
+  memo.resize(memo.size() - 2);  // the last text loses its end markers: it reads to the end of the file
   putHostBytes(drive.hostPath("NOTES.DBT"), memo);
   table = openTable(drive.path("NOTES.DB").c_str(), funcky::kOpenReadWriteDenyNone);
   ASSERT_TRUE(table);

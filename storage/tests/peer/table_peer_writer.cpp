@@ -1,0 +1,69 @@
+// Writes a table for the peer-compatibility test: table_peer_writer ROWS DIR reads rows
+// of hex-encoded field values (one row per line, fields separated by blanks) and writes
+// them to DIR/PEER.DBF (+ PEER.DBT) through the table engine, drive P mapped to DIR.
+#include "storage/table.h"
+
+#include "dosapi/dos.h"
+#include "funcky/funcky.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string fromHex(const std::string& hex) {
+  std::string out;
+  for (size_t at = 0; at + 1 < hex.size(); at += 2) out += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+  return out;
+}
+
+storage::FieldSpec spec(const char* name, char type, uint16_t width, uint16_t decimals = 0) {
+  storage::FieldSpec field;
+  std::snprintf(field.name, sizeof field.name, "%s", name);
+  field.type = type;
+  field.width = width;
+  field.decimals = decimals;
+  return field;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: table_peer_writer ROWS DIR\n";
+    return 2;
+  }
+  dos::mapDrive('P', argv[2]);
+  // The field list the checker expects: NAME C(40), TITLE C(255), QTY N(8,2), COUNT N(5),
+  // OK L, NOTE M.
+  std::vector<storage::FieldSpec> fields = {spec("NAME", 'C', 40), spec("TITLE", 'C', 255), spec("QTY", 'N', 8, 2),
+                                            spec("COUNT", 'N', 5),  spec("OK", 'L', 1),      spec("NOTE", 'M', 10)};
+  storage::TablePtr created = storage::newTable("P:\\PEER.DBF", fields);
+  if (!created || storage::createTableFiles(*created) != 0 || storage::closeTable(std::move(created)) != 0) {
+    std::cerr << "cannot create P:\\PEER.DBF\n";
+    return 1;
+  }
+  std::string error;
+  storage::TablePtr table = storage::openTable("P:\\PEER.DBF", funcky::kOpenReadWriteDenyNone, &error);
+  if (!table) {
+    std::cerr << error << "\n";
+    return 1;
+  }
+  std::ifstream rows(argv[1]);
+  std::string line;
+  while (std::getline(rows, line)) {
+    std::istringstream values(line);
+    if (storage::appendRecords(*table, 1) != 1) return 1;
+    std::string hex;
+    for (int field = 1; field <= static_cast<int>(fields.size()) && values >> hex; ++field) {
+      if (hex == "-") continue;  // leave the field blank
+      const std::string value = fromHex(hex);
+      if (!storage::putField(*table, field, value.data(), static_cast<int32_t>(value.size()))) return 1;
+    }
+  }
+  return storage::closeTable(std::move(table)) == 0 ? 0 : 1;
+}
