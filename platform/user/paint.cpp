@@ -1,0 +1,167 @@
+// Painting bookkeeping: update regions, erase flags, BeginPaint/EndPaint, window DCs on
+// the one screen surface clipped to each window's visible region, and presenting the
+// areas drawn to the back end's display.
+#include <algorithm>
+
+#include "platform/user/wm.h"
+#include "platform/user/wm_testing.h"
+
+using namespace w16;
+
+namespace user {
+namespace {
+
+size_t g_presents = 0;
+
+HDC makeDC(Window* w, bool whole, const gdi::Region* limit, bool screenDC = false) {
+  State& s = state();
+  gdi::WindowDcSpec spec;
+  spec.surface = &s.screen;
+  spec.owner = w->hwnd;
+  const gdi::Rect& origin = whole ? w->rect : w->client;
+  spec.originX = origin.left;
+  spec.originY = origin.top;
+  if (screenDC) {
+    spec.visible = gdi::Region(gdi::Rect{0, 0, s.screen.width, s.screen.height});
+  } else if (redrawChain(w)) {
+    spec.visible = visibleRegion(w, !whole, true);
+    if (whole && w != s.desktop) spec.visible.subtract(w->client);
+    if (limit) spec.visible.intersect(*limit);
+  }
+  HDC dc = gdi::createWindowDC(spec);
+  if (dc) {
+    s.openDCs.push_back(dc);
+    if (!spec.visible.empty()) markDirty(spec.visible.box());
+  }
+  return dc;
+}
+
+bool closeDC(HDC dc) {
+  State& s = state();
+  auto it = std::find(s.openDCs.begin(), s.openDCs.end(), dc);
+  if (it == s.openDCs.end()) return false;
+  s.openDCs.erase(it);
+  return gdi::destroyWindowDC(dc);
+}
+
+}  // namespace
+
+void markDirty(const gdi::Rect& r) {
+  if (!r.empty()) state().dirty.push_back(r);
+}
+
+void present() {
+  State& s = state();
+  if (s.dirty.empty()) return;
+  if (auto* d = backend::current().display) {
+    std::vector<backend::Rect> rects;
+    rects.reserve(s.dirty.size());
+    for (const gdi::Rect& r : s.dirty) rects.push_back(backend::Rect{r.left, r.top, r.right, r.bottom});
+    d->present(s.screen.pixels.data(), rects);
+    ++g_presents;
+  }
+  s.dirty.clear();
+}
+
+size_t presentCount() { return g_presents; }
+gdi::Surface& screen() {
+  ensureInit();
+  return state().screen;
+}
+
+}  // namespace user
+
+using namespace user;
+
+namespace w16 {
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase) {
+  Window* w = hwnd ? find(hwnd) : state().desktop;
+  if (!hwnd) {
+    ensureInit();
+    // The whole screen: every window repaints.
+    invalidateScreen(gdi::Region(gdi::Rect{0, 0, state().screen.width, state().screen.height}), erase != 0);
+    return TRUE;
+  }
+  if (!w) return FALSE;
+  if (!visibleChain(w) || !redrawChain(w)) return TRUE;
+  gdi::Rect area = rc ? gdi::Rect::from(*rc).offset(w->client.left, w->client.top) : w->client;
+  area = area.intersect(w->client);
+  if (area.empty()) return TRUE;
+  w->update.unite(area);
+  if (erase) w->erasePending = true;
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rc) {
+  Window* w = find(hwnd);
+  if (!w) return FALSE;
+  if (!rc) {
+    w->update = gdi::Region();
+    w->erasePending = false;
+  } else {
+    w->update.subtract(gdi::Rect::from(*rc).offset(w->client.left, w->client.top));
+  }
+  return TRUE;
+}
+
+void UpdateWindow(HWND hwnd) {
+  Window* w = find(hwnd);
+  if (!w || w->inPaint || !visibleChain(w) || !redrawChain(w)) return;
+  if (!w->update.empty() || w->ncDirty) SendMessage(hwnd, WM_PAINT, 0, 0);
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT* rc, BOOL erase) {
+  Window* w = find(hwnd);
+  if (!w) return FALSE;
+  gdi::Rect box = w->update.box();
+  if (rc) *rc = box.empty() ? RECT{} : box.offset(-w->client.left, -w->client.top).toRECT();
+  if (erase && w->erasePending && !box.empty()) {
+    HDC dc = GetDC(hwnd);
+    w->erasePending = SendMessage(hwnd, WM_ERASEBKGND, dc.value, 0) == 0;
+    ReleaseDC(hwnd, dc);
+  }
+  return box.empty() ? FALSE : TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+  Window* w = find(hwnd);
+  if (!w || !ps) return HDC();
+  *ps = PAINTSTRUCT{};
+  if (w->ncDirty) {
+    w->ncDirty = false;
+    SendMessage(hwnd, WM_NCPAINT, 1, 0);
+    if ((w = find(hwnd)) == nullptr) return HDC();
+  }
+  gdi::Region taken = std::move(w->update);
+  w->update = gdi::Region();
+  bool erase = w->erasePending;
+  w->erasePending = false;
+  w->inPaint = true;
+  HDC dc = makeDC(w, false, &taken);
+  ps->hdc = dc;
+  gdi::Rect box = taken.box();
+  ps->rcPaint = box.empty() ? RECT{} : box.offset(-w->client.left, -w->client.top).toRECT();
+  ps->fErase = FALSE;
+  if (erase) ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, dc.value, 0) == 0 ? TRUE : FALSE;
+  return dc;
+}
+
+void EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+  if (ps) closeDC(ps->hdc);
+  if (Window* w = find(hwnd)) w->inPaint = false;
+}
+
+HDC GetDC(HWND hwnd) {
+  Window* w = findOrDesktop(hwnd);
+  return w ? makeDC(w, false, nullptr, !hwnd) : HDC();  // GetDC(0): the whole screen
+}
+
+HDC GetWindowDC(HWND hwnd) {
+  Window* w = findOrDesktop(hwnd);
+  return w ? makeDC(w, true, nullptr) : HDC();
+}
+
+int ReleaseDC(HWND, HDC dc) { return closeDC(dc) ? 1 : 0; }
+
+}  // namespace w16

@@ -1,0 +1,157 @@
+// The window manager's internal state: classes, windows and the tree, the queue, timers,
+// hooks and input state. Window rectangles are kept in screen coordinates.
+// Invariants (checkInvariants): W1 every child's parent lists it exactly once; W2 top-level
+// windows with WS_EX_TOPMOST come before the others; W3 owned windows have a top-level owner.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/backend/api/backend.h"
+#include "platform/gdi/surface.h"
+#include "win16/user.h"
+
+namespace user {
+
+struct Class {
+  std::string name;  // as registered
+  w16::WNDCLASS wc;
+  std::vector<uint8_t> extra;
+  bool global = false;
+  int windows = 0;
+  w16::ATOM atom = 0;
+};
+
+struct Window {
+  w16::HWND hwnd;
+  Class* cls = nullptr;
+  w16::WNDPROC proc = nullptr;
+  w16::DWORD style = 0;
+  w16::DWORD exStyle = 0;
+  w16::HINSTANCE inst;
+  w16::WORD id = 0;
+  w16::HMENU menu;
+  Window* parent = nullptr;  // the desktop for top-level windows
+  Window* owner = nullptr;
+  std::vector<Window*> children;  // front = top of the Z-order
+  gdi::Rect rect;                 // window rectangle, screen coordinates
+  gdi::Rect client;               // client rectangle, screen coordinates
+  gdi::Rect normal;               // restored rectangle, parent-client coordinates
+  w16::POINT minPos{-1, -1};
+  std::string text;
+  std::vector<uint8_t> extra;
+  std::map<int, intptr_t> ptrSlots;  // SetWindowLongPtr values by offset
+  std::vector<std::pair<std::string, uintptr_t>> props;
+  gdi::Region update;  // screen coordinates, within the client rectangle
+  bool erasePending = false;
+  bool ncDirty = false;
+  bool redraw = true;
+  bool destroying = false;
+  bool inPaint = false;
+};
+
+struct Timer {
+  w16::HWND hwnd;
+  w16::UINT id = 0;
+  w16::UINT elapse = 0;
+  uint32_t due = 0;
+  w16::TIMERPROC proc = nullptr;
+};
+
+struct Hook {
+  w16::HHOOK handle;
+  int type = 0;
+  w16::HOOKPROC proc = nullptr;
+};
+
+struct State {
+  bool ready = false;
+  gdi::Surface screen;
+  Window* desktop = nullptr;
+  std::vector<Class*> classes;
+  w16::ATOM nextAtom = 0xC000;
+  std::vector<std::string> registeredMessages;  // index = number - 0xC000
+
+  std::mutex postLock;  // guards posted, quit and postWake (PostMessage from any thread)
+  std::deque<w16::MSG> posted;
+  bool quit = false;
+  int quitCode = 0;
+  std::deque<w16::MSG> input;
+  w16::UINT reportedStatus = 0;
+  int sendDepth = 0;
+  w16::MSG lastMsg;  // the message last retrieved (GetMessagePos, GetMessageTime)
+
+  std::vector<Timer> timers;
+  w16::UINT nextTimerId = 1;
+  std::vector<Hook> hooks;
+
+  Window* active = nullptr;
+  Window* focus = nullptr;
+  Window* capture = nullptr;
+  w16::POINT cursor;
+  w16::HCURSOR cursorShape;
+  int cursorShow = 0;
+  uint8_t keys[256] = {};       // as of the message last retrieved
+  uint8_t asyncKeys[256] = {};  // as of the last routed event
+  // Double-click tracking.
+  w16::HWND lastDownWnd;
+  w16::UINT lastDownMsg = 0;
+  uint32_t lastDownTime = 0;
+  w16::POINT lastDownPt;
+  // The character the back end attached to the key message last retrieved.
+  w16::MSG lastKeyMsg;
+  uint8_t lastKeyChar = 0;
+  bool lastKeyHasChar = false;
+
+  std::vector<gdi::Rect> dirty;  // screen areas drawn since the last present
+  std::vector<w16::HDC> openDCs;
+};
+
+State& state();
+void ensureInit();
+Window* find(w16::HWND h);  // null unless a live window
+Window* findOrDesktop(w16::HWND h);
+bool isTopLevel(const Window* w);
+Window* topOf(Window* w);  // the top-level ancestor (itself for a top-level window)
+bool visibleChain(const Window* w);
+bool enabledChain(const Window* w);
+bool redrawChain(const Window* w);
+Class* findClass(const char* name, w16::HINSTANCE inst);
+
+// Regions in screen coordinates.
+gdi::Region visibleRegion(const Window* w, bool clientOnly, bool clipChildren);
+void invalidateScreen(const gdi::Region& area, bool erase, const Window* except = nullptr);
+void invalidateWindow(Window* w, const gdi::Region& screenArea, bool erase);
+void markDirty(const gdi::Rect& r);
+void present();
+
+// Geometry and tree.
+void placeInZOrder(Window* w, w16::HWND after);
+void offsetTree(Window* w, int dx, int dy);
+gdi::Rect parentClient(const Window* w);
+void computeClient(Window* w);  // WM_NCCALCSIZE for the current rectangle
+
+// Queue, activation, focus.
+void routeInput();          // moves every pending back-end event into the input queue
+void routeEvent(const backend::InputEvent& ev);
+void applyKeyState(const w16::MSG& m);  // GetKeyState follows the messages retrieved
+bool waitForEvent();        // false when nothing can ever arrive (a stall)
+uint32_t now();
+void activate(Window* w, w16::WPARAM how);
+void activateNext(Window* leaving);
+void windowGone(Window* w);  // clears activation, focus, capture, timers, queue entries
+void callShellHooks(int code, w16::HWND hwnd);
+void callJournalHooks(const w16::MSG& msg);
+void resetQueue();
+void resetHooks();
+
+// The plain frame and caption of DefWindowProc.
+void ncCalcSize(const Window* w, gdi::Rect& rect);
+void ncPaint(Window* w);
+
+w16::LRESULT send(Window* w, w16::UINT msg, w16::WPARAM wParam, w16::LPARAM lParam);
+
+}  // namespace user
