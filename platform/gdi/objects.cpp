@@ -61,6 +61,7 @@ void destroyObject(uint16_t value) {
 struct Stock {
   HGDIOBJ objects[20] = {};
   HBITMAP monoBitmap;
+  std::vector<GdiObject*> owned;  // keeps the stock objects reachable for the leak checker
 };
 Stock& stock();
 
@@ -138,6 +139,9 @@ Stock& stock() {
     bm->mono = true;
     bm->stock = true;
     st->monoBitmap = HBITMAP(registerObject(HandleKind::Bitmap, bm));
+    for (HGDIOBJ o : st->objects)
+      if (o) st->owned.push_back(anyObject(o.value));
+    st->owned.push_back(bm);
     return st;
   }();
   return *s;
