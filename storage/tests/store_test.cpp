@@ -348,10 +348,19 @@ TEST_F(StoreTest, StatusCodes) {
   EXPECT_EQ(integrity(host_), "");
 }
 
-TEST_F(StoreTest, ReadOnlyOpenHasNoSlot) {
+TEST_F(StoreTest, OpenModesAndSessionSlots) {
   ResourceStore* writer = create(5);
   ASSERT_EQ(write(writer, "A", "alpha"), 1);
+  ResourceStore* second = open(1);
+  EXPECT_EQ(writer->sessionSlot, 1u);
+  EXPECT_EQ(second->sessionSlot, 2u);
+  EXPECT_EQ(dmOpen(path_.c_str(), 0), nullptr);  // read-only opens are exclusive
   closeResourceStore(writer);
+  ResourceStore* third = open(1);
+  EXPECT_EQ(third->sessionSlot, 1u);  // the closed store's slot is free again
+  closeResourceStore(second);
+  closeResourceStore(third);
+
   ResourceStore* reader = open(0);
   ASSERT_NE(reader, nullptr);
   EXPECT_EQ(reader->sessionSlot, 0u);
