@@ -88,9 +88,10 @@ class Parser {
     node.value = code;
     return node;
   }
+  // The bottom marker is the only non-operator node on the stack (a BASIC-like `#` is
+  // operator 127 too, so the code alone cannot tell them apart).
   bool topIsBarrier() const {
-    const int32_t top = stack_.back().value;
-    return top == kOpBottom || top == kOpOpenParen;
+    return stack_.back().kind != kNodeOperator || stack_.back().value == kOpOpenParen;
   }
 
   ScriptError callArguments(NodeList& out);
@@ -116,7 +117,7 @@ ScriptError Parser::expression(CommaMode comma, AssignMode assign, NodeList& out
   int depth = 0;
   bool readAny = false;
   stack_.clear();
-  stack_.push_back(operatorNode(kOpBottom));
+  stack_.push_back(nodeOfKind(kNodeNil));
   for (;;) {
     if (atEnd()) break;
     const char* before = cursor_;
@@ -165,10 +166,10 @@ ScriptError Parser::expression(CommaMode comma, AssignMode assign, NodeList& out
           cursor_ = before;  // belongs to the caller
           goto finished;
         }
-        while (stack_.back().value != kOpOpenParen) {
+        while (!topIsBarrier()) {
           if (ScriptError error = popTo(out); error != ScriptError::None) return error;
         }
-        stack_.pop_back();
+        if (stack_.size() > 1) stack_.pop_back();  // the `(`
         if (ScriptError error = emit(out, nodeOfKind(kNodeGroup)); error != ScriptError::None) return error;
         state = State::AfterOperand;
         continue;
@@ -241,7 +242,7 @@ finished:
     return ScriptError::MissingSymbol;
   }
   if (depth > 0) return ScriptError::MissingCloseParen;
-  while (stack_.back().value != kOpBottom) {
+  while (stack_.size() > 1) {
     if (ScriptError error = popTo(out); error != ScriptError::None) return error;
   }
   return ScriptError::None;
