@@ -512,6 +512,12 @@ TEST_F(StoreTest, TwoProcessesShareOneStore) {
         ok = write(mine, name.c_str(), text, round % 2 ? kResourceScrambled : 0) == 1 &&
              readBlock(mine, name.c_str()) == text;
         if (ok && round % 5 == 4) ok = deleteResource(mine, name.c_str()) == 1;
+        // A block of the other process, read while it writes: whole or absent, never torn.
+        const char other = tag == 'P' ? 'Q' : 'P';
+        const std::string theirs = readBlock(mine, (std::string(1, other) + std::to_string(round % 40)).c_str());
+        if (ok && theirs != "<missing>")
+          ok = theirs.size() >= 10 && theirs[0] >= other && theirs[0] <= other + 2 &&
+               theirs.find_first_not_of(theirs[0]) == std::string::npos;
       }
       closeResourceStore(mine);
       funcky::farFree(mine);
