@@ -12,35 +12,48 @@ namespace {
 
 int upper(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
-void copyPart(char* dest, size_t size, const char* begin, const char* end) {
-  if (!dest) return;
+// Copies [begin, end) into dest (size bytes with the NUL); false when it does not fit,
+// leaving dest empty: a part is refused, never cut.
+bool copyPart(char* dest, size_t size, const char* begin, const char* end) {
+  if (!dest) return true;
   size_t n = static_cast<size_t>(end - begin);
-  if (n >= size) n = size - 1;
+  if (n >= size) {
+    dest[0] = '\0';
+    return false;
+  }
   std::memcpy(dest, begin, n);
   dest[n] = '\0';
+  return true;
 }
 
 }  // namespace
 
-void pathSplit(const char* path, char* drive, char* dir, char* name, char* ext) {
-  const char* p = path;
-  const char* driveEnd = p;
-  if (p[0] && p[1] == ':') driveEnd = p + 2;
-  copyPart(drive, 3, p, driveEnd);
+int pathSplit(const char* path, char* drive, char* dir, char* name, char* ext) {
+  if (!path) path = "";
+  const char* driveEnd = path;
+  if (path[0] && path[1] == ':') driveEnd = path + 2;
   const char* lastSep = nullptr;
   for (const char* q = driveEnd; *q; ++q)
     if (*q == '\\' || *q == '/') lastSep = q;
   const char* nameStart = lastSep ? lastSep + 1 : driveEnd;
-  copyPart(dir, 66, driveEnd, nameStart);
-  const char* dot = std::strrchr(nameStart, '.');
-  const char* nameEnd = dot ? dot : nameStart + std::strlen(nameStart);
-  copyPart(name, 9, nameStart, nameEnd);
-  copyPart(ext, 5, nameEnd, nameEnd + std::strlen(nameEnd));
+  const char* end = nameStart + std::strlen(nameStart);
+  // "." and ".." are names without an extension.
+  bool dots = std::strcmp(nameStart, ".") == 0 || std::strcmp(nameStart, "..") == 0;
+  const char* dot = dots ? nullptr : std::strrchr(nameStart, '.');
+  const char* nameEnd = dot ? dot : end;
+  bool fits = copyPart(drive, 3, path, driveEnd);
+  fits &= copyPart(dir, 66, driveEnd, nameStart);
+  fits &= copyPart(name, 9, nameStart, nameEnd);
+  fits &= copyPart(ext, 5, nameEnd, end);
+  return fits ? 1 : 0;
 }
 
 char* pathMake(char* out, const char* drive, const char* dir, const char* name, const char* ext) {
   std::string result;
-  if (drive && *drive) result += drive;
+  if (drive && *drive) {
+    result += drive;
+    if (result.back() != ':') result += ':';
+  }
   if (dir && *dir) {
     result += dir;
     if (result.back() != '\\' && result.back() != '/') result += '\\';
@@ -50,7 +63,10 @@ char* pathMake(char* out, const char* drive, const char* dir, const char* name, 
     if (*ext != '.') result += '.';
     result += ext;
   }
-  if (result.size() > 127) result.resize(127);
+  if (result.size() > 127) {
+    out[0] = '\0';
+    return nullptr;
+  }
   std::memcpy(out, result.c_str(), result.size() + 1);
   return out;
 }

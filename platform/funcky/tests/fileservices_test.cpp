@@ -1,4 +1,5 @@
 #include "funcky/funcky.h"
+#include "dosapi/dos.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -47,3 +48,90 @@ TEST(FileServices, LockConflictsBetweenHandlesAndSurvivesCommit) {
   fileClose(a);
   fileClose(b);
 }
+
+namespace {
+
+class FileServicesOnDos : public ::testing::Test {
+ protected:
+  ~FileServicesOnDos() override {
+    dos::setShareLoaded(true);
+    dos::setCriticalErrorHandler(nullptr);
+    dos::setWallClock(nullptr);
+    dos::resetHandles();
+  }
+  testsupport::TempDrive drive;
+};
+
+TEST_F(FileServicesOnDos, WriteOfZeroWritesNothingAndErrorsAreRecorded) {
+  int h = fileCreate(drive.path("Z.BIN").c_str(), 0);
+  ASSERT_GE(h, 0);
+  ASSERT_EQ(fileWrite(h, "abcdef", 6), 6);
+  ASSERT_EQ(fileSeek(h, 2, kSeekStart), 2);
+  EXPECT_EQ(fileWrite(h, "", 0), 0);  // unlike DOS, no truncation
+  EXPECT_EQ(fileSize(h), 6);
+  EXPECT_EQ(fileSeek(h, 0, kSeekCurrent), 2);
+  EXPECT_EQ(fileSeek(h, -3, kSeekCurrent), -1);
+  EXPECT_NE(lastDosError(), 0);
+  EXPECT_EQ(fileSeek(h, 0, 3), -1);
+  EXPECT_EQ(fileSeek(h, 0, kSeekStart), 0);
+  EXPECT_EQ(lastDosError(), 0);
+  EXPECT_NE(fileClose(h), 0);
+  char byte;
+  const struct { const char* what; int result; int error; } cases[] = {
+      {"read closed", fileRead(h, &byte, 1), 6},
+      {"write closed", fileWrite(h, "x", 1), 6},
+      {"write 0 to closed", fileWrite(h, "", 0), 6},
+      {"close closed", fileClose(h) == 0 ? -1 : 0, 6},
+      {"size of negative", fileSize(-5), 6},
+      {"open null", fileOpen(nullptr, kOpenRead), 3},
+      {"open missing", fileOpen(drive.path("NONE").c_str(), kOpenRead), 2},
+      {"open bad mode", fileOpen(drive.path("Z.BIN").c_str(), 0x77), 12},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.result, -1) << c.what;
+  // Each case ran in order; check the error of each again one by one.
+  EXPECT_EQ((fileRead(h, &byte, 1), lastDosError()), 6);
+  EXPECT_EQ((fileOpen(nullptr, kOpenRead), lastDosError()), 3);
+  EXPECT_EQ((fileOpen(drive.path("NONE").c_str(), kOpenRead), lastDosError()), 2);
+  EXPECT_EQ((fileOpen(drive.path("Z.BIN").c_str(), 0x77), lastDosError()), 12);
+}
+
+TEST_F(FileServicesOnDos, OpenRetriesWhileTheCriticalErrorHandlerAsks) {
+  int h = fileCreate(drive.path("FLOPPY.TXT").c_str(), 0);
+  ASSERT_GE(h, 0);
+  fileClose(h);
+  dos::setMediaPresent(drive.letter(), false);
+  EXPECT_EQ(fileOpen(drive.path("FLOPPY.TXT").c_str(), kOpenRead), -1);
+  EXPECT_EQ(lastDosError(), 21);
+  int retries = 0;
+  dos::setCriticalErrorHandler([&](int, dos::DosError) {
+    if (++retries == 3) dos::setMediaPresent(drive.letter(), true);
+    return dos::CriticalAnswer::Retry;
+  });
+  h = fileOpen(drive.path("FLOPPY.TXT").c_str(), kOpenRead);
+  EXPECT_GE(h, 0);
+  EXPECT_EQ(retries, 3);
+  fileClose(h);
+}
+
+TEST_F(FileServicesOnDos, ShareOffMakesLocksReportError1) {
+  int h = fileCreate(drive.path("S.DAT").c_str(), 0);
+  ASSERT_GE(h, 0);
+  EXPECT_EQ(shareLoaded(h), 1);
+  dos::setShareLoaded(false);
+  EXPECT_EQ(shareLoaded(h), 0);
+  EXPECT_EQ(lockRange(h, 2000001001u, 1, 1), 0);
+  EXPECT_EQ(lastDosError(), 1);
+  EXPECT_EQ(fileWrite(h, "x", 1), 1);
+  EXPECT_EQ(lastDosError(), 0);
+  fileClose(h);
+}
+
+TEST_F(FileServicesOnDos, TodayFromTheWallClock) {
+  dos::setWallClock([] { return dos::DosDateTime{1999, 12, 31, 5, 23, 59, 59, 99}; });
+  DosDate today = todayDate();
+  EXPECT_EQ(today.year, 1999);
+  EXPECT_EQ(today.month, 12);
+  EXPECT_EQ(today.day, 31);
+}
+
+}  // namespace

@@ -51,9 +51,11 @@ DosDate todayDate();  // from the platform's wall clock (injectable in tests)
 // ---- String and memory helpers -------------------------------------------------
 
 // Splits "X:\DIR\NAME.EXT" into its parts (each buffer may be null; sizes are the DOS
-// maxima: drive 3, dir 66, name 9, ext 5 including the dot).
-void pathSplit(const char* path, char* drive, char* dir, char* name, char* ext);
-// Joins the parts back; out must hold 128 bytes. Returns out.
+// maxima: drive 3, dir 66, name 9, ext 5 including the dot). Returns 1, or 0 when a part
+// does not fit its buffer (that part is left empty, never cut).
+int pathSplit(const char* path, char* drive, char* dir, char* name, char* ext);
+// Joins the parts back; out must hold 128 bytes. Returns out, or null (out empty) when
+// the path would be longer than 127 bytes.
 char* pathMake(char* out, const char* drive, const char* dir, const char* name, const char* ext);
 
 char* strUpperCopy(char* dest, const char* src);             // upper-cased copy; returns dest
