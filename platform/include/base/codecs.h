@@ -6,7 +6,8 @@
 
 #include "base/bytes.h"
 #include "base/error.h"
-#include "win16/structs.h"
+#include "win16/gdi.h"   // LOGFONT
+#include "win16/user.h"  // WINDOWPLACEMENT
 
 namespace base {
 
