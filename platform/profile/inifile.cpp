@@ -23,21 +23,15 @@ IniText::IniText(std::string_view text) {
   size_t at = 0;
   while (at < text.size()) {
     size_t newline = text.find('\n', at);
+    size_t lineEnd = newline == std::string_view::npos ? text.size() : newline + 1;
+    std::string_view whole = text.substr(at, lineEnd - at);
+    at = lineEnd;
+    // The ending is the trailing "\n" or "\r\n" of the line, if any.
+    size_t eolLength = whole.empty() || whole.back() != '\n' ? 0 : whole.size() >= 2 && whole[whole.size() - 2] == '\r' ? 2 : 1;
+    std::string_view content = whole.substr(0, whole.size() - eolLength);
     IniLine line;
-    std::string_view content;
-    if (newline == std::string_view::npos) {
-      content = text.substr(at);
-      at = text.size();
-    } else {
-      content = text.substr(at, newline - at);
-      at = newline + 1;
-      line.eol = "\n";
-      if (!content.empty() && content.back() == '\r') {
-        content.remove_suffix(1);
-        line.eol = "\r\n";
-      }
-    }
-    line.text = std::string(content);
+    line.eol.assign(whole.substr(content.size()));
+    line.text.assign(content);
     std::string trimmed = trimBlanks(content);
     if (trimmed.empty()) {
       line.kind = IniLine::Kind::Blank;
