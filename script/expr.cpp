@@ -366,6 +366,9 @@ ScriptError Parser::operand(AssignMode assign, NodeList& out) {
   std::transform(text.begin(), text.end(), text.begin(), upper);
   ExprNode node;
   if (CharIs(text[0], kCharNumber)) {
+    // A sign or point alone at the end of the text is read as a number token; without a
+    // digit it is no number, and taking it as 0 would hide the missing operand.
+    if (text.find_first_of("0123456789") == std::string::npos) return ScriptError::MissingSymbol;
     if (text.find('.') != std::string::npos) {
       node.kind = kNodeDouble;
       node.number = std::strtod(text.c_str(), nullptr);

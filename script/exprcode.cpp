@@ -18,16 +18,16 @@ using base::getU8;
 using base::spanFits;
 
 constexpr std::array kExprOps = {
-    ExprOpInfo{kExprLocal, "LOCAL", ExprOperandLayout::U16},
-    ExprOpInfo{kExprInteger, "INT", ExprOperandLayout::I32},
-    ExprOpInfo{kExprOperator, "OP", ExprOperandLayout::Operator},
-    ExprOpInfo{kExprString, "STRING", ExprOperandLayout::CountedText},
-    ExprOpInfo{kExprSymbol, "SYMBOL", ExprOperandLayout::U16},
-    ExprOpInfo{kExprDouble, "DOUBLE", ExprOperandLayout::F64},
-    ExprOpInfo{kExprCodeBlock, "BLOCK", ExprOperandLayout::CodeBlock},
-    ExprOpInfo{kExprArray, "ARRAY", ExprOperandLayout::ArrayConstant},
-    ExprOpInfo{kExprNil, "NIL", ExprOperandLayout::None},
-    ExprOpInfo{kExprField, "FIELD", ExprOperandLayout::CountedText},
+    ExprOpInfo{kExprLocal, "LOCAL", ExprOperandLayout::U16, 1},
+    ExprOpInfo{kExprInteger, "INT", ExprOperandLayout::I32, 1},
+    ExprOpInfo{kExprOperator, "OP", ExprOperandLayout::Operator, 0},
+    ExprOpInfo{kExprString, "STRING", ExprOperandLayout::CountedText, 1},
+    ExprOpInfo{kExprSymbol, "SYMBOL", ExprOperandLayout::U16, 1},
+    ExprOpInfo{kExprDouble, "DOUBLE", ExprOperandLayout::F64, 1},
+    ExprOpInfo{kExprCodeBlock, "BLOCK", ExprOperandLayout::CodeBlock, 1},
+    ExprOpInfo{kExprArray, "ARRAY", ExprOperandLayout::ArrayConstant, 1},
+    ExprOpInfo{kExprNil, "NIL", ExprOperandLayout::None, 1},
+    ExprOpInfo{kExprField, "FIELD", ExprOperandLayout::CountedText, 1},
 };
 
 // Nested blocks, sub-blocks and array constants deeper than this are refused by the
@@ -366,6 +366,17 @@ bool DecodeExprOp(base::ConstBytes code, size_t at, DecodedExprOp& out) {
   out.operand = operand;
   out.end = operand + size;
   return true;
+}
+
+size_t ExprOpLength(base::ConstBytes code, size_t at) {
+  DecodedExprOp op;
+  return DecodeExprOp(code, at, op) ? op.end - op.start : 0;
+}
+
+int ExprOpStackEffect(const DecodedExprOp& op) {
+  if (op.op != kExprOperator) return FindExprOpInfo(op.op)->pushes;
+  const OperatorInfo* info = FindOperatorInfo(op.operatorCode);
+  return info->pushes - info->pops;
 }
 
 bool ReadExprCode(base::ConstBytes block, ExprCodeView& view, std::string* why) {

@@ -52,6 +52,7 @@ struct ExprOpInfo {
   uint8_t op;
   const char* mnemonic;
   ExprOperandLayout layout;
+  int8_t pushes;  // cells the op pushes; for op 2 the operator's row decides
 };
 
 // The row of an op byte, or null for a byte that is no op.
@@ -84,6 +85,13 @@ struct DecodedExprOp {
 // Decodes the op at `at` of `code`; false when the op byte is unknown or its operand does
 // not fit (every length inside is checked against the span).
 [[nodiscard]] bool DecodeExprOp(base::ConstBytes code, size_t at, DecodedExprOp& out);
+
+// Length of the op at `at` with its operand, or 0 when no valid op is there.
+[[nodiscard]] size_t ExprOpLength(base::ConstBytes code, size_t at);
+
+// Net change of the value stack made by a decoded op (sub-blocks run nested and leave
+// one value each, consumed by the operator).
+[[nodiscard]] int ExprOpStackEffect(const DecodedExprOp& op);
 
 // The header fields and the local names of a block.
 struct ExprCodeView {

@@ -32,6 +32,8 @@ TEST(ExprErrors, TextToErrorCode) {
       {CLike, "f('abc)", 49},
       {CLike, "a +", 195},
       {CLike, "- a", 195},
+      {CLike, "x = -", 195},
+      {Mixed, "x + .", 195},
       {CLike, "!!a", 195},
       {CLike, "@", 195},
       {CLike, "(a + )", 195},

@@ -97,6 +97,50 @@ TEST(ExprReader, TruncationsAndByteFlipsStayInBounds) {
   }
 }
 
+// Walks an op stream and its sub-blocks: the stack never drops below the height it
+// started at, and every non-empty stream leaves exactly one value.
+void expectBalanced(base::ConstBytes code, const std::string& text) {
+  int height = 0;
+  for (size_t at = 1; at < code.size();) {
+    DecodedExprOp op;
+    ASSERT_TRUE(DecodeExprOp(code, at, op)) << text;
+    ASSERT_EQ(ExprOpLength(code, at), op.end - op.start);
+    const OperatorInfo* info = op.op == kExprOperator ? FindOperatorInfo(op.operatorCode) : nullptr;
+    if (info != nullptr) {
+      EXPECT_GE(height, info->pops) << text << " at " << at;
+      size_t item = op.operand + (info->operand == OperatorOperand::SubBlocks ? 1 : 0);
+      const int items = info->operand == OperatorOperand::SubBlocks ? base::getU8(code, op.operand)
+                        : info->operand == OperatorOperand::Branches ? 2
+                                                                       : 0;
+      for (int i = 0; i < items; ++i) {
+        const size_t length = base::getU16(code, item);
+        base::ConstBytes sub = code.subspan(item + 2, length);
+        if (sub.size() > 1) expectBalanced(sub, text);
+        item += 2 + length;
+      }
+    }
+    height += ExprOpStackEffect(op);
+    EXPECT_GE(height, 0) << text << " at " << at;
+    at = op.end;
+  }
+  EXPECT_EQ(height, code.size() > 1 ? 1 : 0) << text;
+}
+
+TEST(ExprReader, CompiledStacksBalance) {
+  const char* const texts[] = {
+      kEverything, "a = b = 3", "a, b, c", "x->y + z->(p * q)", "a && b || !c", "f(a ? b : c, d)",
+      "a[i][j] += k-- * ~m", "IIF(a, b, c) $ d", "(a + b) * (c - d) / e % 2 ** 3", "@x", "",
+  };
+  for (const char* text : texts) {
+    ExprFixture fixture;
+    CompiledExpr result = fixture.compile(text);
+    ASSERT_TRUE(result.ok()) << text;
+    ExprCodeView view;
+    ASSERT_TRUE(ReadExprCode(result.block, view)) << text;
+    expectBalanced(view.code, text);
+  }
+}
+
 TEST(ExprReader, DeepNestingIsRefused) {
   // 100 nested code blocks, each wrapping the next: 9-byte ExprCode headers around op 7.
   std::vector<std::byte> block = hexBytes("00 00 00 00 01 00 08 00 00");
