@@ -67,6 +67,8 @@ struct Resolution {
   std::vector<std::string> components;
 };
 Result<Resolution> resolve(std::string_view dosPath, PathUse use);
+// Runs the hook for a path service, then resolves the call's first path.
+Result<Resolution> beginPathCall(const DosCall& call, PathUse use);
 
 // ---- Attributes and stamps ----
 uint8_t hostAttributes(const std::string& hostPath);  // 0xFF when it does not exist

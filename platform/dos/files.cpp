@@ -212,9 +212,7 @@ uint32_t clampSize(off_t size) { return size > 0x7FFFFFFF ? 0x7FFFFFFFu : static
 }  // namespace internal
 
 Status deleteFile(std::string_view path) {
-  if (DosError refused = internal::runHook(internal::makeCall(0x41, 0, path)); refused != DosError::None)
-    return refused;
-  auto resolution = internal::resolve(path, PathUse::File);
+  auto resolution = internal::beginPathCall(internal::makeCall(0x41, 0, path), PathUse::File);
   if (!resolution) return resolution.error();
   const ResolvedPath& p = resolution->path;
   if (!p.device.empty() || p.isDirectory) return internal::fail<Done>(DosError::AccessDenied);
@@ -246,9 +244,7 @@ Status renameFile(std::string_view from, std::string_view to) {
 }
 
 Result<uint8_t> getAttributes(std::string_view path) {
-  if (DosError refused = internal::runHook(internal::makeCall(0x43, 0, path)); refused != DosError::None)
-    return refused;
-  auto resolution = internal::resolve(path, PathUse::File);
+  auto resolution = internal::beginPathCall(internal::makeCall(0x43, 0, path), PathUse::File);
   if (!resolution) return resolution.error();
   if (!resolution->path.device.empty()) return internal::succeed<uint8_t>(0);
   if (!resolution->path.exists) return internal::fail<uint8_t>(DosError::FileNotFound);
@@ -258,10 +254,9 @@ Result<uint8_t> getAttributes(std::string_view path) {
 Status setAttributes(std::string_view path, uint8_t attributes) {
   DosCall call = internal::makeCall(0x43, 1, path);
   call.cx = attributes;
-  if (DosError refused = internal::runHook(call); refused != DosError::None) return refused;
-  if (attributes & (kAttrVolume | kAttrDirectory)) return internal::fail<Done>(DosError::AccessDenied);
-  auto resolution = internal::resolve(path, PathUse::File);
+  auto resolution = internal::beginPathCall(call, PathUse::File);
   if (!resolution) return resolution.error();
+  if (attributes & (kAttrVolume | kAttrDirectory)) return internal::fail<Done>(DosError::AccessDenied);
   const ResolvedPath& p = resolution->path;
   if (!p.device.empty()) return internal::fail<Done>(DosError::AccessDenied);
   if (!p.exists) return internal::fail<Done>(DosError::FileNotFound);
@@ -279,8 +274,7 @@ Status setAttributes(std::string_view path, uint8_t attributes) {
 Result<FindEntry> findFirst(std::string_view pattern, uint8_t attributes) {
   DosCall call = internal::makeCall(0x4E, 0, pattern);
   call.cx = attributes;
-  if (DosError refused = internal::runHook(call); refused != DosError::None) return refused;
-  auto resolution = internal::resolve(pattern, PathUse::Wildcard);
+  auto resolution = internal::beginPathCall(call, PathUse::Wildcard);
   if (!resolution) return resolution.error();
   if (resolution->lastName.empty()) return internal::fail<FindEntry>(DosError::PathNotFound);
   uint8_t* dta = currentContext().dta;
@@ -325,9 +319,7 @@ Result<std::string> volumeLabel(int index) {
 }
 
 Status makeDirectory(std::string_view path) {
-  if (DosError refused = internal::runHook(internal::makeCall(0x39, 0, path)); refused != DosError::None)
-    return refused;
-  auto resolution = internal::resolve(path, PathUse::File);
+  auto resolution = internal::beginPathCall(internal::makeCall(0x39, 0, path), PathUse::File);
   if (!resolution) return resolution.error();
   const ResolvedPath& p = resolution->path;
   if (resolution->lastName.empty()) return internal::fail<Done>(DosError::AccessDenied);
@@ -342,9 +334,7 @@ Status makeDirectory(std::string_view path) {
 }
 
 Status removeDirectory(std::string_view path) {
-  if (DosError refused = internal::runHook(internal::makeCall(0x3A, 0, path)); refused != DosError::None)
-    return refused;
-  auto resolution = internal::resolve(path, PathUse::File);
+  auto resolution = internal::beginPathCall(internal::makeCall(0x3A, 0, path), PathUse::File);
   if (!resolution) return resolution.error();
   const ResolvedPath& p = resolution->path;
   if (!p.exists || !p.isDirectory) return internal::fail<Done>(DosError::PathNotFound);
@@ -356,9 +346,7 @@ Status removeDirectory(std::string_view path) {
 }
 
 Status changeDirectory(std::string_view path) {
-  if (DosError refused = internal::runHook(internal::makeCall(0x3B, 0, path)); refused != DosError::None)
-    return refused;
-  auto resolution = internal::resolve(path, PathUse::File);
+  auto resolution = internal::beginPathCall(internal::makeCall(0x3B, 0, path), PathUse::File);
   if (!resolution) return resolution.error();
   const ResolvedPath& p = resolution->path;
   if (!p.exists || !p.isDirectory) return internal::fail<Done>(DosError::PathNotFound);

@@ -249,6 +249,15 @@ Result<Handle> install(std::shared_ptr<Description> description) {
   return internal::succeed(static_cast<Handle>(slot));
 }
 
+// Runs the hook for a handle service and finds the handle: the refusal or error 6.
+Result<Description*> beginHandleCall(DosCall call, Handle handle) {
+  call.bx = handle;
+  if (DosError refused = internal::runHook(call); refused != DosError::None) return refused;
+  Description* d = lookup(handle);
+  if (!d) return internal::fail<Description*>(DosError::InvalidHandle);
+  return d;
+}
+
 bool ownerMayWrite(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; }
 
 enum class Disposition { OpenExisting, Truncate, CreateOrTruncate, CreateNew };
@@ -347,14 +356,13 @@ DosError lockErrorFromErrno(int error) {
 
 Status changeLock(Handle handle, uint32_t offset, uint32_t length, bool lock) {
   DosCall call = internal::makeCall(0x5C, lock ? 0 : 1);
-  call.bx = handle;
   call.cx = static_cast<uint16_t>(offset >> 16);
   call.dx = static_cast<uint16_t>(offset);
   call.si = static_cast<uint16_t>(length >> 16);
   call.di = static_cast<uint16_t>(length);
-  if (DosError refused = internal::runHook(call); refused != DosError::None) return refused;
-  Description* d = lookup(handle);
-  if (!d) return internal::fail<Done>(DosError::InvalidHandle);
+  auto begun = beginHandleCall(call, handle);
+  if (!begun) return begun.error();
+  Description* d = *begun;
   if (!shareLoaded() || length == 0) return internal::fail<Done>(DosError::InvalidFunction);
   if (d->fd < 0) return internal::fail<Done>(DosError::AccessDenied);
   auto& ranges = d->locks;
@@ -381,33 +389,32 @@ void resetHandles() {
   installStandardHandles(s);
 }
 
-Result<Handle> createFile(std::string_view path, uint8_t attributes) {
-  DosCall call = internal::makeCall(0x3C, 0, path);
+namespace {
+
+Result<Handle> createWith(uint8_t ah, std::string_view path, uint8_t attributes, Disposition disposition) {
+  DosCall call = internal::makeCall(ah, 0, path);
   call.cx = attributes;
-  if (DosError refused = internal::runHook(call); refused != DosError::None) return refused;
-  if (attributes & (kAttrVolume | kAttrDirectory)) return internal::fail<Handle>(DosError::AccessDenied);
-  auto resolution = internal::resolve(path, PathUse::File);
+  auto resolution = internal::beginPathCall(call, PathUse::File);
   if (!resolution) return resolution.error();
-  return openResolved(*resolution, Access::ReadWrite, Sharing::Compat, Disposition::CreateOrTruncate, attributes);
+  if (attributes & (kAttrVolume | kAttrDirectory)) return internal::fail<Handle>(DosError::AccessDenied);
+  return openResolved(*resolution, Access::ReadWrite, Sharing::Compat, disposition, attributes);
+}
+
+}  // namespace
+
+Result<Handle> createFile(std::string_view path, uint8_t attributes) {
+  return createWith(0x3C, path, attributes, Disposition::CreateOrTruncate);
 }
 
 Result<Handle> createNewFile(std::string_view path, uint8_t attributes) {
-  DosCall call = internal::makeCall(0x5B, 0, path);
-  call.cx = attributes;
-  if (DosError refused = internal::runHook(call); refused != DosError::None) return refused;
-  if (attributes & (kAttrVolume | kAttrDirectory)) return internal::fail<Handle>(DosError::AccessDenied);
-  auto resolution = internal::resolve(path, PathUse::File);
-  if (!resolution) return resolution.error();
-  return openResolved(*resolution, Access::ReadWrite, Sharing::Compat, Disposition::CreateNew, attributes);
+  return createWith(0x5B, path, attributes, Disposition::CreateNew);
 }
 
 Result<Handle> openFile(std::string_view path, uint8_t mode) {
-  if (DosError refused = internal::runHook(internal::makeCall(0x3D, mode, path)); refused != DosError::None)
-    return refused;
   auto access = accessOf(mode);
   auto sharing = sharingOf(mode);
   if (!access || !sharing) return internal::fail<Handle>(DosError::InvalidAccess);
-  auto resolution = internal::resolve(path, PathUse::File);
+  auto resolution = internal::beginPathCall(internal::makeCall(0x3D, mode, path), PathUse::File);
   if (!resolution) return resolution.error();
   return openResolved(*resolution, *access, *sharing, Disposition::OpenExisting, 0);
 }
@@ -417,14 +424,13 @@ Result<ExtendedOpen> extendedOpen(std::string_view path, uint8_t mode, uint8_t a
   call.bx = mode;
   call.cx = attributes;
   call.dx = action;
-  if (DosError refused = internal::runHook(call); refused != DosError::None) return refused;
+  auto resolution = internal::beginPathCall(call, PathUse::File);
+  if (!resolution) return resolution.error();
   auto access = accessOf(mode);
   auto sharing = sharingOf(mode);
   uint8_t ifExists = action & 0x0F, ifMissing = action & 0xF0;
   if (!access || !sharing || ifExists > 2 || (ifMissing != 0 && ifMissing != kActionCreate))
     return internal::fail<ExtendedOpen>(DosError::InvalidParameter);
-  auto resolution = internal::resolve(path, PathUse::File);
-  if (!resolution) return resolution.error();
   bool exists = resolution->path.exists || !resolution->path.device.empty();
   Disposition disposition;
   uint8_t taken;
@@ -465,21 +471,17 @@ Result<TempFile> createTempFile(std::string_view directory, uint8_t attributes) 
 }
 
 Status closeFile(Handle handle) {
-  DosCall call = internal::makeCall(0x3E, 0);
-  call.bx = handle;
-  if (DosError refused = internal::runHook(call); refused != DosError::None) return refused;
-  if (!lookup(handle)) return internal::fail<Done>(DosError::InvalidHandle);
+  if (auto begun = beginHandleCall(internal::makeCall(0x3E, 0), handle); !begun) return begun.error();
   release(state().handles[handle]);
   return internal::succeed();
 }
 
 Result<uint32_t> readFile(Handle handle, void* buffer, uint32_t count) {
   DosCall call = internal::makeCall(0x3F, 0);
-  call.bx = handle;
   call.cx = static_cast<uint16_t>(count);
-  if (DosError refused = internal::runHook(call); refused != DosError::None) return refused;
-  Description* d = lookup(handle);
-  if (!d) return internal::fail<uint32_t>(DosError::InvalidHandle);
+  auto begun = beginHandleCall(call, handle);
+  if (!begun) return begun.error();
+  Description* d = *begun;
   if (!d->reads()) return internal::fail<uint32_t>(DosError::AccessDenied);
   if (d->fd < 0) return internal::succeed<uint32_t>(0);  // devices read as empty
   uint32_t total = 0;
@@ -496,11 +498,10 @@ Result<uint32_t> readFile(Handle handle, void* buffer, uint32_t count) {
 
 Result<uint32_t> writeFile(Handle handle, const void* buffer, uint32_t count) {
   DosCall call = internal::makeCall(0x40, 0);
-  call.bx = handle;
   call.cx = static_cast<uint16_t>(count);
-  if (DosError refused = internal::runHook(call); refused != DosError::None) return refused;
-  Description* d = lookup(handle);
-  if (!d) return internal::fail<uint32_t>(DosError::InvalidHandle);
+  auto begun = beginHandleCall(call, handle);
+  if (!begun) return begun.error();
+  Description* d = *begun;
   if (!d->writes()) return internal::fail<uint32_t>(DosError::AccessDenied);
   if (d->fd < 0) {
     if (d->device != "NUL") state().deviceOutput[d->device].append(static_cast<const char*>(buffer), count);
@@ -525,12 +526,11 @@ Result<uint32_t> writeFile(Handle handle, const void* buffer, uint32_t count) {
 
 Result<uint32_t> seekFile(Handle handle, int32_t offset, uint8_t origin) {
   DosCall call = internal::makeCall(0x42, origin);
-  call.bx = handle;
   call.cx = static_cast<uint16_t>(static_cast<uint32_t>(offset) >> 16);
   call.dx = static_cast<uint16_t>(offset);
-  if (DosError refused = internal::runHook(call); refused != DosError::None) return refused;
-  Description* d = lookup(handle);
-  if (!d) return internal::fail<uint32_t>(DosError::InvalidHandle);
+  auto begun = beginHandleCall(call, handle);
+  if (!begun) return begun.error();
+  Description* d = *begun;
   if (origin > 2) return internal::fail<uint32_t>(DosError::InvalidParameter);
   if (d->fd < 0) return internal::succeed<uint32_t>(0);
   off_t base = 0;
@@ -548,19 +548,15 @@ Result<uint32_t> seekFile(Handle handle, int32_t offset, uint8_t origin) {
 }
 
 Result<Handle> duplicateHandle(Handle handle) {
-  DosCall call = internal::makeCall(0x45, 0);
-  call.bx = handle;
-  if (DosError refused = internal::runHook(call); refused != DosError::None) return refused;
-  if (!lookup(handle)) return internal::fail<Handle>(DosError::InvalidHandle);
+  if (auto begun = beginHandleCall(internal::makeCall(0x45, 0), handle); !begun) return begun.error();
   return install(state().handles[handle]);
 }
 
 Status commitFile(Handle handle) {
   DosCall call = internal::makeCall(0x68, 0);
-  call.bx = handle;
-  if (DosError refused = internal::runHook(call); refused != DosError::None) return refused;
-  Description* d = lookup(handle);
-  if (!d) return internal::fail<Done>(DosError::InvalidHandle);
+  auto begun = beginHandleCall(call, handle);
+  if (!begun) return begun.error();
+  Description* d = *begun;
   if (d->fd >= 0 && ::fsync(d->fd) != 0 && errno != EINVAL) return internal::fail<Done>(errorFromErrno(errno));
   return internal::succeed();
 }
@@ -575,10 +571,9 @@ Status unlockRegion(Handle handle, uint32_t offset, uint32_t length) {
 
 Result<FileStamp> getFileStamp(Handle handle) {
   DosCall call = internal::makeCall(0x57, 0);
-  call.bx = handle;
-  if (DosError refused = internal::runHook(call); refused != DosError::None) return refused;
-  Description* d = lookup(handle);
-  if (!d) return internal::fail<FileStamp>(DosError::InvalidHandle);
+  auto begun = beginHandleCall(call, handle);
+  if (!begun) return begun.error();
+  Description* d = *begun;
   if (d->fd < 0) return internal::succeed(internal::stampFromTime(::time(nullptr)));
   struct stat st;
   if (::fstat(d->fd, &st) != 0) return internal::fail<FileStamp>(errorFromErrno(errno));
@@ -587,12 +582,11 @@ Result<FileStamp> getFileStamp(Handle handle) {
 
 Status setFileStamp(Handle handle, FileStamp stamp) {
   DosCall call = internal::makeCall(0x57, 1);
-  call.bx = handle;
   call.cx = stamp.time;
   call.dx = stamp.date;
-  if (DosError refused = internal::runHook(call); refused != DosError::None) return refused;
-  Description* d = lookup(handle);
-  if (!d) return internal::fail<Done>(DosError::InvalidHandle);
+  auto begun = beginHandleCall(call, handle);
+  if (!begun) return begun.error();
+  Description* d = *begun;
   if (d->fd < 0) return internal::succeed();
   std::tm local{};
   local.tm_year = 80 + (stamp.date >> 9);

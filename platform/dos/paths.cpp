@@ -297,6 +297,11 @@ Result<Resolution> resolve(std::string_view input, PathUse use) {
   return succeed(std::move(result));
 }
 
+Result<Resolution> beginPathCall(const DosCall& call, PathUse use) {
+  if (DosError refused = runHook(call); refused != DosError::None) return refused;
+  return resolve(call.path, use);
+}
+
 }  // namespace internal
 
 Result<ResolvedPath> resolvePath(std::string_view dosPath, PathUse use) {
