@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -409,11 +410,19 @@ base::ErrorOr<StartOptions> startOptions(int argc, const char* const* argv, cons
   }
   if (!home)
     if (const char* env = std::getenv("CORVANE_HOME"); env && *env) home = env;
-  options.home = home ? *home : compiledDefault;
+  // Absolute, so that drive directories and messages do not depend on where corva started.
+  auto absolute = [](const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::path full = std::filesystem::absolute(path, ignored).lexically_normal();
+    std::string text = full.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+  };
+  options.home = absolute(home ? *home : compiledDefault);
   if (!hostFile)
     if (const char* env = std::getenv("CORVANE_HOST"); env && *env) hostFile = env;
   options.hostFileNamed = hostFile.has_value();
-  options.hostFile = hostFile ? *hostFile : options.home + "/" + kHostFileName;
+  options.hostFile = hostFile ? absolute(*hostFile) : options.home + "/" + kHostFileName;
   return options;
 }
 

@@ -74,7 +74,7 @@ constexpr const char* kHostFileName = "host.ini";
 
 // Where the machine lives: --home DIR (or --home=DIR), else $CORVANE_HOME, else the
 // compiled-in default; the host file is --host FILE, else $CORVANE_HOST, else
-// <home>/host.ini. Unknown arguments are left for the caller.
+// <home>/host.ini; both made absolute. Unknown arguments are left for the caller.
 struct StartOptions {
   std::string home;
   std::string hostFile;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 using namespace host;
@@ -161,7 +162,8 @@ TEST(HostConfig, StartOptionsFollowArgumentsThenEnvironmentThenDefault) {
   auto given = run({"--home", "/arg-home", "--other"});
   EXPECT_EQ(given->home, "/arg-home");
   EXPECT_EQ(given->hostFile, "/arg-home/host.ini");
-  EXPECT_EQ(run({"--home=/eq-home"})->home, "/eq-home");
+  EXPECT_EQ(run({"--home=/eq-home/"})->home, "/eq-home");
+  EXPECT_EQ(run({"--home", "rel/../m"})->home, (std::filesystem::current_path() / "m").string());
 
   ::setenv("CORVANE_HOST", "/env.ini", 1);
   auto envHost = run({});
