@@ -94,6 +94,10 @@ class Parser {
     return stack_.back().kind != kNodeOperator || stack_.back().value == kOpOpenParen;
   }
 
+  enum class TrailingComma : bool { Refused = false, Allowed = true };
+  ScriptError takeIf(std::string_view text, bool& taken);
+  ScriptError subLists(std::string_view closer, ScriptError missing, TrailingComma trailing,
+                       std::vector<NodeList>& lists);
   ScriptError callArguments(NodeList& out);
   ScriptError indexList(NodeList& out);
   ScriptError conditional(NodeList& out);
@@ -248,35 +252,50 @@ finished:
   return ScriptError::None;
 }
 
-// call := operand '(' [ argument { ',' argument } [ ',' ] ] ')'   (an empty argument is NIL)
-ScriptError Parser::callArguments(NodeList& out) {
-  ExprNode call = operatorNode(kOpCall);
+// Consumes the next token when it is `text`; otherwise leaves the cursor where it was.
+ScriptError Parser::takeIf(std::string_view text, bool& taken) {
   const char* before = cursor_;
   if (ScriptError error = nextToken(ExpectOperand::Yes, CommaMode::Allowed); error != ScriptError::None) {
     return error;
   }
-  if (!tokenIs(")")) {
-    cursor_ = before;
-    for (;;) {
-      if (call.lists.size() == kMaxExprSubLists) return ScriptError::MissingCloseParen;
-      NodeList argument;
-      if (ScriptError error = sub(CommaMode::EndsExpression, AssignMode::Allowed, argument);
-          error != ScriptError::None) {
-        return error;
-      }
-      call.lists.push_back(std::move(argument));
-      if (ScriptError error = nextToken(ExpectOperand::No, CommaMode::Allowed); error != ScriptError::None) {
-        return error;
-      }
-      if (tokenIs(")")) break;
-      if (!tokenIs(",")) return ScriptError::MissingCloseParen;
-      before = cursor_;
-      if (ScriptError error = nextToken(ExpectOperand::Yes, CommaMode::Allowed); error != ScriptError::None) {
-        return error;
-      }
-      if (tokenIs(")")) break;  // a comma before `)` adds no argument
-      cursor_ = before;
+  taken = tokenIs(text);
+  if (!taken) cursor_ = before;
+  return ScriptError::None;
+}
+
+// items := expression { ',' expression } [ ',' if trailing commas are allowed ] closer
+// Each item ends at a top-level comma and may assign; `missing` is the error for a
+// separator that is neither ',' nor the closer, and for a 33rd item.
+ScriptError Parser::subLists(std::string_view closer, ScriptError missing, TrailingComma trailing,
+                             std::vector<NodeList>& lists) {
+  for (;;) {
+    if (lists.size() == kMaxExprSubLists) return missing;
+    NodeList item;
+    if (ScriptError error = sub(CommaMode::EndsExpression, AssignMode::Allowed, item); error != ScriptError::None) {
+      return error;
     }
+    lists.push_back(std::move(item));
+    if (ScriptError error = nextToken(ExpectOperand::No, CommaMode::Allowed); error != ScriptError::None) {
+      return error;
+    }
+    if (tokenIs(closer)) return ScriptError::None;
+    if (!tokenIs(",")) return missing;
+    if (trailing == TrailingComma::Allowed) {
+      bool closed = false;
+      if (ScriptError error = takeIf(closer, closed); error != ScriptError::None) return error;
+      if (closed) return ScriptError::None;  // a comma before the closer adds no item
+    }
+  }
+}
+
+// call := operand '(' [ argument { ',' argument } [ ',' ] ] ')'   (an empty argument is NIL)
+ScriptError Parser::callArguments(NodeList& out) {
+  ExprNode call = operatorNode(kOpCall);
+  bool empty = false;
+  if (ScriptError error = takeIf(")", empty); error != ScriptError::None) return error;
+  if (!empty) {
+    ScriptError error = subLists(")", ScriptError::MissingCloseParen, TrailingComma::Allowed, call.lists);
+    if (error != ScriptError::None) return error;
   }
   return emit(out, std::move(call));
 }
@@ -284,26 +303,11 @@ ScriptError Parser::callArguments(NodeList& out) {
 // index := operand '[' expression { ',' expression } ']'
 ScriptError Parser::indexList(NodeList& out) {
   ExprNode index = operatorNode(kOpIndex);
-  const char* before = cursor_;
-  if (ScriptError error = nextToken(ExpectOperand::Yes, CommaMode::Allowed); error != ScriptError::None) {
-    return error;
-  }
-  if (tokenIs("]")) return ScriptError::InvalidArrayIndex;
-  cursor_ = before;
-  for (;;) {
-    if (index.lists.size() == kMaxExprSubLists) return ScriptError::MissingCloseBracket;
-    NodeList expression;
-    if (ScriptError error = sub(CommaMode::EndsExpression, AssignMode::Allowed, expression);
-        error != ScriptError::None) {
-      return error;
-    }
-    index.lists.push_back(std::move(expression));
-    if (ScriptError error = nextToken(ExpectOperand::No, CommaMode::Allowed); error != ScriptError::None) {
-      return error;
-    }
-    if (tokenIs("]")) break;
-    if (!tokenIs(",")) return ScriptError::MissingCloseBracket;
-  }
+  bool empty = false;
+  if (ScriptError error = takeIf("]", empty); error != ScriptError::None) return error;
+  if (empty) return ScriptError::InvalidArrayIndex;
+  ScriptError error = subLists("]", ScriptError::MissingCloseBracket, TrailingComma::Refused, index.lists);
+  if (error != ScriptError::None) return error;
   return emit(out, std::move(index));
 }
 
