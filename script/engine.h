@@ -1,14 +1,28 @@
 // The engine context: the script engine's own state (the error code and line, the name
-// table, and as later pieces arrive object memory, variables and the task table), so the
-// engine builds and runs without the shell. Every engine routine takes it by reference.
+// table, object memory, variables and the running task's registers), so the engine builds
+// and runs without the shell. Every engine routine takes it by reference.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "script/errors.h"
+#include "script/objmem.h"
 #include "script/symbols.h"
+#include "script/value.h"
+#include "script/variables.h"
 
 namespace script {
+
+// The collector's view of a task that is not running: its stack and saved registers.
+// The task table keeps one per suspended task in Engine::suspendedTasks.
+struct TaskRoots {
+  ValueCell* stack = nullptr;  // kValueStackCells cells
+  uint16_t depth = 0;
+  ValueCell savedResult;
+  ValueCell savedSwitch;
+};
 
 struct Engine {
   // Last script error raised and the source line it was raised on (0 = none).
@@ -20,6 +34,25 @@ struct Engine {
   uint32_t runningTaskId = 0;
 
   NameTable names;
+  GlobalVarTable globals;
+  ObjectMemory memory;
+
+  // Registers of the running task: its value stack, depth, result and switch value.
+  ValueCell* stack = nullptr;
+  uint16_t depth = 0;
+  ValueCell result;
+  ValueCell switchValue;
+  // Every other live task; the collector finds their roots here.
+  std::vector<TaskRoots*> suspendedTasks;
+
+  // Work-area fields for locals bound by name; null when no database layer is present.
+  FieldAccess* fields = nullptr;
+
+  // Scratch cells handed out where a cell must be returned but none exists (an inert local,
+  // a missing argument); reset to NIL at each use.
+  ValueCell scratch;
+  // The stack used when no task table has installed one (task 0 of a bare engine).
+  std::unique_ptr<ValueCell[]> ownStack;
 };
 
 // Records `code` as the current script error (and as the running task's last status).
@@ -36,5 +69,14 @@ inline void ClearScriptError(Engine& engine) {
   engine.errorCode = 0;
   engine.errorLine = 0;
 }
+
+// Brings up a bare engine: name table of `nameCapacity` slots, variables, object memory and
+// a value stack of its own for the running task. 1, or 0 (everything freed) when memory is short.
+[[nodiscard]] int InitEngine(Engine& engine, uint16_t nameCapacity = 4000);
+// Frees what InitEngine made, in the exit order: variables, object memory, name table.
+void FreeEngine(Engine& engine);
+
+// Pushes a copy of the 24 bytes of `value` on the running stack; 0 with error 1 when full.
+int PushValue(Engine& engine, const ValueCell& value);
 
 }  // namespace script

@@ -1,0 +1,224 @@
+// GLOBAL and STATIC variables, locals of the running frame and their field binding,
+// assignment, and the argument cells of built-ins.
+#include "script/variables.h"
+
+#include <cstring>
+#include <new>
+
+#include "base/bytes.h"
+#include "script/engine.h"
+
+namespace script {
+namespace {
+
+// Local-name block header: u16 count, u16 entries size, u16 0, u16 total size; then one
+// u16 entry offset per local; each entry: u8 kind, the name, NUL.
+constexpr size_t kBlockCount = 0;
+constexpr size_t kBlockTotalSize = 6;
+constexpr size_t kBlockOffsets = 8;
+
+uint16_t signedChar(char c) {
+  return static_cast<uint16_t>(static_cast<int16_t>(static_cast<int8_t>(c)));
+}
+
+uint16_t variableHash(std::string_view name) {
+  uint16_t h = name.empty() ? 0 : signedChar(name[0]);
+  for (size_t i = 1; i <= name.size(); ++i) {
+    char c = i < name.size() ? name[i] : '\0';
+    h = static_cast<uint16_t>(((h << 1) | (h >> 15)) ^ signedChar(c));
+  }
+  return h;
+}
+
+bool nameMatches(const GlobalVar& var, std::string_view name) {
+  return var.nameSize == name.size() + 1 && std::memcmp(var.name.get(), name.data(), name.size()) == 0;
+}
+
+ValueCell* frameCell(Engine& engine, uint16_t number, uint16_t frameBase) {
+  uint32_t index = static_cast<uint32_t>(frameBase) + number;
+  if (!engine.stack || index >= kValueStackCells) return nullptr;
+  return &engine.stack[index];
+}
+
+bool onRunningStack(const Engine& engine, const ValueCell* cell) {
+  return engine.stack && cell >= engine.stack && cell < engine.stack + kValueStackCells;
+}
+
+// Decides once per cell whether a local is a plain variable or bound to a field.
+void decideBinding(Engine& engine, ValueCell* cell, const char* name) {
+  if (cell->binding != kBindingUnknown) return;
+  bool bound = engine.fields && name && *name && engine.fields->FieldOfCurrentArea(engine, name);
+  cell->binding = bound ? kBindingField : kBindingPlain;
+}
+
+ValueCell* scratchNil(Engine& engine) {
+  engine.scratch = NilValue();
+  return &engine.scratch;
+}
+
+}  // namespace
+
+int InitGlobalVars(Engine& engine) {
+  engine.globals.entries.reset(new (std::nothrow) GlobalVar[kGlobalVarEntries]);
+  return engine.globals.entries ? 1 : 0;
+}
+
+void FreeGlobalVars(Engine& engine) { engine.globals.entries.reset(); }
+
+ValueCell* LookupGlobalVar(Engine& engine, std::string_view name, uint8_t kind) {
+  GlobalVar* entries = engine.globals.entries.get();
+  if (!entries) {
+    SetScriptError(engine, ScriptError::OutOfMemory);
+    return nullptr;
+  }
+  uint32_t owner = kind == kLocalModuleStatic ? engine.runningTaskId : 0;
+  int start = (variableHash(name) + static_cast<uint16_t>(owner)) & (kGlobalVarEntries - 1);
+  for (int step = 0; step < kGlobalVarEntries; ++step) {
+    GlobalVar& var = entries[(start + step) & (kGlobalVarEntries - 1)];
+    if (var.used && (var.owner == owner || var.owner == 0) && nameMatches(var, name)) return var.cell;
+  }
+  GlobalVar* free = nullptr;
+  for (int step = 0; step < kGlobalVarEntries && !free; ++step) {
+    GlobalVar& var = entries[(start + step) & (kGlobalVarEntries - 1)];
+    if (!var.used) free = &var;
+  }
+  if (!free) {
+    SetScriptError(engine, ScriptError::TooManyGlobals);
+    return nullptr;
+  }
+  std::unique_ptr<char[]> copy(new (std::nothrow) char[name.size() + 1]);
+  ValueCell* cell = copy ? AllocObjectCell(engine) : nullptr;
+  if (!cell) {
+    SetScriptError(engine, ScriptError::OutOfMemory);
+    return nullptr;
+  }
+  std::memcpy(copy.get(), name.data(), name.size());
+  copy[name.size()] = '\0';
+  free->name = std::move(copy);
+  free->cell = cell;
+  free->owner = owner;
+  free->nameSize = static_cast<uint16_t>(name.size() + 1);
+  free->used = 1;
+  return cell;
+}
+
+int ReleaseOwnerVariables(Engine& engine, uint32_t owner) {
+  if (owner == 0 || !engine.globals.entries) return 0;
+  int released = 0;
+  for (int i = 0; i < kGlobalVarEntries; ++i) {
+    GlobalVar& var = engine.globals.entries[i];
+    if (var.used && var.owner == owner) {
+      var = GlobalVar{};
+      ++released;
+    }
+  }
+  return released;
+}
+
+uint16_t LocalNameCount(const std::byte* block) {
+  return block ? base::getU16(base::ConstBytes(block, kBlockOffsets), kBlockCount) : 0;
+}
+
+const char* LocalName(const std::byte* block, uint16_t index) {
+  if (!block) return "";
+  base::ConstBytes head(block, kBlockOffsets);
+  uint16_t count = base::getU16(head, kBlockCount);
+  size_t total = base::getU16(head, kBlockTotalSize);
+  if (index >= count || !base::spanFits(total, kBlockOffsets + 2u * index, 2)) return "";
+  base::ConstBytes all(block, total);
+  size_t entry = base::getU16(all, kBlockOffsets + 2u * index);
+  // The entry is a kind byte, then a NUL-terminated name that must end inside the block.
+  if (entry + 1 >= total) return "";
+  const char* name = reinterpret_cast<const char*>(block + entry + 1);
+  if (std::memchr(name, '\0', total - entry - 1) == nullptr) return "";
+  return name;
+}
+
+ValueCell* ReadLocalSlot(Engine& engine, const std::byte* localNames, uint16_t number,
+                         uint16_t frameBase, bool followAll) {
+  ValueCell* cell = frameCell(engine, number, frameBase);
+  if (!cell) {
+    SetScriptError(engine, ScriptError::InvalidArrayIndex);
+    return nullptr;
+  }
+  if (followAll) {
+    cell = FollowReferences(cell);
+  } else {
+    while (cell->type == kTypeReference && cell->payload.cell &&
+           BaseType(*cell->payload.cell) != kTypeArray)
+      cell = cell->payload.cell;
+  }
+  if (!cell) return scratchNil(engine);
+  const char* name = LocalName(localNames, number);
+  decideBinding(engine, cell, name);
+  switch (cell->binding) {
+    case kBindingField: {
+      ValueCell value;
+      if (!engine.fields->ReadFieldValue(engine, name, value)) {
+        SetScriptError(engine, ScriptError::FieldNotInTable);
+        return nullptr;
+      }
+      // The field's value is held in a grip while its fresh cell is allocated.
+      GripGuard hold(engine, value);
+      ValueCell* fresh = AllocObjectCell(engine);
+      if (!fresh) return nullptr;
+      *fresh = hold.ok() ? *hold.cell() : value;
+      return fresh;
+    }
+    case kBindingInert:
+      return scratchNil(engine);
+    default:
+      return cell;
+  }
+}
+
+int StoreValue(Engine& engine, ValueCell* destination, const ValueCell* value) {
+  uint8_t type = BaseType(*value);
+  if (type == kTypeArray || (!OwnsPayload(*value) && onRunningStack(engine, destination))) {
+    uint8_t binding = destination->binding;
+    *destination = *value;
+    destination->binding = binding == kBindingUnknown ? uint8_t{kBindingPlain} : binding;
+    return 1;
+  }
+  const ValueCell* source = value;
+  while (source->type == kTypeReference && source->payload.cell &&
+         BaseType(*source->payload.cell) != kTypeArray)
+    source = source->payload.cell;
+  bool failed = false;
+  destination = CopyValueInto(engine, destination, source, &failed);
+  destination->binding = kBindingPlain;
+  return failed ? 0 : 1;
+}
+
+int WriteLocalSlot(Engine& engine, const std::byte* localNames, uint16_t number,
+                   uint16_t frameBase, const ValueCell* value) {
+  ValueCell* cell = frameCell(engine, number, frameBase);
+  if (!cell) {
+    SetScriptError(engine, ScriptError::InvalidArrayIndex);
+    return 0;
+  }
+  if (BaseType(*value) != kTypeReference) cell = FollowReferences(cell);
+  if (!cell) return 1;
+  const char* name = LocalName(localNames, number);
+  decideBinding(engine, cell, name);
+  switch (cell->binding) {
+    case kBindingField:
+      if (!engine.fields->AssignField(engine, name, *value)) {
+        SetScriptError(engine, ScriptError::FieldNotInTable);
+        return 0;
+      }
+      return 1;
+    case kBindingInert:
+      return 1;
+    default:
+      return StoreValue(engine, cell, value);
+  }
+}
+
+ValueCell* GetArgument(Engine& engine, uint16_t k) {
+  if (k == 0 || k > engine.depth || !engine.stack) return scratchNil(engine);
+  ValueCell* cell = FollowReferences(&engine.stack[engine.depth - k]);
+  return cell ? cell : scratchNil(engine);
+}
+
+}  // namespace script
