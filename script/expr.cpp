@@ -4,7 +4,7 @@
 #include "script/expr.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <charconv>
 
 #include "script/expr_internal.h"
 #include "script/exprcode.h"
@@ -375,7 +375,9 @@ ScriptError Parser::operand(AssignMode assign, NodeList& out) {
     if (text.find_first_of("0123456789") == std::string::npos) return ScriptError::MissingSymbol;
     if (text.find('.') != std::string::npos) {
       node.kind = kNodeDouble;
-      node.number = std::strtod(text.c_str(), nullptr);
+      // from_chars ignores the locale (a decimal comma locale must not change literals).
+      const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+      std::from_chars(first, text.data() + text.size(), node.number);
     } else {
       node.kind = kNodeInteger;
       node.value = decimalToInteger(text);

@@ -91,6 +91,10 @@ TEST(ExprErrors, TextToErrorCode) {
     CompiledExpr result = fixture.compile(c.text, c.table);
     EXPECT_EQ(static_cast<int>(result.error), c.error) << "table " << static_cast<int>(c.table) << ": " << c.text;
     EXPECT_EQ(result.block.empty(), c.error != 0) << c.text;
+    ExprCodeView view;
+    if (result.ok()) {
+      EXPECT_TRUE(ReadExprCode(result.block, view)) << c.text;
+    }
   }
 }
 

@@ -81,6 +81,7 @@ TEST(ExprParse, Structure) {
       {CLike, ".T. + .F.", "INT 1; INT 0; OP +"},
       {CLike, "nil", "NIL"},
       {CLike, "1.5 + 2. + .5", "DOUBLE 1.5; DOUBLE 2; OP +; DOUBLE 0.5; OP +"},
+      {CLike, "+1.25 * -.5", "DOUBLE 1.25; DOUBLE -0.5; OP *"},
       {CLike, "2147483648", "INT -2147483648"},
       {CLike, "'a' + \"b\"", "STRING \"a\"; STRING \"b\"; OP +"},
       {CLike, "abc_1$ + Abc_1$", "LOCAL 0 ABC_1$; LOCAL 0 ABC_1$; OP +"},
