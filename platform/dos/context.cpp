@@ -1,11 +1,14 @@
 // DOS state that is not about files: the per-task context and its last error, the
 // errno and 59h tables, the DOS-call hook, the critical-error callback, the SHARE
-// switch, the version and the wall clock of 2Ah/2Ch.
+// switch, the version, the date and time of 2Ah/2Ch and the "dos" trace.
 #include "dosapi/dos.h"
 #include "dosint.h"
 
+#include "base/clock.h"
+#include "base/trace.h"
+
 #include <cerrno>
-#include <ctime>
+#include <cstdio>
 
 namespace dos {
 namespace {
@@ -20,7 +23,6 @@ DosCallHook callHook;
 CriticalErrorHandler criticalHandler;
 bool shareSwitch = true;
 DosVersion dosVersion{6, 22};
-std::function<DosDateTime()> wallClock;
 
 struct ErrorRow {
   DosError code;
@@ -42,23 +44,6 @@ constexpr ErrorRow kErrorTable[] = {
     {DosError::LockViolation, 10, 2, 2},   {DosError::SharingBufferExceeded, 1, 2, 2},
     {DosError::FileExists, 12, 3, 2},      {DosError::InvalidParameter, 7, 4, 1},
 };
-
-DosDateTime hostNow() {
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  std::tm local{};
-  ::localtime_r(&now.tv_sec, &local);
-  DosDateTime result;
-  result.year = local.tm_year + 1900;
-  result.month = local.tm_mon + 1;
-  result.day = local.tm_mday;
-  result.dayOfWeek = local.tm_wday;
-  result.hour = local.tm_hour;
-  result.minute = local.tm_min;
-  result.second = local.tm_sec;
-  result.hundredths = static_cast<int>(now.tv_nsec / 10000000);
-  return result;
-}
 
 }  // namespace
 
@@ -116,13 +101,16 @@ bool shareLoaded() { return shareSwitch; }
 void setDosVersion(uint8_t major, uint8_t minor) { dosVersion = {major, minor}; }
 DosVersion version() { return dosVersion; }
 
-void setWallClock(std::function<DosDateTime()> clock) { wallClock = std::move(clock); }
-DosDateTime getDateTime() { return wallClock ? wallClock() : hostNow(); }
+DosDateTime getDateTime() {
+  base::LocalDateTime now = base::localNow();
+  return {now.year, now.month, now.day, now.dayOfWeek, now.hour, now.minute, now.second, now.millisecond / 10};
+}
 
 namespace internal {
 
 DosError setError(DosError error) {
   currentContext().lastError = extendedErrorFor(error);
+  if (base::traceEnabled("dos")) base::trace("dos", "  -> error " + std::to_string(static_cast<int>(error)));
   return error;
 }
 
@@ -152,6 +140,11 @@ DosCall makeCall(uint8_t ah, uint8_t al, std::string_view path, std::string_view
 }
 
 DosError runHook(const DosCall& call) {
+  if (base::traceEnabled("dos")) {
+    char line[64];
+    std::snprintf(line, sizeof line, "AH=%02X AL=%02X BX=%04X ", call.ah, call.al, call.bx);
+    base::trace("dos", line + call.path + (call.path2.empty() ? "" : " -> " + call.path2));
+  }
   if (!callHook) return DosError::None;
   DosVerdict verdict = callHook(call);
   if (verdict.allow) return DosError::None;

@@ -121,7 +121,9 @@ int currentDrive() {
 
 int selectDrive(int index) {
   internal::clearError();
-  if (internal::runHook(internal::makeCall(0x0E, 0)) == DosError::None && internal::drive(index))
+  DosCall call = internal::makeCall(0x0E, 0);
+  call.dx = static_cast<uint16_t>(index);
+  if (internal::runHook(call) == DosError::None && internal::drive(index))
     currentContext().currentDrive = static_cast<uint8_t>(index);
   return 26;
 }

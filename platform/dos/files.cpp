@@ -5,6 +5,8 @@
 #include "dosapi/dos.h"
 #include "dosint.h"
 
+#include "base/clock.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -46,7 +48,7 @@ std::vector<SearchDirectory>& searchDirectories() {
 uint16_t searchDirectoryId(const std::string& host, bool root, int drive) {
   auto& table = searchDirectories();
   for (size_t i = 0; i < table.size(); ++i)
-    if (table[i].host == host) return static_cast<uint16_t>(i);
+    if (table[i].host == host && table[i].drive == drive) return static_cast<uint16_t>(i);
   table.push_back({host, root, drive});
   return static_cast<uint16_t>(table.size() - 1);
 }
@@ -200,11 +202,9 @@ uint8_t hostAttributes(const std::string& hostPath) {
 FileStamp stampFromTime(time_t when) {
   std::tm local{};
   ::localtime_r(&when, &local);
-  int year = std::clamp(local.tm_year + 1900, 1980, 2107);
-  FileStamp stamp;
-  stamp.date = static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-  stamp.time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
-  return stamp;
+  base::LocalDateTime at{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                         local.tm_sec, 0, local.tm_wday};
+  return {base::dosTimeWord(at), base::dosDateWord(at)};
 }
 
 uint32_t clampSize(off_t size) { return size > 0x7FFFFFFF ? 0x7FFFFFFFu : static_cast<uint32_t>(size); }

@@ -12,6 +12,8 @@
 #include "dosapi/dos.h"
 #include "dosint.h"
 
+#include "base/clock.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -588,16 +590,16 @@ Status setFileStamp(Handle handle, FileStamp stamp) {
   if (!begun) return begun.error();
   Description* d = *begun;
   if (d->fd < 0) return internal::succeed();
+  base::LocalDateTime when = base::fromDosWords(stamp.date, stamp.time);
   std::tm local{};
-  local.tm_year = 80 + (stamp.date >> 9);
-  local.tm_mon = ((stamp.date >> 5) & 15) - 1;
-  local.tm_mday = stamp.date & 31;
-  local.tm_hour = stamp.time >> 11;
-  local.tm_min = (stamp.time >> 5) & 63;
-  local.tm_sec = (stamp.time & 31) * 2;
+  local.tm_year = when.year - 1900;
+  local.tm_mon = when.month - 1;
+  local.tm_mday = when.day;
+  local.tm_hour = when.hour;
+  local.tm_min = when.minute;
+  local.tm_sec = when.second;
   local.tm_isdst = -1;
-  if (local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday < 1 || local.tm_hour > 23 || local.tm_min > 59 ||
-      local.tm_sec > 59)
+  if (when.month < 1 || when.month > 12 || when.day < 1 || when.hour > 23 || when.minute > 59 || when.second > 59)
     return internal::fail<Done>(DosError::InvalidParameter);
   timespec times[2];
   times[0].tv_nsec = UTIME_OMIT;

@@ -1,8 +1,10 @@
-// DOS names and paths over the host file system: CP437 upper case, 8.3 cutting and
+// DOS names and paths over the host file system: CP437 names, 8.3 cutting and
 // validity, the visibility of host names, case-insensitive lookup, resolution of a
 // path against the current context, and the reverse map from host paths.
 #include "dosapi/dos.h"
 #include "dosint.h"
+
+#include "base/codepage.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -13,28 +15,6 @@
 
 namespace dos {
 namespace {
-
-// Unicode code points of CP437 bytes 0x80-0xFF.
-constexpr char16_t kCp437High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
-    0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
-    0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
-    0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
-    0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
-    0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
-    0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
-    0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
-    0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
-    0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
-    0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
-
-// Lower-case letters of the upper half with their capitals in the code page.
-constexpr unsigned char kUpperPairs[][2] = {
-    {0x81, 0x9A}, {0x82, 0x90}, {0x84, 0x8E}, {0x86, 0x8F},
-    {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
-};
 
 constexpr std::string_view kDevices[] = {"NUL",  "CON",  "AUX",  "PRN",  "LPT1", "LPT2", "LPT3",
                                          "LPT4", "COM1", "COM2", "COM3", "COM4", "CLOCK$"};
@@ -67,9 +47,9 @@ bool utf8ToCp437(std::string_view text, std::string& out) {
       code = (code << 6) | (next & 0x3F);
     }
     if ((length == 2 && code < 0x80) || (length == 3 && code < 0x800)) return false;  // overlong
-    const char16_t* hit = std::find(std::begin(kCp437High), std::end(kCp437High), code);
-    if (hit == std::end(kCp437High)) return false;
-    out += static_cast<char>(0x80 + (hit - kCp437High));
+    std::optional<uint8_t> byte = base::unicodeToCp437(code);
+    if (!byte || *byte < 0x80) return false;
+    out += static_cast<char>(*byte);
     i += length;
   }
   return true;
@@ -101,12 +81,7 @@ bool isHostDirectory(const std::string& path) {
 
 }  // namespace
 
-unsigned char upperCp437(unsigned char c) {
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-  for (const auto& pair : kUpperPairs)
-    if (pair[0] == c) return pair[1];
-  return c;
-}
+unsigned char upperCp437(unsigned char c) { return base::cp437Upper(c); }
 
 std::optional<std::string> visibleDosName(std::string_view hostName) {
   std::string name;
@@ -157,7 +132,7 @@ std::string hostNameFromDos(std::string_view dosName) {
       out += ch;
       continue;
     }
-    char16_t code = kCp437High[c - 0x80];
+    char32_t code = base::cp437ToUnicode(c);
     if (code < 0x800) {
       out += static_cast<char>(0xC0 | (code >> 6));
     } else {

@@ -29,7 +29,6 @@ class DosTest : public ::testing::Test {
     dos::setShareLoaded(true);
     dos::SetCallHook(nullptr);
     dos::setCriticalErrorHandler(nullptr);
-    dos::setWallClock(nullptr);
     dos::setCurrentContext(nullptr);
   }
 

@@ -14,7 +14,8 @@ class Paths : public DosTest {
     hostFile("Foo/bar.txt", "bar");
     hostFile("LONGFILENAME.TXT");
     hostFile("a.b.c");
-    hostFile("caf\xC3\xA9.txt");           // "café.txt": CP437 0x82, upper 0x90
+    hostFile("caf\xC3\xA9.txt");           // "café.txt": CP437 0x82, DOS upper case 'E'
+    hostFile("\xC3\xBC" "ber.txt");        // "über.txt": CP437 0x81, upper 0x9A
     hostFile("\xE6\x97\xA5\xE6\x9C\xAC.txt");  // no CP437 form
     hostFile("DUP.TXT", "upper");
     hostFile("dup.txt", "lower");
@@ -58,8 +59,10 @@ TEST_F(Paths, ResolutionTable) {
       {"1:\\X", "", nullptr, "", 15, false},
       {longPath.c_str(), "", nullptr, "", 3, false},
       {"", "", nullptr, "", 2, false},
-      {"T:\\CAF\x90.TXT", "", "T:\\CAF\x90.TXT", "caf\xC3\xA9.txt", 0, true},
-      {"T:\\caf\x82.txt", "", "T:\\CAF\x90.TXT", "caf\xC3\xA9.txt", 0, true},
+      {"T:\\CAFE.TXT", "", "T:\\CAFE.TXT", "caf\xC3\xA9.txt", 0, true},
+      {"T:\\caf\x82.txt", "", "T:\\CAFE.TXT", "caf\xC3\xA9.txt", 0, true},
+      {"T:\\\x81" "ber.txt", "", "T:\\\x9A" "BER.TXT", "\xC3\xBC" "ber.txt", 0, true},
+      {"T:\\\x9A" "BER.TXT", "", "T:\\\x9A" "BER.TXT", "\xC3\xBC" "ber.txt", 0, true},
       {"T:\\dup.txt", "", "T:\\DUP.TXT", "DUP.TXT", 0, true},
       {"T:\\'Q'~!.#$%", "", "T:\\'Q'~!.#$%", "'Q'~!.#$%", 0, false},
   };
@@ -95,7 +98,7 @@ TEST_F(Paths, DeviceNamesExistInEveryDirectory) {
 
 TEST_F(Paths, VisibilityOfHostNames) {
   const std::pair<const char*, const char*> names[] = {
-      {"bar.txt", "BAR.TXT"},     {"README", "README"},         {"caf\xC3\xA9.txt", "CAF\x90.TXT"},
+      {"bar.txt", "BAR.TXT"},     {"README", "README"},         {"caf\xC3\xA9.txt", "CAFE.TXT"},
       {"LONGFILENAME.TXT", nullptr}, {"a.b.c", nullptr},        {"x.html", nullptr},
       {"with space", nullptr},    {".hidden", nullptr},         {"\xE6\x97\xA5.txt", nullptr},
       {"bad\xFF", nullptr},        {"semi;colon", nullptr},      {"trail.", nullptr},

@@ -2,6 +2,8 @@
 // the hook and the critical-error callback, contexts, drives, clock and handle odds.
 #include "dostest.h"
 
+#include "base/clock.h"
+
 #include <sys/xattr.h>
 
 #include <cerrno>
@@ -281,9 +283,10 @@ TEST_F(Services, DriveFactsAndFreeSpace) {
 }
 
 TEST_F(Services, ClockVersionAndFileStamps) {
-  dos::setWallClock([] { return dos::DosDateTime{2026, 12, 21, 1, 15, 30, 44, 12}; });
+  base::ScopedVirtualClock clock(0, {2026, 12, 21, 15, 30, 44, 120});
   dos::DosDateTime now = dos::getDateTime();
   EXPECT_EQ(now.year, 2026);
+  EXPECT_EQ(now.dayOfWeek, 1);  // a Monday
   EXPECT_EQ(now.hundredths, 12);
   EXPECT_EQ(dos::version().major, 6);
   EXPECT_EQ(dos::version().minor, 22);

@@ -1,4 +1,5 @@
 #include "funcky/funcky.h"
+#include "base/clock.h"
 #include "dosapi/dos.h"
 #include "testsupport/testsupport.h"
 
@@ -56,7 +57,6 @@ class FileServicesOnDos : public ::testing::Test {
   ~FileServicesOnDos() override {
     dos::setShareLoaded(true);
     dos::setCriticalErrorHandler(nullptr);
-    dos::setWallClock(nullptr);
     dos::resetHandles();
   }
   testsupport::TempDrive drive;
@@ -127,7 +127,7 @@ TEST_F(FileServicesOnDos, ShareOffMakesLocksReportError1) {
 }
 
 TEST_F(FileServicesOnDos, TodayFromTheWallClock) {
-  dos::setWallClock([] { return dos::DosDateTime{1999, 12, 31, 5, 23, 59, 59, 99}; });
+  base::ScopedVirtualClock clock(0, {1999, 12, 31, 23, 59, 59, 990});
   DosDate today = todayDate();
   EXPECT_EQ(today.year, 1999);
   EXPECT_EQ(today.month, 12);

@@ -124,7 +124,7 @@ Result<ResolvedPath> resolvePath(std::string_view dosPath, PathUse use = PathUse
 std::optional<std::string> dosPathFromHost(const std::string& hostPath);
 // The DOS form of a host directory entry name: upper-cased, CP437, valid 8.3; else empty.
 std::optional<std::string> visibleDosName(std::string_view hostName);
-// CP437 upper case of one byte (ASCII letters and the accented pairs of the code page).
+// CP437 upper case of one byte (the DOS table: accented letters to their capitals).
 unsigned char upperCp437(unsigned char c);
 
 // ---- Context --------------------------------------------------------------------------
@@ -208,9 +208,7 @@ struct DosDateTime {
   int dayOfWeek = 0;  // 0 = Sunday
   int hour = 0, minute = 0, second = 0, hundredths = 0;
 };
-// Local wall clock for 2Ah/2Ch (default: the host's local time). Null restores the default.
-void setWallClock(std::function<DosDateTime()> clock);
-DosDateTime getDateTime();
+DosDateTime getDateTime();  // 2Ah/2Ch, from the platform's wall clock (base::localNow)
 
 // ---- Handle services ------------------------------------------------------------------------
 
