@@ -1,0 +1,242 @@
+// Variables and values: the global/static table and its limit, STATIC release with the
+// owner, assignment sharing and copying (literals copied into persistent cells), field
+// binding of locals, references, inert locals and argument cells.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/bytes.h"
+#include "script/engine.h"
+
+namespace script {
+namespace {
+
+// Builds a local-name block: header, offsets, {kind, name, NUL} entries.
+std::vector<std::byte> localNames(const std::vector<std::string>& names) {
+  size_t entries = 0;
+  for (const auto& n : names) entries += n.size() + 2;
+  size_t total = 8 + 2 * names.size() + entries;
+  std::vector<std::byte> block(total);
+  base::Bytes b(block);
+  base::putU16(b, 0, static_cast<uint16_t>(names.size()));
+  base::putU16(b, 2, static_cast<uint16_t>(entries));
+  base::putU16(b, 6, static_cast<uint16_t>(total));
+  size_t at = 8 + 2 * names.size();
+  for (size_t i = 0; i < names.size(); ++i) {
+    base::putU16(b, 8 + 2 * i, static_cast<uint16_t>(at));
+    base::putU8(b, at, kLocalDeclared);
+    std::memcpy(block.data() + at + 1, names[i].c_str(), names[i].size() + 1);
+    at += names[i].size() + 2;
+  }
+  return block;
+}
+
+// A work area with named long fields.
+class FakeFields : public FieldAccess {
+ public:
+  std::map<std::string, int32_t> fields;
+  bool open = true;
+  int reads = 0;
+  bool FieldOfCurrentArea(Engine&, const char* name) override { return open && fields.count(name); }
+  bool ReadFieldValue(Engine&, const char* name, ValueCell& out) override {
+    ++reads;
+    if (!open || !fields.count(name)) return false;
+    out = LongValue(fields[name]);
+    return true;
+  }
+  bool AssignField(Engine&, const char* name, const ValueCell& value) override {
+    if (!open || !fields.count(name) || BaseType(value) != kTypeLong) return false;
+    fields[name] = value.payload.integer;
+    return true;
+  }
+};
+
+struct VariablesTest : ::testing::Test {
+  Engine engine;
+  void SetUp() override { ASSERT_EQ(InitEngine(engine, 64), 1); }
+  void TearDown() override { FreeEngine(engine); }
+};
+
+TEST_F(VariablesTest, GlobalAndStaticLookup) {
+  ValueCell* g = LookupGlobalVar(engine, "COUNT", kLocalGlobal);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->type, kTypeNil);
+  EXPECT_EQ(g->binding, kBindingPlain);
+  EXPECT_EQ(LookupGlobalVar(engine, "COUNT", kLocalGlobal), g);
+  EXPECT_NE(LookupGlobalVar(engine, "count", kLocalGlobal), g);  // names compare exactly
+  engine.runningTaskId = 3;
+  ValueCell* s = LookupGlobalVar(engine, "TOTAL", kLocalModuleStatic);
+  engine.runningTaskId = 4;
+  ValueCell* s4 = LookupGlobalVar(engine, "TOTAL", kLocalModuleStatic);
+  EXPECT_NE(s, s4);  // each task has its own STATIC
+  EXPECT_EQ(LookupGlobalVar(engine, "COUNT", kLocalModuleStatic), g);  // a GLOBAL is seen
+  engine.runningTaskId = 3;
+  EXPECT_EQ(LookupGlobalVar(engine, "TOTAL", kLocalModuleStatic), s);
+}
+
+TEST_F(VariablesTest, TableLimitAndReleaseOfStaticsWithTheirOwner) {
+  engine.runningTaskId = 9;
+  for (int i = 0; i < 28; ++i)
+    ASSERT_NE(LookupGlobalVar(engine, "S" + std::to_string(i), kLocalModuleStatic), nullptr);
+  for (int i = 0; i < 100; ++i)
+    ASSERT_NE(LookupGlobalVar(engine, "G" + std::to_string(i), kLocalGlobal), nullptr) << i;
+  engine.errorCode = 0;
+  EXPECT_EQ(LookupGlobalVar(engine, "ONEMORE", kLocalGlobal), nullptr);
+  EXPECT_EQ(engine.errorCode, 23);
+  EXPECT_NE(LookupGlobalVar(engine, "G57", kLocalGlobal), nullptr);  // existing still found
+  EXPECT_EQ(ReleaseOwnerVariables(engine, 0), 0);                    // GLOBALs are kept
+  EXPECT_EQ(ReleaseOwnerVariables(engine, 9), 28);
+  EXPECT_NE(LookupGlobalVar(engine, "ONEMORE", kLocalGlobal), nullptr);
+  EXPECT_NE(LookupGlobalVar(engine, "G99", kLocalGlobal), nullptr);
+  EXPECT_EQ(OMCOLLECT(engine), 1);
+  EXPECT_EQ(CheckObjectMemory(engine), 1);
+}
+
+TEST_F(VariablesTest, LiteralStoredInPersistentCellIsCopiedButStackCellShares) {
+  char literal[] = "compiled text";  // stands for a constant inside compiled code
+  ValueCell constant = ConstStringValue(literal);
+  ValueCell* global = LookupGlobalVar(engine, "MSG", kLocalGlobal);
+  ASSERT_EQ(StoreValue(engine, global, &constant), 1);
+  EXPECT_EQ(global->type, kTypeString);  // owned now
+  EXPECT_NE(global->payload.text, literal);
+  EXPECT_TRUE(InObjectSpace(engine, global->payload.text));
+  literal[0] = 'X';  // the compiled code goes away
+  EXPECT_STREQ(global->payload.text, "compiled text");
+
+  ASSERT_EQ(PushValue(engine, NilValue()), 1);
+  ASSERT_EQ(StoreValue(engine, &engine.stack[0], &constant), 1);
+  EXPECT_EQ(engine.stack[0].payload.text, literal);  // a local shares the constant
+}
+
+TEST_F(VariablesTest, LiteralCodeBlockGetsItsOwnCodeAndCaptures) {
+  // An ExprCode with one local and two code bytes: header, one offset, entry "X".
+  std::vector<std::byte> code(8 + 2 + 3 + 2);
+  base::Bytes b(code);
+  base::putU16(b, 0, 1);
+  base::putU16(b, 2, 3);
+  base::putU16(b, 4, 2);
+  base::putU16(b, 6, 13);
+  base::putU16(b, 8, 10);
+  base::putU8(b, 11, 'X');
+  base::putU8(b, 14, 9);
+  ValueCell* capturedCell = AllocObjectCell(engine);
+  ValueCell** captures = reinterpret_cast<ValueCell**>(AllocObject(engine, sizeof(ValueCell*)));
+  captures[0] = capturedCell;
+  ValueCell block;
+  block.type = kTypeCodeBlock | kNotOwned;
+  block.payload.bytes = code.data();
+  block.aux.captures = captures;
+  ValueCell* global = LookupGlobalVar(engine, "BLK", kLocalGlobal);
+  ASSERT_EQ(StoreValue(engine, global, &block), 1);
+  EXPECT_EQ(global->type, kTypeCodeBlock);
+  EXPECT_NE(global->payload.bytes, code.data());
+  EXPECT_EQ(std::memcmp(global->payload.bytes, code.data(), code.size()), 0);
+  EXPECT_NE(global->aux.captures, captures);
+  EXPECT_EQ(global->aux.captures[0], capturedCell);
+  ASSERT_EQ(OMCOLLECT(engine), 1);
+  global = LookupGlobalVar(engine, "BLK", kLocalGlobal);
+  EXPECT_EQ(std::memcmp(global->payload.bytes, code.data(), code.size()), 0);
+  EXPECT_TRUE(InObjectSpace(engine, global->aux.captures[0]));
+}
+
+TEST_F(VariablesTest, ArraysAreSharedStringsAreCopied) {
+  auto names = localNames({"A", "B"});
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(PushValue(engine, NilValue()), 1);
+  ValueCell* array = AllocObjectCell(engine);
+  array->type = kTypeArray;
+  ValueCell ref = ReferenceValue(array);
+  ASSERT_EQ(WriteLocalSlot(engine, names.data(), 0, 0, &ref), 1);
+  ASSERT_EQ(WriteLocalSlot(engine, names.data(), 1, 0, ReadLocalSlot(engine, names.data(), 0, 0, false)), 1);
+  EXPECT_EQ(engine.stack[1].payload.cell, array);  // both name the same array
+
+  ValueCell text;
+  text.type = kTypeString;
+  text.payload.text = DupObjectString(engine, "abc");
+  text.length = 3;
+  ASSERT_EQ(WriteLocalSlot(engine, names.data(), 0, 0, &text), 1);
+  ASSERT_EQ(WriteLocalSlot(engine, names.data(), 1, 0, &engine.stack[0]), 1);
+  EXPECT_NE(engine.stack[1].payload.text, engine.stack[0].payload.text);
+  EXPECT_STREQ(engine.stack[1].payload.text, "abc");
+}
+
+TEST_F(VariablesTest, WritingThroughAReferenceChangesTheTarget) {
+  auto names = localNames({"R"});
+  ValueCell* target = LookupGlobalVar(engine, "T", kLocalGlobal);
+  ASSERT_EQ(PushValue(engine, ReferenceValue(target)), 1);
+  ValueCell five = LongValue(5);
+  ASSERT_EQ(WriteLocalSlot(engine, names.data(), 0, 0, &five), 1);
+  EXPECT_EQ(LookupGlobalVar(engine, "T", kLocalGlobal)->payload.integer, 5);
+  EXPECT_EQ(ReadLocalSlot(engine, names.data(), 0, 0, true), target);
+}
+
+TEST_F(VariablesTest, LocalNamedLikeAFieldReadsAndWritesTheField) {
+  FakeFields fields;
+  fields.fields["NAME"] = 7;
+  engine.fields = &fields;
+  auto names = localNames({"NAME", "OTHER"});
+  ASSERT_EQ(PushValue(engine, ValueCell{.binding = kBindingUnknown}), 1);
+  ASSERT_EQ(PushValue(engine, ValueCell{.binding = kBindingUnknown}), 1);
+  ValueCell* read = ReadLocalSlot(engine, names.data(), 0, 0, false);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->payload.integer, 7);
+  EXPECT_EQ(engine.stack[0].binding, kBindingField);
+  fields.fields["NAME"] = 8;  // every read reads the field anew
+  EXPECT_EQ(ReadLocalSlot(engine, names.data(), 0, 0, false)->payload.integer, 8);
+  ValueCell v = LongValue(42);
+  ASSERT_EQ(WriteLocalSlot(engine, names.data(), 0, 0, &v), 1);
+  EXPECT_EQ(fields.fields["NAME"], 42);
+  EXPECT_EQ(engine.stack[0].type, kTypeNil);  // the local itself holds nothing
+
+  fields.open = false;  // the table was closed
+  engine.errorCode = 0;
+  EXPECT_EQ(ReadLocalSlot(engine, names.data(), 0, 0, false), nullptr);
+  EXPECT_EQ(engine.errorCode, 46);
+  EXPECT_EQ(WriteLocalSlot(engine, names.data(), 0, 0, &v), 0);
+  // OTHER is first used with no table open: plain for good, even once one opens.
+  ASSERT_NE(ReadLocalSlot(engine, names.data(), 1, 0, false), nullptr);
+  fields.open = true;
+  fields.fields["OTHER"] = 1;
+  ASSERT_EQ(WriteLocalSlot(engine, names.data(), 1, 0, &v), 1);
+  EXPECT_EQ(engine.stack[1].payload.integer, 42);
+  EXPECT_EQ(fields.fields["OTHER"], 1);
+}
+
+TEST_F(VariablesTest, InertLocalsReadNilAndDropWrites) {
+  auto names = localNames({"E"});
+  ValueCell inert = LongValue(3);
+  inert.binding = kBindingInert;
+  ASSERT_EQ(PushValue(engine, inert), 1);
+  ValueCell* read = ReadLocalSlot(engine, names.data(), 0, 0, false);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->type, kTypeNil);
+  ValueCell v = LongValue(9);
+  EXPECT_EQ(WriteLocalSlot(engine, names.data(), 0, 0, &v), 1);
+  EXPECT_EQ(engine.stack[0].payload.integer, 3);
+}
+
+TEST_F(VariablesTest, BadFrameSlotsAndNamesAreErrorsNotCrashes) {
+  auto names = localNames({"A"});
+  engine.errorCode = 0;
+  EXPECT_EQ(ReadLocalSlot(engine, names.data(), 10, 250, false), nullptr);
+  EXPECT_NE(engine.errorCode, 0);
+  EXPECT_STREQ(LocalName(names.data(), 1), "");
+  names[8] = std::byte{0xFF};  // entry offset beyond the block
+  EXPECT_STREQ(LocalName(names.data(), 0), "");
+}
+
+TEST_F(VariablesTest, ArgumentsCountFromTheTopAndFollowReferences) {
+  ValueCell* g = LookupGlobalVar(engine, "V", kLocalGlobal);
+  *g = LongValue(11);
+  ASSERT_EQ(PushValue(engine, LongValue(2)), 1);
+  ASSERT_EQ(PushValue(engine, ReferenceValue(g)), 1);  // argument 1
+  EXPECT_EQ(GetArgument(engine, 1), g);
+  EXPECT_EQ(GetArgument(engine, 2)->payload.integer, 2);
+  EXPECT_EQ(GetArgument(engine, 3)->type, kTypeNil);
+  EXPECT_EQ(GetArgument(engine, 0)->type, kTypeNil);
+}
+
+}  // namespace
+}  // namespace script
