@@ -571,6 +571,11 @@ int appendRecords(TableFile& table, uint32_t count) {
     recount(table);
     return 0;
   }
+  // The new records are blank: the cache takes them without reading them back.
+  table.cacheRecords = static_cast<uint16_t>(std::min<uint32_t>(count, table.cacheCapacity));
+  std::fill(table.cache.begin(), table.cache.begin() + size_t{table.cacheRecords} * table.header.recordLength, ' ');
+  table.firstCached = static_cast<int32_t>(first);
+  table.lastCached = table.firstCached + table.cacheRecords - 1;
   gotoRecord(table, static_cast<int32_t>(first));
   return 1;
 }
