@@ -267,7 +267,7 @@ enum class Disposition { OpenExisting, Truncate, CreateOrTruncate, CreateNew };
 // Opens (or creates) a resolved path with DOS access and sharing. `attributes` apply to
 // a file this call creates.
 Result<Handle> openResolved(const internal::Resolution& resolution, Access access, Sharing sharing,
-                            Disposition disposition, uint8_t attributes, bool* created = nullptr) {
+                            Disposition disposition, uint8_t attributes) {
   const ResolvedPath& path = resolution.path;
   if (!path.device.empty()) return install(deviceDescription(path.device));
   if (path.isDirectory || resolution.lastName.empty()) return internal::fail<Handle>(DosError::AccessDenied);
@@ -286,17 +286,20 @@ Result<Handle> openResolved(const internal::Resolution& resolution, Access acces
   }
   // The host file is opened read/write where possible so that locks work on read-only
   // DOS handles too; DOS access is enforced by read and write.
-  int flags = O_RDWR | O_CLOEXEC;
-  if (disposition == Disposition::CreateNew) flags |= O_CREAT | O_EXCL;
-  if (disposition == Disposition::CreateOrTruncate) flags |= O_CREAT;
+  // A file counts as made by this call only when O_EXCL says so: a refused share check
+  // removes what this call made and never a file that someone else created meanwhile.
+  bool creating = !path.exists && disposition != Disposition::OpenExisting && disposition != Disposition::Truncate;
+  int flags = O_RDWR | O_CLOEXEC | (creating ? O_CREAT | O_EXCL : 0);
   int fd = ::open(path.hostPath.c_str(), flags, 0666);
+  bool made = fd >= 0 && creating;
+  if (fd < 0 && errno == EEXIST && disposition == Disposition::CreateOrTruncate)
+    fd = ::open(path.hostPath.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0 && errno == EACCES && access == Access::Read && disposition == Disposition::OpenExisting)
     fd = ::open(path.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     DosError error = errno == EEXIST ? DosError::FileExists : errorFromErrno(errno);
     return internal::fail<Handle>(error);
   }
-  bool made = !path.exists;
   if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return internal::fail<Handle>(errorFromErrno(errno));
@@ -323,7 +326,6 @@ Result<Handle> openResolved(const internal::Resolution& resolution, Access acces
     if (attributes & kAttrReadOnly) (void)::fchmod(fd, st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) & 07777);
     if (attributes & (kAttrHidden | kAttrSystem)) (void)setAttributes(path.dosPath, attributes);
   }
-  if (created) *created = made;
   return install(std::move(description));
 }
 
@@ -607,6 +609,13 @@ Status setFileStamp(Handle handle, FileStamp stamp) {
   times[1].tv_nsec = 0;
   if (::futimens(d->fd, times) != 0) return internal::fail<Done>(errorFromErrno(errno));
   return internal::succeed();
+}
+
+void diskReset() {
+  if (internal::runHook(internal::makeCall(0x0D, 0)) != DosError::None) return;
+  for (auto& handle : state().handles)
+    if (handle && handle->fd >= 0) (void)::fsync(handle->fd);
+  internal::clearError();
 }
 
 std::string takeDeviceOutput(std::string_view device) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 
 namespace dos {
@@ -285,8 +286,10 @@ Result<ResolvedPath> resolvePath(std::string_view dosPath, PathUse use) {
   return resolution->path;
 }
 
-std::optional<std::string> dosPathFromHost(const std::string& hostPath) {
-  if (hostPath.empty() || hostPath[0] != '/') return std::nullopt;
+std::optional<std::string> dosPathFromHost(const std::string& rawHostPath) {
+  if (rawHostPath.empty() || rawHostPath[0] != '/') return std::nullopt;
+  std::string hostPath = std::filesystem::path(rawHostPath).lexically_normal().string();
+  while (hostPath.size() > 1 && hostPath.back() == '/') hostPath.pop_back();
   int best = -1;
   size_t bestLength = 0;
   for (int i = 0; i < 26; ++i) {

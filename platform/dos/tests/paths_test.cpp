@@ -119,6 +119,8 @@ TEST_F(Paths, ReverseMapFromHostPaths) {
   const std::string root = drive.root();
   EXPECT_EQ(dos::dosPathFromHost(root + "/Foo/bar.txt"), "T:\\FOO\\BAR.TXT");
   EXPECT_EQ(dos::dosPathFromHost(root), "T:\\");
+  EXPECT_EQ(dos::dosPathFromHost(root + "/Foo/Deep/../bar.txt"), "T:\\FOO\\BAR.TXT");
+  EXPECT_EQ(dos::dosPathFromHost(root + "/Foo/"), "T:\\FOO");
   EXPECT_EQ(dos::dosPathFromHost(root + "/DUP.TXT"), "T:\\DUP.TXT");
   EXPECT_FALSE(dos::dosPathFromHost(root + "/dup.txt"));  // hidden by its capital twin
   EXPECT_FALSE(dos::dosPathFromHost(root + "/LONGFILENAME.TXT"));

@@ -279,6 +279,7 @@ struct AllocationInfo { uint8_t sectorsPerCluster, mediaDescriptor; uint16_t byt
 Result<AllocationInfo> allocationInfo(int drive);  // 1Ch: drive 0 = current, 1 = A
 Result<bool> isRemovable(int drive);       // 4408h: drive 0 = current, 1 = A
 Result<uint16_t> deviceAttributes(int drive);  // 4409h: bit 12 = remote
+void diskReset();                           // 0Dh: makes every open file durable
 int bootDrive();                            // 3305h: 1 = A
 void setBootDrive(int drive);
 // CD-ROM (int 2Fh 1500h): number of CD drives and the first (0 = A); 150Bh: is it one.
