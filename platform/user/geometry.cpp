@@ -175,15 +175,15 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     }
     if (hidden && s.capture && (s.capture == w || IsChild(hwnd, s.capture->hwnd))) ReleaseCapture();
   }
-  if (isTopLevel(w) && !(flags & SWP_NOACTIVATE) && (w->style & WS_VISIBLE) && !(w->style & WS_DISABLED))
-    activate(w, WA_ACTIVE);
-  if ((w = find(hwnd)) == nullptr) return TRUE;
   wp.x = int16_t(w->rect.left - pc.left);
   wp.y = int16_t(w->rect.top - pc.top);
   wp.cx = int16_t(w->rect.right - w->rect.left);
   wp.cy = int16_t(w->rect.bottom - w->rect.top);
   wp.flags = flags | (moved ? 0 : SWP_NOMOVE) | (sized ? 0 : SWP_NOSIZE);
   SendMessage(hwnd, WM_WINDOWPOSCHANGED, 0, lparam_from(&wp));
+  if ((w = find(hwnd)) != nullptr && isTopLevel(w) && !(flags & SWP_NOACTIVATE) && (w->style & WS_VISIBLE) &&
+      !(w->style & WS_DISABLED))
+    activate(w, WA_ACTIVE);
   return TRUE;
 }
 

@@ -1,0 +1,378 @@
+// The headless test facade: set-up and teardown with leak checks, the loop drivers,
+// input injection, finders, spies and framebuffer reads.
+#include "platform/testing/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "win16/kernel.h"
+
+using namespace w16;
+
+namespace plat::testing {
+
+// ---- spies ------------------------------------------------------------------------
+
+void MessageSpy::observe(const user::MessageEvent& ev) {
+  if (target_ && ev.hwnd != target_) return;
+  if (filter_ && !filter_(ev.message)) return;
+  events_.push_back(ev);
+}
+
+std::vector<UINT> MessageSpy::messages() const {
+  std::vector<UINT> out;
+  for (const auto& e : events_) out.push_back(e.message);
+  return out;
+}
+
+std::vector<std::string> MessageSpy::names() const {
+  std::vector<std::string> out;
+  for (const auto& e : events_) {
+    const char* n = w16x::MessageName(e.message);
+    char buf[16];
+    if (!n) {
+      std::snprintf(buf, sizeof buf, "0x%04X", unsigned(e.message));
+      n = buf;
+    }
+    out.emplace_back(n);
+  }
+  return out;
+}
+
+std::vector<int> MessageSpy::commands() const {
+  std::vector<int> out;
+  for (const auto& e : events_)
+    if (e.message == WM_COMMAND) out.push_back(int(e.wParam));
+  return out;
+}
+
+// ---- set-up and teardown ------------------------------------------------------------
+
+Harness::Harness(HarnessOptions options) {
+  user::resetForTests();
+  backend_ = std::make_unique<backend::headless::Headless>(options.screen.width, options.screen.height,
+                                                           &clock_.clock());
+  backend::install(backend_->backend());
+  user::setMessageObserver([this](const user::MessageEvent& ev) {
+    for (auto& s : spies_) s->observe(ev);
+  });
+  user::setStallHandler([this] {
+    ++stalls_;
+    if (!stallAllowed_) ADD_FAILURE() << "the message loop waits with no input and no timer: nothing can arrive";
+  });
+  gdi::setScreenSurface(&user::screen(), options.colors);
+  gdiAtStart_ = gdi::liveObjects().total();
+  globalsAtStart_ = kernel::liveGlobalBlocks();
+}
+
+Harness::~Harness() {
+  for (HWND h : top_level()) DestroyWindow(h);
+  recorders_.clear();
+  EXPECT_EQ(user::liveWindowCount(), 0u) << "windows survived DestroyWindow";
+  EXPECT_EQ(user::liveTimerCount(), 0u) << "timers without a window were not killed";
+  EXPECT_EQ(user::liveHookCount(), 0u) << "hooks were not removed";
+  EXPECT_EQ(gdi::liveObjects().total(), gdiAtStart_) << "GDI objects leaked";
+  EXPECT_EQ(kernel::liveGlobalBlocks(), globalsAtStart_) << "global memory blocks leaked";
+  user::setMessageObserver(nullptr);
+  user::setStallHandler(nullptr);
+  user::resetForTests();
+  backend::uninstall();
+}
+
+// ---- driving the loop -------------------------------------------------------------
+
+uint32_t Harness::now() { return clock_.clock().ticks(); }
+
+bool Harness::pump() {
+  MSG m;
+  for (int guard = 0; PeekMessage(&m, HWND(), 0, 0, PM_REMOVE); ++guard) {
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(int16_t(m.wParam));  // leave it for the program's own loop
+      return true;
+    }
+    TranslateMessage(&m);
+    DispatchMessage(&m);
+    if (guard > 200000) {
+      ADD_FAILURE() << "pump: the queue never empties (last message 0x" << std::hex << m.message << ")";
+      return false;
+    }
+  }
+  return false;
+}
+
+bool Harness::run_until(const std::function<bool()>& pred, uint32_t maxMs) {
+  uint32_t end = now() + maxMs;
+  pump();
+  while (!pred()) {
+    auto due = user::nextTimerDue();
+    if (!due || int32_t(*due - end) > 0) {
+      if (int32_t(end - now()) > 0) clock_.advance(end - now());
+      pump();
+      return pred();
+    }
+    if (int32_t(*due - now()) > 0) clock_.advance(*due - now());
+    pump();
+  }
+  return true;
+}
+
+void Harness::advance(uint32_t ms) {
+  uint32_t end = now() + ms;
+  pump();
+  for (;;) {
+    auto due = user::nextTimerDue();
+    if (!due || int32_t(*due - end) > 0) break;
+    if (int32_t(*due - now()) > 0) clock_.advance(*due - now());
+    pump();
+    auto again = user::nextTimerDue();
+    if (again && *again == *due && int32_t(*due - now()) <= 0) break;  // a timer nobody dispatches
+  }
+  if (int32_t(end - now()) > 0) clock_.advance(end - now());
+  pump();
+}
+
+// ---- input ------------------------------------------------------------------------
+
+void Harness::inject(const backend::InputEvent& ev) { backend_->inject(ev); }
+
+void Harness::key_down(int vk, char ch) {
+  backend::InputEvent ev;
+  ev.kind = backend::EventKind::Key;
+  ev.vk = uint8_t(vk);
+  ev.scan = backend::headless::scanCodeForVk(uint8_t(vk));
+  ev.ch = uint8_t(ch);
+  ev.down = true;
+  inject(ev);
+}
+
+void Harness::key_up(int vk) {
+  backend::InputEvent ev;
+  ev.kind = backend::EventKind::Key;
+  ev.vk = uint8_t(vk);
+  ev.scan = backend::headless::scanCodeForVk(uint8_t(vk));
+  ev.down = false;
+  inject(ev);
+}
+
+void Harness::key(int vk, unsigned mods) {
+  if (mods & Ctrl) key_down(VK_CONTROL);
+  if (mods & Alt) key_down(VK_MENU);
+  if (mods & Shift) key_down(VK_SHIFT);
+  key_down(vk);
+  key_up(vk);
+  if (mods & Shift) key_up(VK_SHIFT);
+  if (mods & Alt) key_up(VK_MENU);
+  if (mods & Ctrl) key_up(VK_CONTROL);
+  pump();
+}
+
+void Harness::type(const std::string& text) {
+  for (char c : text) {
+    unsigned char u = static_cast<unsigned char>(c);
+    int vk = 0;
+    bool shift = false;
+    if (u >= 'a' && u <= 'z') vk = u - 32;
+    else if (u >= 'A' && u <= 'Z') vk = u, shift = true;
+    else if (u >= '0' && u <= '9') vk = u;
+    else if (u == ' ') vk = VK_SPACE;
+    else if (u == '\r' || u == '\n') vk = VK_RETURN;
+    else if (u == '\t') vk = VK_TAB;
+    else {
+      static const char plain[] = ";=,-./`[\\]'", shifted[] = ":+<_>?~{|}\"";
+      static const int vks[] = {0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xC0, 0xDB, 0xDC, 0xDD, 0xDE};
+      static const char digitsShifted[] = ")!@#$%^&*(";
+      for (int i = 0; plain[i]; ++i) {
+        if (u == static_cast<unsigned char>(plain[i])) vk = vks[i];
+        if (u == static_cast<unsigned char>(shifted[i])) vk = vks[i], shift = true;
+      }
+      for (int i = 0; digitsShifted[i]; ++i)
+        if (u == static_cast<unsigned char>(digitsShifted[i])) vk = '0' + i, shift = true;
+    }
+    if (!vk) {
+      ADD_FAILURE() << "type: no US-layout key for character " << int(u);
+      continue;
+    }
+    if (shift) key_down(VK_SHIFT);
+    key_down(vk);  // TranslateMessage makes the character, as for a US keyboard
+    key_up(vk);
+    if (shift) key_up(VK_SHIFT);
+  }
+  pump();
+}
+
+void Harness::mouse_move(POINT screen) {
+  backend::InputEvent ev;
+  ev.kind = backend::EventKind::MouseMove;
+  ev.x = screen.x;
+  ev.y = screen.y;
+  inject(ev);
+  pump();
+}
+
+void Harness::mouse_button(Button b, bool down) {
+  backend::InputEvent ev;
+  ev.kind = backend::EventKind::MouseButton;
+  POINT p;
+  GetCursorPos(&p);
+  ev.x = p.x;
+  ev.y = p.y;
+  ev.button = b == Button::Left ? backend::MouseButton::Left
+              : b == Button::Right ? backend::MouseButton::Right
+                                   : backend::MouseButton::Middle;
+  ev.down = down;
+  inject(ev);
+  pump();
+}
+
+POINT Harness::toScreen(HWND hwnd, POINT client) {
+  ClientToScreen(hwnd, &client);
+  return client;
+}
+
+void Harness::click(HWND hwnd, POINT client, Button b) {
+  mouse_move(toScreen(hwnd, client));
+  mouse_button(b, true);
+  mouse_button(b, false);
+}
+
+void Harness::double_click(HWND hwnd, POINT client, Button b) {
+  click(hwnd, client, b);
+  clock_.advance(50);
+  click(hwnd, client, b);
+}
+
+void Harness::drag(HWND from, POINT fromClient, HWND to, POINT toClient, unsigned mods) {
+  POINT a = toScreen(from, fromClient), z = toScreen(to, toClient);
+  if (mods & Ctrl) key_down(VK_CONTROL);
+  if (mods & Shift) key_down(VK_SHIFT);
+  mouse_move(a);
+  mouse_button(Button::Left, true);
+  constexpr int kSteps = 8;
+  for (int i = 1; i <= kSteps; ++i)
+    mouse_move(POINT{int16_t(a.x + (z.x - a.x) * i / kSteps), int16_t(a.y + (z.y - a.y) * i / kSteps)});
+  mouse_button(Button::Left, false);
+  if (mods & Shift) key_up(VK_SHIFT);
+  if (mods & Ctrl) key_up(VK_CONTROL);
+  pump();
+}
+
+void Harness::request_quit() { backend_->requestQuit(); }
+
+// ---- finders ------------------------------------------------------------------------
+
+HWND Harness::find_window(const char* className, const char* title) { return FindWindow(className, title); }
+
+std::vector<HWND> Harness::top_level() {
+  std::vector<HWND> out;
+  for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) out.push_back(h);
+  return out;
+}
+
+WindowSnapshot Harness::window(HWND hwnd) {
+  WindowSnapshot s;
+  if (!IsWindow(hwnd)) return s;
+  char buf[256];
+  GetClassName(hwnd, buf, sizeof buf);
+  s.className = buf;
+  GetWindowText(hwnd, buf, sizeof buf);
+  s.text = buf;
+  s.style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
+  s.exStyle = DWORD(GetWindowLong(hwnd, GWL_EXSTYLE));
+  GetWindowRect(hwnd, &s.rect);
+  s.visible = IsWindowVisible(hwnd);
+  s.enabled = IsWindowEnabled(hwnd);
+  s.owner = GetWindow(hwnd, GW_OWNER);
+  s.parent = (s.style & WS_CHILD) ? GetParent(hwnd) : HWND();
+  for (HWND c = GetWindow(hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) s.children.push_back(c);
+  for (HWND p = GetWindow(hwnd, GW_HWNDPREV); p; p = GetWindow(p, GW_HWNDPREV)) ++s.zIndex;
+  return s;
+}
+
+std::string Harness::tree_dump() {
+  std::ostringstream out;
+  std::function<void(HWND, int)> walk = [&](HWND h, int depth) {
+    WindowSnapshot s = window(h);
+    out << std::string(size_t(depth) * 2, ' ') << s.className << " \"" << s.text << "\" " << s.rect.left << ','
+        << s.rect.top << ',' << s.rect.right << ',' << s.rect.bottom << (s.visible ? "" : " hidden")
+        << (s.enabled ? "" : " disabled") << '\n';
+    for (HWND c : s.children) walk(c, depth + 1);
+  };
+  for (HWND t : top_level()) walk(t, 0);
+  return out.str();
+}
+
+MessageSpy& Harness::spy(HWND hwnd, std::function<bool(UINT)> filter) {
+  spies_.push_back(std::make_unique<MessageSpy>(hwnd, std::move(filter)));
+  return *spies_.back();
+}
+
+// ---- framebuffer ----------------------------------------------------------------------
+
+const gdi::Surface& Harness::framebuffer() { return user::screen(); }
+
+COLORREF Harness::pixel(int x, int y) {
+  const gdi::Surface& s = framebuffer();
+  if (!s.contains(x, y)) return 0xFFFFFFFFu;
+  return gdi::colorFromPixel(s.at(x, y));
+}
+
+gdi::Surface Harness::crop(const RECT& r) {
+  const gdi::Surface& s = framebuffer();
+  gdi::Rect c = gdi::Rect::from(r).intersect(gdi::Rect{0, 0, s.width, s.height});
+  if (c.empty()) return gdi::Surface();
+  gdi::Surface out(c.right - c.left, c.bottom - c.top);
+  for (int y = c.top; y < c.bottom; ++y)
+    for (int x = c.left; x < c.right; ++x) out.at(x - c.left, y - c.top) = s.at(x, y);
+  return out;
+}
+
+gdi::Surface Harness::capture(HWND hwnd, bool clientOnly) {
+  RECT r;
+  if (clientOnly) {
+    GetClientRect(hwnd, &r);
+    POINT tl{r.left, r.top}, br{r.right, r.bottom};
+    ClientToScreen(hwnd, &tl);
+    ClientToScreen(hwnd, &br);
+    r = RECT{tl.x, tl.y, br.x, br.y};
+  } else {
+    GetWindowRect(hwnd, &r);
+  }
+  return crop(r);
+}
+
+bool Harness::save_png(const gdi::Surface& image, const std::string& path) {
+  return backend::headless::savePng(image.pixels.data(), image.width, image.height, path);
+}
+
+bool Harness::save_png(const std::string& path) { return save_png(framebuffer(), path); }
+
+long Harness::compare_png(const std::string& golden, int tolerance) {
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  if (!backend::headless::loadPng(golden, px, w, h)) return -1;
+  const gdi::Surface& s = framebuffer();
+  if (w != s.width || h != s.height) return -1;
+  long diff = 0;
+  for (size_t i = 0; i < px.size(); ++i) {
+    uint32_t a = px[i], b = s.pixels[i];
+    for (int shift = 0; shift < 24; shift += 8) {
+      int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+      if (d > tolerance || d < -tolerance) {
+        ++diff;
+        break;
+      }
+    }
+  }
+  return diff;
+}
+
+gdi::GdiRecorder& Harness::record(HWND hwnd) {
+  recorders_.push_back(std::make_unique<gdi::GdiRecorder>());
+  if (hwnd) recorders_.back()->watch(hwnd);
+  else recorders_.back()->watchAll();
+  return *recorders_.back();
+}
+
+}  // namespace plat::testing

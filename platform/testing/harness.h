@@ -1,0 +1,132 @@
+// The headless test facade: one Harness per test installs the headless back end with
+// virtual time, drives the message loop (pump, run_until, advance), injects input through
+// the real routing, finds windows, spies on messages and reads the framebuffer. At the
+// end it destroys the windows left open and fails the test on leaked timers, hooks, GDI
+// objects and global memory.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/clock.h"
+#include "platform/backend/headless/headless.h"
+#include "platform/gdi/recorder.h"
+#include "platform/gdi/surface.h"
+#include "platform/user/wm_testing.h"
+#include "win16/user.h"
+
+namespace plat::testing {
+
+enum class Button { Left, Right, Middle };
+enum Mods : unsigned { None = 0, Shift = 1, Ctrl = 2, Alt = 4 };
+
+struct HarnessOptions {
+  struct {
+    int width = 1024;
+    int height = 768;
+  } screen;
+  int colors = 16;
+};
+
+struct WindowSnapshot {
+  std::string className;
+  std::string text;
+  w16::DWORD style = 0;
+  w16::DWORD exStyle = 0;
+  w16::RECT rect;  // screen coordinates
+  bool visible = false;
+  bool enabled = false;
+  w16::HWND owner;
+  w16::HWND parent;
+  std::vector<w16::HWND> children;  // Z-order, top first
+  int zIndex = 0;                   // position among its siblings, 0 = top
+};
+
+// Messages seen by one window (or every window), optionally filtered by number.
+class MessageSpy {
+ public:
+  MessageSpy(w16::HWND target, std::function<bool(w16::UINT)> filter) : target_(target), filter_(std::move(filter)) {}
+  void observe(const user::MessageEvent& ev);
+  const std::vector<user::MessageEvent>& events() const { return events_; }
+  std::vector<w16::UINT> messages() const;
+  std::vector<std::string> names() const;  // "WM_PAINT", or "0x0408" for private numbers
+  std::vector<int> commands() const;       // wParam of each WM_COMMAND
+  void clear() { events_.clear(); }
+
+ private:
+  w16::HWND target_;
+  std::function<bool(w16::UINT)> filter_;
+  std::vector<user::MessageEvent> events_;
+};
+
+class Harness {
+ public:
+  explicit Harness(HarnessOptions options = {});
+  ~Harness();
+  Harness(const Harness&) = delete;
+  Harness& operator=(const Harness&) = delete;
+
+  // Driving the loop.
+  bool pump();  // dispatches until nothing is left; true when a WM_QUIT was seen (it stays queued)
+  bool run_until(const std::function<bool()>& pred, uint32_t maxMs);
+  void advance(uint32_t ms);  // timers due within ms fire in order
+  uint32_t now();
+  base::VirtualClock& clock() { return clock_.clock(); }
+  void allow_stall() { stallAllowed_ = true; }
+  int stalls() const { return stalls_; }
+
+  // Input, routed like real input.
+  void key(int vk, unsigned mods = None);
+  void key_down(int vk, char ch = 0);
+  void key_up(int vk);
+  void type(const std::string& text);
+  void mouse_move(w16::POINT screen);
+  void mouse_button(Button b, bool down);
+  void click(w16::HWND hwnd, w16::POINT client, Button b = Button::Left);
+  void double_click(w16::HWND hwnd, w16::POINT client, Button b = Button::Left);
+  void drag(w16::HWND from, w16::POINT fromClient, w16::HWND to, w16::POINT toClient, unsigned mods = None);
+  void request_quit();
+
+  // Finders.
+  w16::HWND find_window(const char* className, const char* title = nullptr);
+  std::vector<w16::HWND> top_level();
+  w16::HWND dlg_item(w16::HWND hwnd, int id) { return w16::GetDlgItem(hwnd, id); }
+  WindowSnapshot window(w16::HWND hwnd);
+  std::string tree_dump();
+
+  // Spies.
+  MessageSpy& spy(w16::HWND hwnd = w16::HWND(), std::function<bool(w16::UINT)> filter = nullptr);
+
+  // The framebuffer.
+  const gdi::Surface& framebuffer();
+  w16::COLORREF pixel(int x, int y);
+  gdi::Surface crop(const w16::RECT& screenRect);
+  gdi::Surface capture(w16::HWND hwnd, bool clientOnly);
+  bool save_png(const std::string& path);
+  static bool save_png(const gdi::Surface& image, const std::string& path);
+  // Differing pixels against a golden PNG (-1 when it cannot be read or sizes differ).
+  long compare_png(const std::string& golden, int tolerance = 0);
+
+  // Drawing calls of a window's DCs (or of all DCs with a null window).
+  gdi::GdiRecorder& record(w16::HWND hwnd = w16::HWND());
+
+  backend::headless::Headless& headless() { return *backend_; }
+
+ private:
+  void inject(const backend::InputEvent& ev);
+  w16::POINT toScreen(w16::HWND hwnd, w16::POINT client);
+
+  base::ScopedVirtualClock clock_;
+  std::unique_ptr<backend::headless::Headless> backend_;
+  std::deque<std::unique_ptr<MessageSpy>> spies_;
+  std::deque<std::unique_ptr<gdi::GdiRecorder>> recorders_;
+  size_t gdiAtStart_ = 0;
+  size_t globalsAtStart_ = 0;
+  bool stallAllowed_ = false;
+  int stalls_ = 0;
+};
+
+}  // namespace plat::testing
