@@ -23,6 +23,7 @@ DosCallHook callHook;
 CriticalErrorHandler criticalHandler;
 bool shareSwitch = true;
 DosVersion dosVersion{6, 22};
+constexpr int kMaxMediaRetries = 10000;
 
 struct ErrorRow {
   DosError code;
@@ -117,7 +118,9 @@ DosError setError(DosError error) {
 void clearError() { currentContext().lastError = {}; }
 
 DosError checkMedia(int index) {
-  for (;;) {
+  // A handler that answers Retry for ever would hang the caller; DOS gave up never,
+  // a test or a stuck dialog must not.
+  for (int tries = 0; tries < kMaxMediaRetries; ++tries) {
     Drive* d = drive(index);
     if (!d) return DosError::InvalidDrive;
     if (d->info.mediaPresent) return DosError::None;
@@ -125,6 +128,7 @@ DosError checkMedia(int index) {
                                             : CriticalAnswer::Fail;
     if (answer != CriticalAnswer::Retry) return DosError::NotReady;
   }
+  return DosError::NotReady;
 }
 
 DosCall makeCall(uint8_t ah, uint8_t al, std::string_view path, std::string_view path2) {

@@ -6,6 +6,7 @@
 #include "dosapi/dos.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace funcky {
 namespace {
@@ -91,6 +92,31 @@ int commitFile(int handle) {
 int shareLoaded(int) { return dos::version().major >= 3 && dos::shareLoaded() ? 1 : 0; }
 
 int lastDosError() { return static_cast<int>(dos::lastError()); }
+
+int driveGet() { return dos::currentDrive(); }
+
+int driveSet(int drive) {
+  if (drive < 0 || drive > 25 || !dos::isDriveMapped(static_cast<char>('A' + drive)))
+    return dos::setLastError(dos::DosError::InvalidDrive), 0;
+  (void)dos::selectDrive(drive);
+  return dos::currentDrive() == drive ? 1 : 0;
+}
+
+int dirGet(int drive, char* out) {
+  if (!out) return dos::setLastError(dos::DosError::InvalidParameter), 0;
+  out[0] = '\0';
+  int index = drive < 0 ? dos::currentDrive() : drive;
+  auto dir = dos::currentDirectory(index + 1);
+  if (!dir) return 0;
+  std::string full = std::string(1, static_cast<char>('A' + index)) + ":\\" + *dir;
+  std::memcpy(out, full.c_str(), full.size() + 1);  // at most 3 + 63 + 1 bytes
+  return 1;
+}
+
+int dirSet(const char* path) {
+  if (!path) return dos::setLastError(dos::DosError::PathNotFound), 0;
+  return dos::changeDirectory(path) ? 1 : 0;
+}
 
 void* farAlloc(uint32_t size) { return std::malloc(size ? size : 1); }
 void farFree(void* block) { std::free(block); }

@@ -89,6 +89,7 @@ TEST_F(Services, EveryFailureSetsAnErrorEverySuccessClearsIt) {
 TEST_F(Services, FindOrderAndAttributeFiltering) {
   hostFile("X/b.txt", "bb");
   hostFile("X/A.TXT", "a");
+  hostFile("X/a.txt", "hidden by its capital twin");
   hostFile("X/!FIRST");
   hostFile("X/H.SYS");
   hostFile("X/long-file-name.txt");
@@ -214,6 +215,8 @@ TEST_F(Services, MediaAbsentGoesThroughTheCriticalErrorCallback) {
   dos::setCriticalErrorHandler([](int, dos::DosError) { return dos::CriticalAnswer::Fail; });
   char sector[512];
   EXPECT_EQ(code(dos::absoluteRead('T' - 'A', 0, sector)), 21);
+  dos::setCriticalErrorHandler([](int, dos::DosError) { return dos::CriticalAnswer::Retry; });
+  EXPECT_EQ(code(dos::openFile("T:\\DISK.TXT", 0)), 21);  // a handler retrying for ever gives up
   EXPECT_EQ(code(dos::diskFreeSpace(0)), 21);
 }
 

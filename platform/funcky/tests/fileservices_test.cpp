@@ -135,3 +135,22 @@ TEST_F(FileServicesOnDos, TodayFromTheWallClock) {
 }
 
 }  // namespace
+
+TEST_F(FileServicesOnDos, CurrentDriveAndDirectoryOfTheContext) {
+  ASSERT_GE(fileCreate(drive.path("SUB").c_str(), 0), 0);  // a file, not a directory
+  ASSERT_TRUE(dos::makeDirectory(drive.path("DIR")).ok());
+  const int t = drive.letter() - 'A';
+  EXPECT_EQ(driveSet(t), 1);
+  EXPECT_EQ(driveGet(), t);
+  EXPECT_EQ(driveSet(25), 0);
+  EXPECT_EQ(lastDosError(), 15);
+  EXPECT_EQ(dirSet("dir"), 1);
+  char out[67];
+  EXPECT_EQ(dirGet(-1, out), 1);
+  EXPECT_STREQ(out, "T:\\DIR");
+  EXPECT_EQ(dirSet("T:\\SUB"), 0);
+  EXPECT_EQ(lastDosError(), 3);
+  EXPECT_EQ(dirGet(t, out), 1);
+  EXPECT_STREQ(out, "T:\\DIR");
+  EXPECT_EQ(dirSet("\\"), 1);
+}

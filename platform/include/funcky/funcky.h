@@ -38,6 +38,14 @@ int commitFile(int handle);   // makes data durable (fsync); never drops locks. 
 int shareLoaded(int handle);  // 1 when file sharing (SHARE) is available for this file
 int lastDosError();           // DOS error code of the last failing service, 0 after a success
 
+// Current drive and directory of the calling context (the script scheduler saves and
+// restores them at each task switch). Drives: 0 = A.
+int driveGet();                         // current drive
+int driveSet(int drive);                // 1 ok, 0 (error 15) when the drive is not mapped
+// "X:\DIR\SUB" of a drive (-1 = the current one) into out (at least 67 bytes); 1 ok, 0 failed.
+int dirGet(int drive, char* out);
+int dirSet(const char* path);           // change directory (DOS 3Bh); 1 ok, 0 failed
+
 void* farAlloc(uint32_t size);  // the general allocator; null when out of memory
 void farFree(void* block);
 
