@@ -57,7 +57,7 @@ base::ErrorOr<void> populateDefaultMachine(const HostConfig& config) {
   static const Entry entries[] = {
       {"WIN.INI", "windows", "load", ""},         {"WIN.INI", "windows", "run", ""},
       {"WIN.INI", "Desktop", "Wallpaper", "(None)"}, {"WIN.INI", "Desktop", "TileWallpaper", "0"},
-      {"SYSTEM.INI", "boot", "shell", "progman.exe"}, {"SYSTEM.INI", "386Enh", "device", "*vmm"},
+      {"SYSTEM.INI", "boot", "shell", "progman.exe"},
       {"CORVA.INI", "CONFIG", "BASEDIR", "F:\\CORVA"},
   };
   std::set<std::string> existing;
