@@ -70,6 +70,10 @@ Result<Resolution> resolve(std::string_view dosPath, PathUse use);
 // Runs the hook for a path service, then resolves the call's first path.
 Result<Resolution> beginPathCall(const DosCall& call, PathUse use);
 
+// ---- Handles ----
+// Checks the invariants of the handle table and share registry; "" or what is wrong.
+std::string checkHandleInvariants();
+
 // ---- Attributes and stamps ----
 uint8_t hostAttributes(const std::string& hostPath);  // 0xFF when it does not exist
 FileStamp stampFromTime(time_t when);

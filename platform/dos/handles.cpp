@@ -23,6 +23,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 
 namespace dos {
@@ -609,6 +610,31 @@ Status setFileStamp(Handle handle, FileStamp stamp) {
   times[1].tv_nsec = 0;
   if (::futimens(d->fd, times) != 0) return internal::fail<Done>(errorFromErrno(errno));
   return internal::succeed();
+}
+
+std::string internal::checkHandleInvariants() {
+  State& s = state();
+  std::set<const Description*> live;
+  for (const auto& handle : s.handles)
+    if (handle) live.insert(handle.get());
+  for (const Description* d : live) {
+    for (size_t i = 0; i < d->locks.size(); ++i)
+      for (size_t j = i + 1; j < d->locks.size(); ++j)
+        if (overlaps(d->locks[i].first, d->locks[i].second, d->locks[j].first, d->locks[j].second))
+          return "a description lists overlapping locks";
+    if (d->registered) {
+      auto it = s.registries.find(d->key);
+      if (it == s.registries.end() ||
+          std::find(it->second.members.begin(), it->second.members.end(), d) == it->second.members.end())
+        return "a registered description is missing from its registry";
+    }
+  }
+  for (const auto& [key, registry] : s.registries) {
+    if (registry.members.empty() || registry.fd < 0) return "an empty registry is still open";
+    for (const Description* member : registry.members)
+      if (!live.count(member) || !(member->key == key)) return "a registry names a closed or foreign description";
+  }
+  return {};
 }
 
 void diskReset() {

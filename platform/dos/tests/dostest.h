@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dosapi/dos.h"
+#include "platform/dos/dosint.h"
 #include "testsupport/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ class DosTest : public ::testing::Test {
     dos::currentContext().currentDrive = 'T' - 'A';
   }
   ~DosTest() override {
+    EXPECT_EQ(dos::internal::checkHandleInvariants(), "");
     dos::resetHandles();
     dos::setShareLoaded(true);
     dos::SetCallHook(nullptr);
