@@ -315,6 +315,8 @@ std::optional<base::Error> Parser::checkWhole() {
         return fail(config_.drives[i].line, "drive " + std::string(1, config_.drives[i].letter) +
                                                 ": has the same label as drive " + config_.drives[j].letter + ": (" +
                                                 config_.drives[i].label + ")");
+  for (std::string* dir : {&config_.windowsDirectory, &config_.systemDirectory})
+    while (dir->size() > 3 && dir->back() == '\\') dir->pop_back();  // "C:\WINDOWS\" -> "C:\WINDOWS"
   if (config_.systemDirectory.empty()) config_.systemDirectory = config_.windowsDirectory + "\\SYSTEM";
   for (const std::string* dir : {&config_.windowsDirectory, &config_.systemDirectory}) {
     const char* what = dir == &config_.windowsDirectory ? "Windows directory" : "system directory";

@@ -48,7 +48,7 @@ TEST(HostConfig, EverySectionIsRead) {
       "remote = no\n"
       "trustlocks = yes\n"
       "[windows]\n"
-      "dir = c:\\win31\n"
+      "dir = c:\\win31\\\n"
       "[dos]\n"
       "path = C:\\WIN31;C:\\DOS\n"
       "boot = c:\n"
