@@ -849,6 +849,8 @@ std::string fieldValue(TableFile& table, int field) {
 // ---- Table locks ------------------------------------------------------------------------
 
 int tableLockCurrentRecord(TableFile& table, uint32_t count) {
+  // Record 0 would be the header byte, which appends wait for: there is nothing to lock.
+  if (table.lock.shared && table.currentRecord < 1) return 0;
   return lockCurrentRecord(table.dataFile, table.lock, static_cast<uint32_t>(std::max(table.currentRecord, 0)), count);
 }
 

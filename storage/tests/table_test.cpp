@@ -202,6 +202,28 @@ TEST(TableFile, VirtualFieldsHoldNothing) {
   EXPECT_EQ(table->fields[2].displacement, 3u);
 }
 
+TEST(TableFile, StoredLayoutIsKeptOnlyWithOtherTypes) {
+  testsupport::TempDrive drive;
+  // Two tables whose second field overlaps the first: with a raw type the stored
+  // displacement stands; with standard types only, open lays the fields out again.
+  for (char type : {'S', 'C'}) {
+    SCOPED_TRACE(type);
+    const std::string path = drive.path(std::string("LAYOUT") + type + ".DB");
+    TablePtr table = allocTable(path.c_str(), 2, 6);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(defineField(*table, 1, "A", 'C', 4, 0, 0), 0);
+    ASSERT_EQ(defineField(*table, 2, "B", type, 2, 0, 1), 0);
+    ASSERT_EQ(createTableFiles(*table), 0);
+    ASSERT_EQ(closeTable(std::move(table)), 0);
+    table = openTable(path.c_str(), kShared);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->fields[1].displacement, type == 'S' ? 1u : 4u);
+    ASSERT_EQ(appendRecords(*table, 1), 1);
+    ASSERT_EQ(putField(*table, 1, "wxyz", 4), 1);
+    EXPECT_EQ(text(*table, 2), type == 'S' ? "xy" : "  ");
+  }
+}
+
 TEST(TableFile, AppendOverwritesEndMarkerAndPositionsFollowTheRules) {
   testsupport::TempDrive drive;
   const std::string path = drive.path("POS.DB");
@@ -418,7 +440,10 @@ TEST(TableFileShared, CountFollowsTheFileAndRecordLocksMove) {
   TablePtr theirs = openTable(path.c_str(), kShared);
   ASSERT_TRUE(mine && theirs);
   ASSERT_EQ(appendRecords(*theirs, 12), 1);
-  EXPECT_EQ(tableRecordCount(*mine), 12u);  // another handle's appends are seen
+  gotoRecord(*mine, 12);  // past the count it knew: recounted from the file size
+  EXPECT_FALSE(tableEof(*mine));
+  EXPECT_EQ(tableRecNo(*mine), 12);
+  EXPECT_EQ(tableRecordCount(*mine), 12u);
   ASSERT_EQ(appendRecords(*mine, 1), 1);
   EXPECT_EQ(tableRecNo(*mine), 13);
   ASSERT_EQ(tableUnlock(*mine), 1);
@@ -436,6 +461,12 @@ TEST(TableFileShared, CountFollowsTheFileAndRecordLocksMove) {
   EXPECT_EQ(tableLockFile(*mine), 1);
   EXPECT_EQ(tableUnlock(*mine), 1);
   EXPECT_FALSE(mine->lock.lockHeld);
+
+  // Before the first record there is nothing to lock; the header byte stays free for appends.
+  gotoRecord(*mine, 0);
+  EXPECT_EQ(tableLockCurrentRecord(*mine, 1), 0);
+  EXPECT_FALSE(mine->lock.lockHeld);
+  EXPECT_EQ(appendRecords(*theirs, 1), 1);
 }
 
 }  // namespace
