@@ -55,23 +55,23 @@ ExtendedError extendedErrorFor(DosError code) {
   return {static_cast<uint16_t>(code), 13, 4, 1};
 }
 
-DosError errorFromErrno(int hostErrno) {
+DosError errorFromErrno(int hostErrno, ErrnoUse use) {
+  const bool lock = use == ErrnoUse::Lock;
   switch (hostErrno) {
     case 0: return DosError::None;
     case ENOENT: return DosError::FileNotFound;
     case ENOTDIR: case ENAMETOOLONG: case ELOOP: return DosError::PathNotFound;
     case EMFILE: case ENFILE: return DosError::TooManyOpenFiles;
-    case EACCES: case EPERM: case EROFS: case EISDIR: case ENOTEMPTY: case EBUSY:
-      return DosError::AccessDenied;
-    case EBADF: return DosError::InvalidHandle;
+    case EACCES: case EAGAIN: return lock ? DosError::LockViolation : DosError::AccessDenied;
+    case EPERM: case EROFS: case EISDIR: case ENOTEMPTY: case EBUSY: return DosError::AccessDenied;
+    case EBADF: return lock ? DosError::AccessDenied : DosError::InvalidHandle;  // lock on a read-only fd
     case ENOMEM: return DosError::OutOfMemory;
     case EXDEV: return DosError::NotSameDevice;
-    case EAGAIN: return DosError::LockViolation;
     case ENOLCK: return DosError::SharingBufferExceeded;
     case EEXIST: return DosError::FileExists;
-    case EOPNOTSUPP: case EINVAL: return DosError::InvalidFunction;
+    case EOPNOTSUPP: case EINVAL: return lock ? DosError::InvalidFunction : DosError::AccessDenied;
     case ENXIO: case ENODEV: case ENOMEDIUM: return DosError::NotReady;
-    default: return DosError::AccessDenied;
+    default: return lock ? DosError::LockViolation : DosError::AccessDenied;
   }
 }
 

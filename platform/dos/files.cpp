@@ -237,6 +237,7 @@ Status renameFile(std::string_view from, std::string_view to) {
   if (::renameat2(AT_FDCWD, source->path.hostPath.c_str(), AT_FDCWD, target->path.hostPath.c_str(),
                   RENAME_NOREPLACE) != 0) {
     if (errno != EINVAL && errno != ENOSYS) return internal::fail<Done>(errorFromErrno(errno));
+    // EINVAL: no RENAME_NOREPLACE here, or a directory moved into itself (refused below).
     if (::rename(source->path.hostPath.c_str(), target->path.hostPath.c_str()) != 0)
       return internal::fail<Done>(errorFromErrno(errno));
   }

@@ -346,19 +346,6 @@ bool overlaps(uint32_t a, uint32_t aLength, uint32_t b, uint32_t bLength) {
   return a < bEnd && b < aEnd;
 }
 
-DosError lockErrorFromErrno(int error) {
-  switch (error) {
-    case EAGAIN: case EACCES: return DosError::LockViolation;
-    case ENOLCK: return DosError::SharingBufferExceeded;
-    case EINVAL: case EOPNOTSUPP: return DosError::InvalidFunction;
-    case EBADF: return DosError::AccessDenied;
-    default: {
-      DosError mapped = errorFromErrno(error);
-      return mapped == DosError::None ? DosError::LockViolation : mapped;
-    }
-  }
-}
-
 Status changeLock(Handle handle, uint32_t offset, uint32_t length, bool lock) {
   DosCall call = internal::makeCall(0x5C, lock ? 0 : 1);
   call.cx = static_cast<uint16_t>(offset >> 16);
@@ -378,7 +365,7 @@ Status changeLock(Handle handle, uint32_t offset, uint32_t length, bool lock) {
     return internal::fail<Done>(DosError::LockViolation);
   }
   if (!setOfdLock(d->fd, lock ? F_WRLCK : F_UNLCK, offset, length))
-    return internal::fail<Done>(lockErrorFromErrno(errno));
+    return internal::fail<Done>(errorFromErrno(errno, ErrnoUse::Lock));
   if (lock) ranges.emplace_back(offset, length);
   else std::erase(ranges, std::pair{offset, length});
   return internal::succeed();

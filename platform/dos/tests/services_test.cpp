@@ -14,12 +14,17 @@ using namespace dostest;
 namespace {
 
 TEST(DosErrors, ErrnoTable) {
-  const std::pair<int, int> rows[] = {
-      {ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {EACCES, 5}, {EPERM, 5},  {EROFS, 5},
-      {EISDIR, 5}, {ENOTEMPTY, 5}, {EBADF, 6}, {ENOMEM, 8}, {EXDEV, 17}, {EAGAIN, 33},
-      {ENOLCK, 36}, {EEXIST, 80}, {EOPNOTSUPP, 1}, {EINVAL, 1}, {0, 0},
+  struct Row { int hostErrno, file, lock; };
+  const Row rows[] = {
+      {ENOENT, 2, 2},  {ENOTDIR, 3, 3},   {EMFILE, 4, 4},     {EACCES, 5, 33}, {EAGAIN, 5, 33},
+      {EPERM, 5, 5},   {EROFS, 5, 5},     {EISDIR, 5, 5},     {ENOTEMPTY, 5, 5}, {EBADF, 6, 5},
+      {ENOMEM, 8, 8},  {EXDEV, 17, 17},   {ENOLCK, 36, 36},   {EEXIST, 80, 80}, {EOPNOTSUPP, 5, 1},
+      {EINVAL, 5, 1},  {EIO, 5, 33},      {0, 0, 0},
   };
-  for (auto [hostErrno, dosError] : rows) EXPECT_EQ(code(dos::errorFromErrno(hostErrno)), dosError) << hostErrno;
+  for (const Row& row : rows) {
+    EXPECT_EQ(code(dos::errorFromErrno(row.hostErrno)), row.file) << row.hostErrno;
+    EXPECT_EQ(code(dos::errorFromErrno(row.hostErrno, dos::ErrnoUse::Lock)), row.lock) << row.hostErrno;
+  }
 }
 
 TEST(DosErrors, ExtendedErrorTable) {
@@ -61,6 +66,7 @@ TEST_F(Services, EveryFailureSetsAnErrorEverySuccessClearsIt) {
       {"delete missing", [] { return dos::deleteFile("T:\\NONE.TXT").error(); }, 2},
       {"rename across drives", [] { return dos::renameFile("T:\\RO.TXT", "S:\\RO.TXT").error(); }, 17},
       {"rename onto existing", [] { return dos::renameFile("T:\\D\\KEEP.TXT", "T:\\RO.TXT").error(); }, 5},
+      {"rename into itself", [] { return dos::renameFile("T:\\D", "T:\\D\\E\\F").error(); }, 5},
       {"mkdir existing", [] { return dos::makeDirectory("T:\\D").error(); }, 5},
       {"rmdir non-empty", [] { return dos::removeDirectory("T:\\D\\..\\D").error(); }, 16},
       {"rmdir current", [] { return dos::removeDirectory("T:\\D\\E").error(); }, 16},

@@ -68,8 +68,11 @@ struct ExtendedError {
   uint8_t locus = 0;
 };
 ExtendedError extendedErrorFor(DosError code);  // the 59h table
-// Maps a host errno to a DOS error (the single table; callers refine 2 versus 3).
-DosError errorFromErrno(int hostErrno);
+// Maps a host errno to a DOS error (the single table; callers refine 2 versus 3). Locks
+// read EAGAIN/EACCES as 33 and EINVAL/EOPNOTSUPP (no locks on the file system) as 1;
+// other services never report 1.
+enum class ErrnoUse { File, Lock };
+DosError errorFromErrno(int hostErrno, ErrnoUse use = ErrnoUse::File);
 
 // ---- Drive map ----------------------------------------------------------------------
 
