@@ -9,6 +9,7 @@
 
 #include "script/errors.h"
 #include "script/objmem.h"
+#include "script/registry.h"
 #include "script/symbols.h"
 #include "script/value.h"
 #include "script/variables.h"
@@ -44,6 +45,12 @@ struct Engine {
   ValueCell switchValue;
   // Every other live task; the collector finds their roots here.
   std::vector<TaskRoots*> suspendedTasks;
+
+  // Records of every registered built-in (never freed before exit).
+  std::vector<std::unique_ptr<BuiltinRecord>> builtins;
+  // How CallFunctionSymbol runs a script unit (kinds 'A' and 'B'); installed by the
+  // statement executor. Null: such calls fail with error 43.
+  int (*callScriptFunction)(Engine& engine, uint16_t slot, uint16_t argumentCount) = nullptr;
 
   // Work-area fields for locals bound by name; null when no database layer is present.
   FieldAccess* fields = nullptr;
