@@ -1,0 +1,72 @@
+// LoadBitmap, LoadIcon and LoadCursor: decode a resource image from the instance's bundle
+// into a GDI object. Icons and cursors are shared per instance and name (loading twice gives
+// one handle, as callers that never destroy them expect); bitmaps are new each time.
+#include <map>
+#include <tuple>
+
+#include "platform/gdi/gdi_internal.h"
+#include "platform/res/res.h"
+
+using namespace w16;
+
+namespace gdi {
+namespace {
+
+using Key = std::tuple<uint16_t, res::ResType, uint16_t, std::string>;
+
+std::map<Key, uint16_t>& shared() {
+  static std::map<Key, uint16_t> cache;
+  return cache;
+}
+
+Key keyOf(HINSTANCE instance, res::ResType type, const ResName& name) {
+  return Key{instance.value, type, name.isId() ? name.id : 0, name.isId() ? std::string() : res::upperName(name.text)};
+}
+
+IconImage toIconImage(const res::ImageData& data) {
+  IconImage im;
+  im.width = data.width;
+  im.height = data.height;
+  im.hotX = data.hotX;
+  im.hotY = data.hotY;
+  im.image = Surface(data.width, data.height);
+  im.image.pixels = data.pixels;
+  im.andMask = data.andMask;
+  return im;
+}
+
+uint16_t loadShared(HINSTANCE instance, res::ResType type, ResName name) {
+  if (!name.isId() && !name.text) return 0;
+  Key key = keyOf(instance, type, name);
+  auto it = shared().find(key);
+  if (it != shared().end() && iconObject(it->second)) return it->second;
+  auto data = res::loadImage(instance, type, name);
+  if (!data) return 0;
+  IconImage im = toIconImage(*data);
+  uint16_t h = type == res::ResType::Cursor ? createCursorFromImage(im).value : createIconFromImage(im).value;
+  if (h) shared()[key] = h;
+  return h;
+}
+
+}  // namespace
+}  // namespace gdi
+
+namespace w16 {
+using namespace gdi;
+
+HBITMAP LoadBitmap(HINSTANCE instance, ResName name) {
+  if (!name.isId() && !name.text) return HBITMAP();
+  auto data = res::loadImage(instance, res::ResType::Bitmap, name);
+  if (!data) return HBITMAP();
+  HBITMAP h = newBitmap(data->width, data->height, false);
+  if (BitmapObject* b = bitmapObject(h)) b->surface.pixels = data->pixels;
+  return h;
+}
+
+HICON LoadIcon(HINSTANCE instance, ResName name) { return HICON(loadShared(instance, res::ResType::Icon, name)); }
+
+HCURSOR LoadCursor(HINSTANCE instance, ResName name) {
+  return HCURSOR(loadShared(instance, res::ResType::Cursor, name));
+}
+
+}  // namespace w16

@@ -1,0 +1,41 @@
+// corv-rcc: the resource compiler. Parses the RC-like source format (string tables, dialogs,
+// menus, icons, cursors, bitmaps, #include of "#define NAME number" headers) and the .pxa
+// pixel-art images into bundle items. Errors name the file and line: "file.rc(12): text".
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "platform/res/format/format.h"
+
+namespace rcc {
+
+// Reads a file by the path the compiler resolved (relative paths joined to the including
+// file's folder); nullopt when it cannot be read.
+using FileReader = std::function<std::optional<std::string>(const std::string& path)>;
+
+struct CompileResult {
+  std::vector<res::BundleItem> items;
+  std::vector<std::string> dependencies;  // every file read besides the source
+};
+
+// On failure the error's code is the line and its message "file(line): what was wrong".
+base::ErrorOr<CompileResult> compile(const std::string& source, const std::string& fileName,
+                                     const FileReader& read);
+
+// A .pxa image (text pixel art); errors as above.
+base::ErrorOr<res::ImageData> parsePxa(const std::string& text, const std::string& fileName);
+
+// The generated C++ file: the bundle bytes, an accessor `function` and a registration under
+// `module`.
+std::string generateCpp(const std::vector<std::byte>& bundle, const std::string& module, const std::string& function);
+
+// Image files for the distribution tree (--emit-file): .ico and .cur with AND and XOR masks,
+// .bmp as 24-bit rows.
+std::vector<std::byte> writeIconFile(const res::ImageData& image);
+std::vector<std::byte> writeBmpFile(const res::ImageData& image);
+
+}  // namespace rcc
