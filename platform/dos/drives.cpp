@@ -45,10 +45,22 @@ Geometry geometryOf(const internal::Drive& d) {
   return {spc, static_cast<uint16_t>(total / cluster), static_cast<uint16_t>(available / cluster)};
 }
 
-// Drive number of 36h/1Ch/4408h (0 = current, 1 = A) to an index, with the media check.
-Result<int> driveFromNumber(int number) {
+// Runs the hook for a drive service and turns its drive number (0 = current, 1 = A)
+// into a mapped drive's index: the refusal or error 15.
+Result<int> beginDriveCall(uint8_t ah, uint8_t al, int number) {
+  DosCall call = internal::makeCall(ah, al);
+  call.dx = static_cast<uint16_t>(number);
+  if (DosError refused = internal::runHook(call); refused != DosError::None) return refused;
   int index = number == 0 ? currentContext().currentDrive : number - 1;
   if (!internal::drive(index)) return internal::fail<int>(DosError::InvalidDrive);
+  return index;
+}
+
+// As beginDriveCall, then the media check of services that read the disk.
+Result<int> beginDiskCall(uint8_t ah, uint8_t al, int number) {
+  auto begun = beginDriveCall(ah, al, number);
+  if (!begun) return begun;
+  int index = *begun;
   if (DosError media = internal::checkMedia(index); media != DosError::None)
     return internal::fail<int>(media);
   return index;
@@ -129,9 +141,7 @@ int selectDrive(int index) {
 }
 
 Result<DiskSpace> diskFreeSpace(int number) {
-  if (DosError refused = internal::runHook(internal::makeCall(0x36, 0)); refused != DosError::None)
-    return refused;
-  auto index = driveFromNumber(number);
+  auto index = beginDiskCall(0x36, 0, number);
   if (!index) return index.error();
   Geometry g = geometryOf(*internal::drive(*index));
   return internal::succeed(DiskSpace{g.sectorsPerCluster, g.freeClusters,
@@ -139,7 +149,7 @@ Result<DiskSpace> diskFreeSpace(int number) {
 }
 
 Result<AllocationInfo> allocationInfo(int number) {
-  auto index = driveFromNumber(number);
+  auto index = beginDiskCall(0x1C, 0, number);
   if (!index) return index.error();
   const internal::Drive& d = *internal::drive(*index);
   Geometry g = geometryOf(d);
@@ -149,17 +159,15 @@ Result<AllocationInfo> allocationInfo(int number) {
 }
 
 Result<bool> isRemovable(int number) {
-  int index = number == 0 ? currentContext().currentDrive : number - 1;
-  internal::Drive* d = internal::drive(index);
-  if (!d) return internal::fail<bool>(DosError::InvalidDrive);
-  return internal::succeed(d->info.removable);
+  auto index = beginDriveCall(0x44, 0x08, number);
+  if (!index) return index.error();
+  return internal::succeed(internal::drive(*index)->info.removable);
 }
 
 Result<uint16_t> deviceAttributes(int number) {
-  int index = number == 0 ? currentContext().currentDrive : number - 1;
-  internal::Drive* d = internal::drive(index);
-  if (!d) return internal::fail<uint16_t>(DosError::InvalidDrive);
-  return internal::succeed<uint16_t>(d->info.remote ? 0x1000 : 0);
+  auto index = beginDriveCall(0x44, 0x09, number);
+  if (!index) return index.error();
+  return internal::succeed<uint16_t>(internal::drive(*index)->info.remote ? 0x1000 : 0);
 }
 
 int bootDrive() { return bootDriveNumber; }

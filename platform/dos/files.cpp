@@ -358,6 +358,9 @@ Status changeDirectory(std::string_view path) {
 }
 
 Result<std::string> currentDirectory(int number) {
+  DosCall call = internal::makeCall(0x47, 0);
+  call.dx = static_cast<uint16_t>(number);
+  if (DosError refused = internal::runHook(call); refused != DosError::None) return refused;
   const DosContext& context = currentContext();
   int index = number == 0 ? context.currentDrive : number - 1;
   if (!internal::drive(index)) return internal::fail<std::string>(DosError::InvalidDrive);
