@@ -15,13 +15,17 @@ namespace {
 // Parser states.
 enum class State : uint8_t { AfterOperand = 0, ExpectOperand = 1, AfterUnary = 2 };
 
-bool endsStatement(char c) { return c == '\0' || c == ';' || c == '\r' || c == '\n'; }
+bool endsStatement(char c) {
+  return c == '\0' || c == ';' || c == '\r' || c == '\n';
+}
 
 void skipBlanks(const char*& cursor) {
   while (*cursor == ' ' || *cursor == '\t') ++cursor;
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Decimal text to a 32-bit integer; digits beyond the range wrap around.
 int32_t decimalToInteger(std::string_view text) {
@@ -125,8 +129,8 @@ ScriptError Parser::expression(CommaMode comma, AssignMode assign, NodeList& out
   for (;;) {
     if (atEnd()) break;
     const char* before = cursor_;
-    const CommaMode tokenComma = (comma == CommaMode::Allowed || depth > 0) ? CommaMode::Allowed
-                                                                           : CommaMode::EndsExpression;
+    const CommaMode tokenComma =
+        (comma == CommaMode::Allowed || depth > 0) ? CommaMode::Allowed : CommaMode::EndsExpression;
     const ExpectOperand expecting = state != State::AfterOperand ? ExpectOperand::Yes : ExpectOperand::No;
     if (ScriptError error = next(expecting, tokenComma); error != ScriptError::None) return error;
     if (token_.length == 0 && !token_.isString) break;
@@ -182,7 +186,8 @@ ScriptError Parser::expression(CommaMode comma, AssignMode assign, NodeList& out
         while (!topIsBarrier()) {
           if (ScriptError error = popTo(out); error != ScriptError::None) return error;
         }
-        if (ScriptError error = emit(out, operatorNode(kOpSequence)); error != ScriptError::None) return error;
+        if (ScriptError error = emit(out, operatorNode(kOpSequence)); error != ScriptError::None)
+          return error;
         readAny = true;
         continue;
       case kOpElse:
@@ -222,7 +227,8 @@ ScriptError Parser::expression(CommaMode comma, AssignMode assign, NodeList& out
         break;
       }
       case kOpSelectArea: {
-        if (ScriptError error = emit(out, operatorNode(kOpSelectArea)); error != ScriptError::None) return error;
+        if (ScriptError error = emit(out, operatorNode(kOpSelectArea)); error != ScriptError::None)
+          return error;
         if (ScriptError error = push(operatorNode(kOpRestoreArea)); error != ScriptError::None) return error;
         break;
       }
@@ -271,7 +277,8 @@ ScriptError Parser::subLists(std::string_view closer, ScriptError missing, Trail
   for (;;) {
     if (lists.size() == kMaxExprSubLists) return missing;
     NodeList item;
-    if (ScriptError error = sub(CommaMode::EndsExpression, AssignMode::Allowed, item); error != ScriptError::None) {
+    if (ScriptError error = sub(CommaMode::EndsExpression, AssignMode::Allowed, item);
+        error != ScriptError::None) {
       return error;
     }
     lists.push_back(std::move(item));
@@ -465,8 +472,9 @@ ScriptError Parser::arrayConstant(ExprNode& node) {
         ScriptError error = *cursor_ == '|' ? nested.codeBlock(element) : nested.arrayConstant(element);
         if (error != ScriptError::None) return error;
         if (element.kind == kNodeCodeBlock) {
-          append({kElementCodeBlock, static_cast<uint8_t>(element.aux), static_cast<uint8_t>(element.aux >> 8),
-                  static_cast<uint8_t>(element.bytes.size()), static_cast<uint8_t>(element.bytes.size() >> 8)});
+          append({kElementCodeBlock, static_cast<uint8_t>(element.aux),
+                  static_cast<uint8_t>(element.aux >> 8), static_cast<uint8_t>(element.bytes.size()),
+                  static_cast<uint8_t>(element.bytes.size() >> 8)});
           if (element.bytes.size() > 0xFFFF) return ScriptError::OutOfMemory;
         } else {
           append({kElementArray});
@@ -480,7 +488,8 @@ ScriptError Parser::arrayConstant(ExprNode& node) {
           return error;
         }
         std::vector<std::byte> block;
-        if (ScriptError error = GenerateExprCode(context_, expression, {}, block); error != ScriptError::None) {
+        if (ScriptError error = GenerateExprCode(context_, expression, {}, block);
+            error != ScriptError::None) {
           return error;
         }
         if (block.size() > 0xFFFF) return ScriptError::OutOfMemory;

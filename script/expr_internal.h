@@ -34,13 +34,13 @@ using NodeList = std::vector<ExprNode>;
 
 struct ExprNode {
   uint8_t kind = kNodeNil;
-  int32_t value = 0;   // operator code, integer, symbol slot or local index
-  uint16_t aux = 0;    // code block: parameter count; `&&`/`||`: output index of the test node
-  double number = 0;   // kNodeDouble
-  std::string text;    // name, string or field name
-  std::vector<NodeList> lists;  // call arguments / indexes in source order; then and else branch
-  std::vector<std::byte> bytes; // code block: its ExprCode; array: the serialized constant
-  bool hasSymbols = false;      // array constant: an element expression uses a symbol
+  int32_t value = 0;             // operator code, integer, symbol slot or local index
+  uint16_t aux = 0;              // code block: parameter count; `&&`/`||`: output index of the test node
+  double number = 0;             // kNodeDouble
+  std::string text;              // name, string or field name
+  std::vector<NodeList> lists;   // call arguments / indexes in source order; then and else branch
+  std::vector<std::byte> bytes;  // code block: its ExprCode; array: the serialized constant
+  bool hasSymbols = false;       // array constant: an element expression uses a symbol
 };
 
 // Parses one expression at `cursor` into postfix `out` (ParseExpression).

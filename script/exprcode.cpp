@@ -10,9 +10,9 @@
 namespace script {
 namespace {
 
+using base::getF64;
 using base::getI16;
 using base::getI32;
-using base::getF64;
 using base::getU16;
 using base::getU8;
 using base::spanFits;
@@ -57,7 +57,7 @@ class Walker {
  public:
   Walker(const NameTable* names, bool listing) : symbols_(names), listing_(listing) {}
 
-  bool block(base::ConstBytes bytes, ExprCodeView* view, int depth, const std::string& indent);
+  bool block(base::ConstBytes bytes, ExprCodeView* view, int depth, int indent);
   const std::string& why() const { return why_; }
   std::string& out() { return out_; }
 
@@ -66,15 +66,16 @@ class Walker {
     if (why_.empty()) why_ = reason;
     return false;
   }
-  void line(const std::string& indent, const std::string& text) {
-    if (listing_) out_ += indent + text + "\n";
+  // Adds a listing line; `text` is only evaluated when a listing is being made.
+  template <typename Text>
+  void line(int indent, Text text) {
+    if (listing_) out_ += std::string(2 * static_cast<size_t>(indent), ' ') + text() + "\n";
   }
-  bool ops(base::ConstBytes code, const std::vector<std::string_view>& names, int depth,
-           const std::string& indent);
+  bool ops(base::ConstBytes code, const std::vector<std::string_view>& names, int depth, int indent);
   bool subBlock(base::ConstBytes code, size_t at, const std::vector<std::string_view>& names, int depth,
-                const std::string& indent, const std::string& label);
-  bool nestedBlock(base::ConstBytes code, size_t at, size_t size, int depth, const std::string& indent);
-  bool arrayConstant(base::ConstBytes code, size_t at, int depth, const std::string& indent);
+                int indent, const char* label, int number = 0);
+  bool nestedBlock(base::ConstBytes code, size_t at, size_t size, int depth, int indent);
+  bool arrayConstant(base::ConstBytes code, size_t at, int depth, int indent);
 
   const NameTable* symbols_;
   bool listing_;
@@ -82,7 +83,7 @@ class Walker {
   std::string why_;
 };
 
-bool Walker::block(base::ConstBytes bytes, ExprCodeView* view, int depth, const std::string& indent) {
+bool Walker::block(base::ConstBytes bytes, ExprCodeView* view, int depth, int indent) {
   if (depth > kMaxNesting) return fail("nesting too deep");
   if (bytes.size() < exprcode::kHeaderSize + 1) return fail("block shorter than its header");
   ExprCodeView local;
@@ -109,99 +110,104 @@ bool Walker::block(base::ConstBytes bytes, ExprCodeView* view, int depth, const 
   }
   if (entry != v.codeOffset) return fail("name bytes do not match the entries");
   v.code = bytes.subspan(v.codeOffset, v.codeLength);
-  if (listing_) {
+  line(indent, [&] {
     std::string header = "names " + std::to_string(v.nameCount) + ":";
     for (std::string_view name : v.names) header += " " + std::string(name);
-    line(indent, header);
-  }
+    return header;
+  });
   return ops(v.code, v.names, depth, indent);
 }
 
-bool Walker::subBlock(base::ConstBytes code, size_t at, const std::vector<std::string_view>& names,
-                      int depth, const std::string& indent, const std::string& label) {
+bool Walker::subBlock(base::ConstBytes code, size_t at, const std::vector<std::string_view>& names, int depth,
+                      int indent, const char* label, int number) {
   const size_t length = getU16(code, at);
   if (length < 1) return fail("empty sub-block");
-  line(indent, label);
-  return ops(code.subspan(at + 2, length), names, depth + 1, indent + "  ");
+  line(indent, [&] { return number > 0 ? label + std::to_string(number) : std::string(label); });
+  return ops(code.subspan(at + 2, length), names, depth + 1, indent + 1);
 }
 
-bool Walker::nestedBlock(base::ConstBytes code, size_t at, size_t size, int depth, const std::string& indent) {
-  return block(code.subspan(at, size), nullptr, depth + 1, indent + "  ");
+bool Walker::nestedBlock(base::ConstBytes code, size_t at, size_t size, int depth, int indent) {
+  return block(code.subspan(at, size), nullptr, depth + 1, indent + 1);
 }
 
-bool Walker::ops(base::ConstBytes code, const std::vector<std::string_view>& names, int depth,
-                 const std::string& indent) {
+bool Walker::ops(base::ConstBytes code, const std::vector<std::string_view>& names, int depth, int indent) {
   if (depth > kMaxNesting) return fail("nesting too deep");
   const uint8_t flag = getU8(code, 0);
   if (flag > 1) return fail("has-symbols flag is neither 0 nor 1");
-  line(indent, "flag " + std::to_string(flag));
+  line(indent, [&] { return std::string("flag " + std::to_string(flag)); });
   size_t at = 1;
   while (at < code.size()) {
     DecodedExprOp op;
     if (!DecodeExprOp(code, at, op)) return fail("bad op at " + std::to_string(at));
-    const std::string pos = "+" + std::to_string(at - 1) + " ";
+    auto pos = [&] { return "+" + std::to_string(at - 1) + " "; };
     switch (op.op) {
       case kExprLocal: {
         const uint16_t index = getU16(code, op.operand);
         if (index >= names.size()) return fail("local index beyond the name table");
-        line(indent, pos + "LOCAL " + std::to_string(index) + " " + std::string(names[index]));
+        line(indent, [&] {
+          return std::string(pos() + "LOCAL " + std::to_string(index) + " " + std::string(names[index]));
+        });
         break;
       }
       case kExprInteger:
-        line(indent, pos + "INT " + std::to_string(getI32(code, op.operand)));
+        line(indent, [&] { return std::string(pos() + "INT " + std::to_string(getI32(code, op.operand))); });
         break;
       case kExprString:
-        line(indent, pos + "STRING \"" + std::string(countedText(code, op.operand)) + "\"");
+        line(indent, [&] {
+          return std::string(pos() + "STRING \"" + std::string(countedText(code, op.operand)) + "\"");
+        });
         break;
       case kExprField:
-        line(indent, pos + "FIELD " + std::string(countedText(code, op.operand)));
+        line(indent,
+             [&] { return std::string(pos() + "FIELD " + std::string(countedText(code, op.operand))); });
         break;
       case kExprSymbol: {
         const uint16_t slot = getU16(code, op.operand);
-        std::string text = pos + "SYMBOL " + std::to_string(slot);
-        if (symbols_ != nullptr && GetSymbolName(*symbols_, slot) != nullptr) {
-          text += std::string(" ") + GetSymbolName(*symbols_, slot);
-        }
-        line(indent, text);
+        line(indent, [&] {
+          std::string text = pos() + "SYMBOL " + std::to_string(slot);
+          const char* name = symbols_ != nullptr ? GetSymbolName(*symbols_, slot) : nullptr;
+          return name != nullptr ? text + " " + name : text;
+        });
         break;
       }
       case kExprDouble:
-        line(indent, pos + "DOUBLE " + formatDouble(getF64(code, op.operand)));
+        line(indent, [&] { return std::string(pos() + "DOUBLE " + formatDouble(getF64(code, op.operand))); });
         break;
       case kExprNil:
-        line(indent, pos + "NIL");
+        line(indent, [&] { return std::string(pos() + "NIL"); });
         break;
       case kExprCodeBlock: {
         const uint16_t params = getU16(code, op.operand);
-        line(indent, pos + "BLOCK params " + std::to_string(params));
+        line(indent, [&] { return std::string(pos() + "BLOCK params " + std::to_string(params)); });
         if (!nestedBlock(code, op.operand + 4, getU16(code, op.operand + 2), depth, indent)) return false;
         break;
       }
       case kExprArray:
-        line(indent, pos + "ARRAY");
+        line(indent, [&] { return std::string(pos() + "ARRAY"); });
         if (!arrayConstant(code, op.operand, depth, indent)) return false;
         break;
       case kExprOperator: {
         const OperatorInfo* info = FindOperatorInfo(op.operatorCode);
-        std::string text = pos + "OP " + info->mnemonic;
+        auto text = [&] { return pos() + "OP " + info->mnemonic; };
         switch (info->operand) {
           case OperatorOperand::None:
-            line(indent, text);
+            line(indent, [&] { return text(); });
             break;
           case OperatorOperand::JumpOffset: {
             const int16_t distance = getI16(code, op.operand);
             const long target = static_cast<long>(op.operand) + distance;
-            if (distance <= 0 || target > static_cast<long>(code.size())) return fail("jump out of the block");
-            line(indent, text + " to +" + std::to_string(target - 1));
+            if (distance <= 0 || target > static_cast<long>(code.size()))
+              return fail("jump out of the block");
+            line(indent, [&] { return std::string(text() + " to +" + std::to_string(target - 1)); });
             break;
           }
           case OperatorOperand::SubBlocks: {
             const uint8_t count = getU8(code, op.operand);
-            line(indent, text + " " + std::to_string(count));
+            line(indent, [&] { return std::string(text() + " " + std::to_string(count)); });
             size_t item = op.operand + 1;
             for (uint8_t i = 0; i < count; ++i) {
               // Stored last first: item i is argument / index count - i.
-              if (!subBlock(code, item, names, depth, indent + "  ", "#" + std::to_string(count - i))) {
+              if (!subBlock(code, item, names, depth, indent + 1, "#", count - i)) {
                 return false;
               }
               item += 2 + getU16(code, item);
@@ -209,10 +215,10 @@ bool Walker::ops(base::ConstBytes code, const std::vector<std::string_view>& nam
             break;
           }
           case OperatorOperand::Branches: {
-            line(indent, text);
-            if (!subBlock(code, op.operand, names, depth, indent + "  ", "then")) return false;
+            line(indent, [&] { return text(); });
+            if (!subBlock(code, op.operand, names, depth, indent + 1, "then")) return false;
             const size_t elseAt = op.operand + 2 + getU16(code, op.operand);
-            if (!subBlock(code, elseAt, names, depth, indent + "  ", "else")) return false;
+            if (!subBlock(code, elseAt, names, depth, indent + 1, "else")) return false;
             break;
           }
         }
@@ -226,10 +232,10 @@ bool Walker::ops(base::ConstBytes code, const std::vector<std::string_view>& nam
   return true;
 }
 
-bool Walker::arrayConstant(base::ConstBytes code, size_t at, int depth, const std::string& indent) {
+bool Walker::arrayConstant(base::ConstBytes code, size_t at, int depth, int indent) {
   if (depth > kMaxNesting) return fail("nesting too deep");
   const size_t total = getU16(code, at);
-  const std::string inner = indent + "  ";
+  const int inner = indent + 1;
   size_t element = at + 2;
   const size_t end = at + total;
   while (element < end) {
@@ -237,33 +243,35 @@ bool Walker::arrayConstant(base::ConstBytes code, size_t at, int depth, const st
     const uint16_t index = getU16(code, element);
     const uint8_t type = getU8(code, element + 2);
     const size_t payload = element + 3;
-    const std::string label = "[" + std::to_string(index) + "] ";
+    auto label = [&] { return "[" + std::to_string(index) + "] "; };
     size_t size = 0;
     switch (type) {
       case kElementEmpty:
-        line(inner, label + "empty");
+        line(inner, [&] { return std::string(label() + "empty"); });
         break;
       case kElementInteger:
         if (!spanFits(end, payload, 4)) return fail("array integer truncated");
-        line(inner, label + "INT " + std::to_string(getI32(code, payload)));
+        line(inner, [&] { return std::string(label() + "INT " + std::to_string(getI32(code, payload))); });
         size = 4;
         break;
       case kElementDouble:
         if (!spanFits(end, payload, 8)) return fail("array double truncated");
-        line(inner, label + "DOUBLE " + formatDouble(getF64(code, payload)));
+        line(inner, [&] { return std::string(label() + "DOUBLE " + formatDouble(getF64(code, payload))); });
         size = 8;
         break;
       case kElementString: {
         size = lengthPrefixed(code.first(end), payload);
         if (size < 3 || getU8(code, payload + size - 1) != 0) return fail("array string malformed");
-        line(inner, label + "STRING \"" + std::string(countedText(code, payload)) + "\"");
+        line(inner, [&] {
+          return std::string(label() + "STRING \"" + std::string(countedText(code, payload)) + "\"");
+        });
         break;
       }
       case kElementArray: {
         if (!spanFits(end, payload, 2)) return fail("nested array truncated");
         size = getU16(code, payload);
         if (size < 2 || !spanFits(end, payload, size)) return fail("nested array size out of range");
-        line(inner, label + "ARRAY");
+        line(inner, [&] { return std::string(label() + "ARRAY"); });
         if (!arrayConstant(code.first(payload + size), payload, depth + 1, inner)) return false;
         break;
       }
@@ -274,7 +282,10 @@ bool Walker::arrayConstant(base::ConstBytes code, size_t at, int depth, const st
         const size_t blockSize = getU16(code, payload + 2);
         if (!spanFits(end, payload + 4, blockSize)) return fail("array block size out of range");
         if (type == kElementExpression && params != 0) return fail("element expression with parameters");
-        line(inner, label + (type == kElementCodeBlock ? "BLOCK params " + std::to_string(params) : "EXPR"));
+        line(inner, [&] {
+          return std::string(label() +
+                             (type == kElementCodeBlock ? "BLOCK params " + std::to_string(params) : "EXPR"));
+        });
         if (!nestedBlock(code, payload + 4, blockSize, depth, inner)) return false;
         size = 4 + blockSize;
         break;
@@ -381,14 +392,14 @@ int ExprOpStackEffect(const DecodedExprOp& op) {
 
 bool ReadExprCode(base::ConstBytes block, ExprCodeView& view, std::string* why) {
   Walker walker(nullptr, false);
-  const bool ok = walker.block(block, &view, 0, "");
+  const bool ok = walker.block(block, &view, 0, 0);
   if (!ok && why != nullptr) *why = walker.why();
   return ok;
 }
 
 std::string DisassembleExprCode(base::ConstBytes block, const NameTable* names) {
   Walker walker(names, true);
-  if (!walker.block(block, nullptr, 0, "")) return "invalid ExprCode: " + walker.why() + "\n";
+  if (!walker.block(block, nullptr, 0, 0)) return "invalid ExprCode: " + walker.why() + "\n";
   return walker.out();
 }
 

@@ -46,7 +46,16 @@ enum ExprOpValue : uint8_t {
   kExprField = 11,     // u16 n, n bytes: field name and NUL
 };
 
-enum class ExprOperandLayout : uint8_t { None, U16, I32, F64, CountedText, Operator, CodeBlock, ArrayConstant };
+enum class ExprOperandLayout : uint8_t {
+  None,
+  U16,
+  I32,
+  F64,
+  CountedText,
+  Operator,
+  CodeBlock,
+  ArrayConstant
+};
 
 struct ExprOpInfo {
   uint8_t op;
@@ -61,13 +70,13 @@ struct ExprOpInfo {
 // Array constant: u16 total size (including that word), then elements, each
 // u16 index (1-based), u8 type, payload.
 enum ArrayElementType : uint8_t {
-  kElementEmpty = 0,       // no payload
-  kElementInteger = 1,     // i32
-  kElementString = 2,      // u16 n, n bytes text and NUL
-  kElementDouble = 3,      // 8 bytes
-  kElementArray = 6,       // nested array constant
-  kElementCodeBlock = 8,   // u16 parameter count, u16 size, ExprCode
-  kElementExpression = 14, // u16 0, u16 size, ExprCode (evaluated when the array is built)
+  kElementEmpty = 0,        // no payload
+  kElementInteger = 1,      // i32
+  kElementString = 2,       // u16 n, n bytes text and NUL
+  kElementDouble = 3,       // 8 bytes
+  kElementArray = 6,        // nested array constant
+  kElementCodeBlock = 8,    // u16 parameter count, u16 size, ExprCode
+  kElementExpression = 14,  // u16 0, u16 size, ExprCode (evaluated when the array is built)
 };
 
 // A sub-block (call argument, index, conditional branch): u16 length, then length bytes

@@ -31,7 +31,9 @@ class Generator {
   std::vector<std::string> names_;
 };
 
-void putU8(std::vector<std::byte>& out, uint8_t value) { out.push_back(static_cast<std::byte>(value)); }
+void putU8(std::vector<std::byte>& out, uint8_t value) {
+  out.push_back(static_cast<std::byte>(value));
+}
 void putU16(std::vector<std::byte>& out, uint16_t value) {
   putU8(out, static_cast<uint8_t>(value));
   putU8(out, static_cast<uint8_t>(value >> 8));

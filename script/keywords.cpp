@@ -7,19 +7,41 @@ namespace script {
 namespace {
 
 constexpr std::array<KeywordRow, 30> kKeywords = {{
-    {"IF", kStmtIf},           {"ELSEIF", kStmtElseIf},    {"ELSE", kStmtElse},
-    {"END", kStmtEnd},         {"LABEL", kStmtLabel},      {"RETURN", kStmtReturn},
-    {"GOTO", kStmtGoto},       {"FOR", kStmtFor},          {"WHILE", kStmtWhile},
-    {"REPEAT", kStmtRepeat},   {"UNTIL", kStmtUntil},      {"SWITCH", kStmtSwitch},
-    {"CASE", kStmtCase},       {"BREAK", kStmtBreak},      {"CONTINUE", kStmtContinue},
-    {"DEFAULT", kStmtDefault}, {"PROCEDURE", kStmtProcedure}, {"FUNCTION", kStmtFunction},
-    {"PRIVATE", kStmtPrivate}, {"PUBLIC", kStmtPublic},    {"LOCAL", kStmtLocal},
-    {"GLOBAL", kStmtGlobal},   {"FIELD", kStmtField},      {"STATIC", kStmtStatic},
-    {"#TABLE", kStmtTable},    {"#", kStmtLineNumber},     {"CLASS", kStmtClass},
-    {"METHOD", kStmtMethod},   {"INSTANCE", kStmtInstance}, {"ASSIGN", kStmtAssign},
+    {"IF", kStmtIf},
+    {"ELSEIF", kStmtElseIf},
+    {"ELSE", kStmtElse},
+    {"END", kStmtEnd},
+    {"LABEL", kStmtLabel},
+    {"RETURN", kStmtReturn},
+    {"GOTO", kStmtGoto},
+    {"FOR", kStmtFor},
+    {"WHILE", kStmtWhile},
+    {"REPEAT", kStmtRepeat},
+    {"UNTIL", kStmtUntil},
+    {"SWITCH", kStmtSwitch},
+    {"CASE", kStmtCase},
+    {"BREAK", kStmtBreak},
+    {"CONTINUE", kStmtContinue},
+    {"DEFAULT", kStmtDefault},
+    {"PROCEDURE", kStmtProcedure},
+    {"FUNCTION", kStmtFunction},
+    {"PRIVATE", kStmtPrivate},
+    {"PUBLIC", kStmtPublic},
+    {"LOCAL", kStmtLocal},
+    {"GLOBAL", kStmtGlobal},
+    {"FIELD", kStmtField},
+    {"STATIC", kStmtStatic},
+    {"#TABLE", kStmtTable},
+    {"#", kStmtLineNumber},
+    {"CLASS", kStmtClass},
+    {"METHOD", kStmtMethod},
+    {"INSTANCE", kStmtInstance},
+    {"ASSIGN", kStmtAssign},
 }};
 
-constexpr char foldUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char foldUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool endsKeyword(char c) {
   return c == '\0' || c == ';' || c == '\r' || c == '\n' || c == ' ' || c == '(';
@@ -27,7 +49,9 @@ bool endsKeyword(char c) {
 
 }  // namespace
 
-std::span<const KeywordRow> KeywordRows() { return kKeywords; }
+std::span<const KeywordRow> KeywordRows() {
+  return kKeywords;
+}
 
 KeywordMatch MatchKeyword(std::string_view statement) {
   for (const KeywordRow& row : kKeywords) {

@@ -71,8 +71,12 @@ enum OperatorCodeValue : uint8_t {
   kOpBottom = 127,  // bottom of the operator stack; BASIC-like `#`
 };
 
-[[nodiscard]] constexpr bool IsUnaryClass(uint8_t code) { return (code & 0x40) != 0; }
-[[nodiscard]] constexpr bool IsAssignmentClass(uint8_t code) { return (code & 0x20) != 0; }
+[[nodiscard]] constexpr bool IsUnaryClass(uint8_t code) {
+  return (code & 0x40) != 0;
+}
+[[nodiscard]] constexpr bool IsAssignmentClass(uint8_t code) {
+  return (code & 0x20) != 0;
+}
 
 // What an operator code does to the value stack and which operand follows it in op 2.
 enum class OperatorOperand : uint8_t {

@@ -35,7 +35,9 @@ uint8_t classOf(char c) {
   return byte < 128 ? kCharClasses[byte] : 0;
 }
 
-bool endsStatement(char c) { return c == '\0' || c == ';' || c == '\r' || c == '\n'; }
+bool endsStatement(char c) {
+  return c == '\0' || c == ';' || c == '\r' || c == '\n';
+}
 
 // Copies `length` characters from `from` into the token buffer.
 ScriptError setToken(TokenBuffer& token, const char* from, size_t length) {
@@ -74,8 +76,8 @@ ScriptError readHex(const char*& cursor, TokenBuffer& token) {
   uint32_t value = 0;
   while (CharIs(*at, kCharHexDigit)) {
     const char c = *at++;
-    const uint32_t digit = (c <= '9') ? static_cast<uint32_t>(c - '0')
-                                      : static_cast<uint32_t>((c | 0x20) - 'a' + 10);
+    const uint32_t digit =
+        (c <= '9') ? static_cast<uint32_t>(c - '0') : static_cast<uint32_t>((c | 0x20) - 'a' + 10);
     value = (value << 4) | digit;
   }
   cursor = at;
@@ -103,7 +105,9 @@ ScriptError readNumber(const char*& cursor, TokenBuffer& token) {
 
 }  // namespace
 
-bool CharIs(char c, uint8_t classes) { return (classOf(c) & classes) == classes; }
+bool CharIs(char c, uint8_t classes) {
+  return (classOf(c) & classes) == classes;
+}
 
 ScriptError tokenize(const char*& cursor, TokenBuffer& token, ExpectOperand expecting, CommaMode comma,
                      OperatorTableId table) {

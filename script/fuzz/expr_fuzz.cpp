@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   const char* cursor = text.c_str();
   const auto table = static_cast<script::OperatorTableId>((mode / 2) % 3 + 1);
-  script::CompiledExpr result = script::CompileExpressionText(script::ExprContext{names, table, 1}, cursor,
-                                                              script::CommaMode::Allowed, script::AssignMode::Allowed);
+  script::CompiledExpr result = script::CompileExpressionText(
+      script::ExprContext{names, table, 1}, cursor, script::CommaMode::Allowed, script::AssignMode::Allowed);
   if (cursor < text.c_str() || cursor > text.c_str() + text.size()) std::abort();
   if (result.ok()) {
     script::ExprCodeView view;

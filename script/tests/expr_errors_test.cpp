@@ -79,8 +79,8 @@ TEST(ExprErrors, TextToErrorCode) {
       {CLike, "{1 + }", 195},
       {CLike, "f(" + names32 + ")", 0},
       {CLike, "v32 + f(" + names32 + ")", 1},  // a 33rd local
-      {CLike, repeat("1", 25, "+"), 0},                        // 49 nodes
-      {CLike, repeat("1", 26, "+"), 1},                        // 51 nodes
+      {CLike, repeat("1", 25, "+"), 0},        // 49 nodes
+      {CLike, repeat("1", 26, "+"), 1},        // 51 nodes
       {CLike, std::string(40, '(') + "1" + std::string(40, ')'), 0},
       {CLike, repeat("f(", 40, "") + repeat(")", 40, ""), 0},
       {CLike, repeat("f(", 45, "") + repeat(")", 45, ""), 1},  // nesting beyond the limit
@@ -89,7 +89,8 @@ TEST(ExprErrors, TextToErrorCode) {
   for (const Case& c : cases) {
     ExprFixture fixture;
     CompiledExpr result = fixture.compile(c.text, c.table);
-    EXPECT_EQ(static_cast<int>(result.error), c.error) << "table " << static_cast<int>(c.table) << ": " << c.text;
+    EXPECT_EQ(static_cast<int>(result.error), c.error)
+        << "table " << static_cast<int>(c.table) << ": " << c.text;
     EXPECT_EQ(result.block.empty(), c.error != 0) << c.text;
     ExprCodeView view;
     if (result.ok()) {

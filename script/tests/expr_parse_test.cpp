@@ -53,12 +53,15 @@ TEST(ExprParse, Structure) {
       {CLike, "f(a,)", "SYMBOL 141 F; OP () 1 { #1 { LOCAL 0 A } }"},
       {CLike, "f(,)", "SYMBOL 141 F; OP () 1 { #1 { } }"},
       {CLike, "f(a ? b : c, d)",
-       "SYMBOL 141 F; OP () 1 { #1 { LOCAL 0 A; OP ?: { then { LOCAL 1 B }; else { LOCAL 2 C; OP ,; LOCAL 3 D } "
+       "SYMBOL 141 F; OP () 1 { #1 { LOCAL 0 A; OP ?: { then { LOCAL 1 B }; else { LOCAL 2 C; OP ,; LOCAL 3 "
+       "D } "
        "} } }"},
       {CLike, "f((a ? b : c), d)",
-       "SYMBOL 141 F; OP () 2 { #2 { LOCAL 3 D }; #1 { LOCAL 0 A; OP ?: { then { LOCAL 1 B }; else { LOCAL 2 C } "
+       "SYMBOL 141 F; OP () 2 { #2 { LOCAL 3 D }; #1 { LOCAL 0 A; OP ?: { then { LOCAL 1 B }; else { LOCAL 2 "
+       "C } "
        "} } }"},
-      {CLike, "f(g(1), 2)", "SYMBOL 141 F; OP () 2 { #2 { INT 2 }; #1 { SYMBOL 143 G; OP () 1 { #1 { INT 1 } } } }"},
+      {CLike, "f(g(1), 2)",
+       "SYMBOL 141 F; OP () 2 { #2 { INT 2 }; #1 { SYMBOL 143 G; OP () 1 { #1 { INT 1 } } } }"},
       {CLike, "(f)(x)", "LOCAL 0 F; OP () 1 { #1 { LOCAL 1 X } }"},
       {CLike, "!f(1)", "SYMBOL 141 F; OP () 1 { #1 { INT 1 } }; OP !"},
       {CLike, "x->f(1)", "SYMBOL 177 X; OP ->; SYMBOL 141 F; OP () 1 { #1 { INT 1 } }; OP <-"},
@@ -67,7 +70,8 @@ TEST(ExprParse, Structure) {
       {CLike, "a[1][2]", "LOCAL 0 A; OP [] 1 { #1 { INT 1 } }; OP [] 1 { #1 { INT 2 } }"},
       {CLike, "a[i] = b", "LOCAL 0 A; OP [] 1 { #1 { LOCAL 1 I } }; LOCAL 2 B; OP :="},
       {CLike, "a ? b ? c : d : e",
-       "LOCAL 0 A; OP ?: { then { LOCAL 1 B; OP ?: { then { LOCAL 2 C }; else { LOCAL 3 D } } }; else { LOCAL 4 E "
+       "LOCAL 0 A; OP ?: { then { LOCAL 1 B; OP ?: { then { LOCAL 2 C }; else { LOCAL 3 D } } }; else { "
+       "LOCAL 4 E "
        "} }"},
       {CLike, "x = a > 1 ? 1 : 2",
        "LOCAL 0 X; LOCAL 1 A; INT 1; OP >; OP ?: { then { INT 1 }; else { INT 2 } }; OP :="},
@@ -93,8 +97,7 @@ TEST(ExprParse, Structure) {
       {CLike, "{1,}", "ARRAY { [1] EXPR { INT 1 }; [2] empty }"},
       {CLike, "{{|a| a}}", "ARRAY { [1] BLOCK params 1 { LOCAL 0 A } }"},
       {CLike, "a ; b", "LOCAL 0 A"},
-      {BasicLike, "a = b AND NOT c",
-       "LOCAL 0 A; LOCAL 1 B; OP ==; OP &&? to +19; LOCAL 2 C; OP !; OP &&"},
+      {BasicLike, "a = b AND NOT c", "LOCAL 0 A; LOCAL 1 B; OP ==; OP &&? to +19; LOCAL 2 C; OP !; OP &&"},
       {BasicLike, "a and b", "error 32"},
       {BasicLike, "a # b", "LOCAL 0 A; LOCAL 1 B; OP #"},
       {Mixed, "a = b", "LOCAL 0 A; LOCAL 1 B; OP :="},
@@ -124,8 +127,8 @@ TEST(ExprParse, HasSymbolsFlag) {
     int flag;
   };
   const Case cases[] = {
-      {"a + 1", 0}, {"f()", 1}, {"x ? f() : 1", 1}, {"a[g()]", 1},       {"h(g())", 1},
-      {"{|| f()}", 0}, {"{f()}", 1}, {"{{|| f()}}", 0}, {"{{f()}}", 1}, {"cust->name", 1},
+      {"a + 1", 0},    {"f()", 1},   {"x ? f() : 1", 1}, {"a[g()]", 1},  {"h(g())", 1},
+      {"{|| f()}", 0}, {"{f()}", 1}, {"{{|| f()}}", 0},  {"{{f()}}", 1}, {"cust->name", 1},
   };
   for (const Case& c : cases) {
     ExprFixture fixture;
@@ -144,16 +147,17 @@ TEST(ExprParse, CursorStopsAfterTheExpression) {
     const char* rest;
   };
   const Case cases[] = {
-      {"a + 1; b", CommaMode::Allowed, "; b"},  {"a, b", CommaMode::EndsExpression, ", b"},
-      {"a, b", CommaMode::Allowed, ""},          {"a) + 1", CommaMode::Allowed, ") + 1"},
-      {"x : 3", CommaMode::Allowed, ": 3"},      {"f(1, (2, 3)), 4", CommaMode::EndsExpression, ", 4"},
-      {"a}", CommaMode::Allowed, "}"},           {"a\nb", CommaMode::Allowed, "\nb"},
+      {"a + 1; b", CommaMode::Allowed, "; b"}, {"a, b", CommaMode::EndsExpression, ", b"},
+      {"a, b", CommaMode::Allowed, ""},        {"a) + 1", CommaMode::Allowed, ") + 1"},
+      {"x : 3", CommaMode::Allowed, ": 3"},    {"f(1, (2, 3)), 4", CommaMode::EndsExpression, ", 4"},
+      {"a}", CommaMode::Allowed, "}"},         {"a\nb", CommaMode::Allowed, "\nb"},
   };
   for (const Case& c : cases) {
     ExprFixture fixture;
     const char* cursor = c.text;
     NameTable& names = fixture.names;
-    CompiledExpr result = CompileExpressionText(ExprContext{names, CLike, 0}, cursor, c.comma, AssignMode::Allowed);
+    CompiledExpr result =
+        CompileExpressionText(ExprContext{names, CLike, 0}, cursor, c.comma, AssignMode::Allowed);
     ASSERT_TRUE(result.ok()) << c.text;
     EXPECT_STREQ(cursor, c.rest) << c.text;
   }

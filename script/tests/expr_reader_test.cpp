@@ -53,10 +53,10 @@ TEST(ExprReader, RefusesDamagedBlocks) {
       {17, 0x41, "name entry not terminated"},
       {18, 0x02, "has-symbols flag is neither 0 nor 1"},
       {20, 0x02, "local index beyond the name table"},
-      {22, 0x03, "bad op at 4"},                 // op byte 3 does not exist
-      {23, 0x63, "bad op at 4"},                 // operator code 99 does not exist
-      {23, 0x01, "bad op at 4"},                 // `(` never reaches compiled code
-      {26, 0x07, "bad op at 4"},                 // sub-block longer than the block
+      {22, 0x03, "bad op at 4"},  // op byte 3 does not exist
+      {23, 0x63, "bad op at 4"},  // operator code 99 does not exist
+      {23, 0x01, "bad op at 4"},  // `(` never reaches compiled code
+      {26, 0x07, "bad op at 4"},  // sub-block longer than the block
       {25, 0x00, "empty sub-block"},
       {35, 0x40, "jump out of the block"},
       {35, 0x00, "jump out of the block"},
@@ -109,9 +109,9 @@ void expectBalanced(base::ConstBytes code, const std::string& text) {
     if (info != nullptr) {
       EXPECT_GE(height, info->pops) << text << " at " << at;
       size_t item = op.operand + (info->operand == OperatorOperand::SubBlocks ? 1 : 0);
-      const int items = info->operand == OperatorOperand::SubBlocks ? base::getU8(code, op.operand)
+      const int items = info->operand == OperatorOperand::SubBlocks  ? base::getU8(code, op.operand)
                         : info->operand == OperatorOperand::Branches ? 2
-                                                                       : 0;
+                                                                     : 0;
       for (int i = 0; i < items; ++i) {
         const size_t length = base::getU16(code, item);
         base::ConstBytes sub = code.subspan(item + 2, length);
@@ -128,8 +128,17 @@ void expectBalanced(base::ConstBytes code, const std::string& text) {
 
 TEST(ExprReader, CompiledStacksBalance) {
   const char* const texts[] = {
-      kEverything, "a = b = 3", "a, b, c", "x->y + z->(p * q)", "a && b || !c", "f(a ? b : c, d)",
-      "a[i][j] += k-- * ~m", "IIF(a, b, c) $ d", "(a + b) * (c - d) / e % 2 ** 3", "@x", "",
+      kEverything,
+      "a = b = 3",
+      "a, b, c",
+      "x->y + z->(p * q)",
+      "a && b || !c",
+      "f(a ? b : c, d)",
+      "a[i][j] += k-- * ~m",
+      "IIF(a, b, c) $ d",
+      "(a + b) * (c - d) / e % 2 ** 3",
+      "@x",
+      "",
   };
   for (const char* text : texts) {
     ExprFixture fixture;

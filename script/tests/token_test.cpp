@@ -1,4 +1,6 @@
 // Tokenizer, operator tables and keyword matching: tables of text -> tokens / codes.
+#include "script/token.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 
 #include "script/keywords.h"
 #include "script/optable.h"
-#include "script/token.h"
 
 namespace script {
 namespace {
@@ -143,20 +144,34 @@ TEST(OperatorTables, CodesByTable) {
     uint8_t code;
   };
   const Case cases[] = {
-      {CLike, "=", false, kOpAssign},       {BasicLike, "=", false, kOpEqual},
-      {Mixed, "=", false, kOpEqualOrAssign}, {CLike, "==", false, kOpEqual},
-      {BasicLike, "==", false, 0},           {CLike, ":=", false, kOpAssign},
-      {CLike, "#", false, kOpNotEqual},      {BasicLike, "#", false, kOpBottom},
-      {CLike, ":", false, kOpElse},          {Mixed, ":", false, kOpMember},
-      {Mixed, "?:", false, kOpElse},         {CLike, ".", false, kOpMember},
-      {Mixed, ".", false, 0},                {BasicLike, "AND", false, kOpLogicalAnd},
-      {BasicLike, "and", false, 0},          {CLike, "AND", false, 0},
-      {Mixed, "OR", false, kOpLogicalOr},    {Mixed, "NOT", true, kOpNot},
-      {BasicLike, "!", true, 0},             {CLike, "++", true, kOpPreIncrement},
-      {CLike, "++", false, kOpPostIncrement}, {CLike, "--", true, kOpPreDecrement},
-      {CLike, "--", false, kOpPostDecrement}, {CLike, "~", true, kOpComplement},
-      {CLike, "~", false, 0},                {CLike, "]", false, kOpCloseParen},
-      {CLike, "%=", false, kOpRemainderAssign}, {CLike, "abc", false, 0},
+      {CLike, "=", false, kOpAssign},
+      {BasicLike, "=", false, kOpEqual},
+      {Mixed, "=", false, kOpEqualOrAssign},
+      {CLike, "==", false, kOpEqual},
+      {BasicLike, "==", false, 0},
+      {CLike, ":=", false, kOpAssign},
+      {CLike, "#", false, kOpNotEqual},
+      {BasicLike, "#", false, kOpBottom},
+      {CLike, ":", false, kOpElse},
+      {Mixed, ":", false, kOpMember},
+      {Mixed, "?:", false, kOpElse},
+      {CLike, ".", false, kOpMember},
+      {Mixed, ".", false, 0},
+      {BasicLike, "AND", false, kOpLogicalAnd},
+      {BasicLike, "and", false, 0},
+      {CLike, "AND", false, 0},
+      {Mixed, "OR", false, kOpLogicalOr},
+      {Mixed, "NOT", true, kOpNot},
+      {BasicLike, "!", true, 0},
+      {CLike, "++", true, kOpPreIncrement},
+      {CLike, "++", false, kOpPostIncrement},
+      {CLike, "--", true, kOpPreDecrement},
+      {CLike, "--", false, kOpPostDecrement},
+      {CLike, "~", true, kOpComplement},
+      {CLike, "~", false, 0},
+      {CLike, "]", false, kOpCloseParen},
+      {CLike, "%=", false, kOpRemainderAssign},
+      {CLike, "abc", false, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(OperatorCode(c.table, c.token, c.expectingOperand), c.code)
@@ -199,21 +214,11 @@ TEST(Keywords, Matching) {
     size_t consumed;
   };
   const Case cases[] = {
-      {"IF x > 1", kStmtIf, 3},
-      {"if(x)", kStmtIf, 2},
-      {"ElseIf (x)", kStmtElseIf, 7},
-      {"ELSE", kStmtElse, 4},
-      {"END;", kStmtEnd, 3},
-      {"ENDIF", kStmtExpression, 0},
-      {"LABELX", kStmtExpression, 0},
-      {"label  top", kStmtLabel, 7},
-      {"#12", kStmtLineNumber, 1},
-      {"#0", kStmtLineNumber, 1},
-      {"#TABLE2", kStmtTable, 6},
-      {"#table 3", kStmtTable, 7},
-      {"RETURN\r\n", kStmtReturn, 6},
-      {"assign", kStmtAssign, 6},
-      {"x = 1", kStmtExpression, 0},
+      {"IF x > 1", kStmtIf, 3},       {"if(x)", kStmtIf, 2},         {"ElseIf (x)", kStmtElseIf, 7},
+      {"ELSE", kStmtElse, 4},         {"END;", kStmtEnd, 3},         {"ENDIF", kStmtExpression, 0},
+      {"LABELX", kStmtExpression, 0}, {"label  top", kStmtLabel, 7}, {"#12", kStmtLineNumber, 1},
+      {"#0", kStmtLineNumber, 1},     {"#TABLE2", kStmtTable, 6},    {"#table 3", kStmtTable, 7},
+      {"RETURN\r\n", kStmtReturn, 6}, {"assign", kStmtAssign, 6},    {"x = 1", kStmtExpression, 0},
       {"FIELDS", kStmtExpression, 0},
   };
   for (const Case& c : cases) {
