@@ -9,9 +9,7 @@
 #include "funcky/funcky.h"
 
 #include <algorithm>
-#include <chrono>
 #include <set>
-#include <thread>
 #include <vector>
 
 namespace storage {
@@ -171,38 +169,6 @@ int32_t storeInNewBlock(BlobFile& blob, const std::byte* data, uint32_t length, 
   return static_cast<int32_t>(at);
 }
 
-// Holds the blob lock of a shared file for a scope. The lock is waited for (bounded by
-// the lock wait limit): two writers changing the chain at once would corrupt it.
-class BlobLock {
- public:
-  explicit BlobLock(BlobFile& blob) : blob_(blob) {
-    if (!blob_.lock.shared) return;
-    const auto deadline = std::chrono::steady_clock::now() + lockWaitLimit();
-    for (;;) {
-      if (lockBlobFile(blob_.handle, blob_.lock, 1)) {
-        held_ = true;
-        return;
-      }
-      if (funcky::lastDosError() == kDosErrorNotSupported) return;  // no locking here
-      if (std::chrono::steady_clock::now() >= deadline) {
-        failed_ = true;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  }
-  ~BlobLock() {
-    if (held_) (void)lockBlobFile(blob_.handle, blob_.lock, 0);
-  }
-  BlobLock(const BlobLock&) = delete;
-  BlobLock& operator=(const BlobLock&) = delete;
-  bool failed() const { return failed_; }
-
- private:
-  BlobFile& blob_;
-  bool held_ = false;
-  bool failed_ = false;
-};
 
 bool openedOk(BlobFile& blob, const char* tablePath) {
   return tableformat::siblingPath(tablePath, ".BLB", blob.path, blob.name);
@@ -261,7 +227,7 @@ int closeBlobFile(BlobFile& blob) {
 
 int32_t writeBlob(BlobFile& blob, int32_t oldOffset, const void* data, int32_t length) {
   if (blob.kind != kBlobFileKind || length < 0 || (length > 0 && !data)) return -1;
-  BlobLock lock(blob);
+  tableformat::ShortLockGuard lock(blob.handle, blob.lock, lockBlobFile);
   if (lock.failed()) return -1;
   const auto* bytes = static_cast<const std::byte*>(data);
   const auto size = static_cast<uint32_t>(length);

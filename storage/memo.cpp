@@ -8,9 +8,7 @@
 #include "funcky/funcky.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace storage {
@@ -40,38 +38,6 @@ uint32_t memoPosition(TableFile& table, int fieldIndex) {
   return static_cast<uint32_t>(block * kMemoBlockSize);
 }
 
-// Holds the memo lock of a shared table for a scope, waiting for it (bounded by the lock
-// wait limit): two writers without it would put their texts at the same block.
-class MemoLock {
- public:
-  explicit MemoLock(TableFile& table) : table_(table) {
-    if (!table_.lock.shared) return;
-    const auto deadline = std::chrono::steady_clock::now() + lockWaitLimit();
-    for (;;) {
-      if (lockMemoFile(table_.memoFile, table_.lock, 1)) {
-        held_ = true;
-        return;
-      }
-      if (funcky::lastDosError() == kDosErrorNotSupported) return;
-      if (std::chrono::steady_clock::now() >= deadline) {
-        failed_ = true;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-  }
-  ~MemoLock() {
-    if (held_) (void)lockMemoFile(table_.memoFile, table_.lock, 0);
-  }
-  MemoLock(const MemoLock&) = delete;
-  MemoLock& operator=(const MemoLock&) = delete;
-  bool failed() const { return failed_; }
-
- private:
-  TableFile& table_;
-  bool held_ = false;
-  bool failed_ = false;
-};
 
 // Reads up to `limit` bytes of the text at `position`, stopping after the 0x1A.
 // Bytes before the 0x1A (or all read when there is none).
@@ -102,7 +68,7 @@ uint32_t writeMemo(TableFile& table, int fieldIndex, const char* text, int32_t l
   std::fill_n(bytes, width, ' ');
   table.recordChanged = true;
   if (length <= 0 || !text || table.memoFile < 0) return 0;
-  MemoLock lock(table);
+  ShortLockGuard lock(table.memoFile, table.lock, lockMemoFile);
   if (lock.failed()) return 0;
   const int32_t size = funcky::fileSize(table.memoFile);
   if (size < 0) return 0;

@@ -39,6 +39,28 @@ bool siblingPath(const char* path, const char* ext, char (&out)[kMaxPath + 1], c
   return true;
 }
 
+ShortLockGuard::ShortLockGuard(int file, const TableLockState& state, LockFunction lock)
+    : file_(file), state_(state), lock_(lock) {
+  if (!state_.shared) return;
+  const auto deadline = std::chrono::steady_clock::now() + lockWaitLimit();
+  for (;;) {
+    if (lock_(file_, state_, 1)) {
+      held_ = true;
+      return;
+    }
+    if (funcky::lastDosError() == kDosErrorNotSupported) return;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      failed_ = true;
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+}
+
+ShortLockGuard::~ShortLockGuard() {
+  if (held_) (void)lock_(file_, state_, 0);
+}
+
 }  // namespace tableformat
 
 namespace {
@@ -206,24 +228,6 @@ void writeBlobRef(char* bytes, uint16_t width, BlobRef ref) {
   copyToField(bytes, text, width, 20, ' ');
 }
 
-// Waits for the header lock of a shared table, bounded by the lock wait limit. Appends
-// from several workstations rely on it: two appends without it write the same record.
-// True when the lock is held or locking is not supported; false when the wait gave up.
-bool takeHeaderLock(TableFile& table, bool& held) {
-  held = false;
-  if (!table.lock.shared) return true;
-  const auto deadline = std::chrono::steady_clock::now() + lockWaitLimit();
-  for (;;) {
-    if (lockHeader(table.dataFile, table.lock, 1)) {
-      held = true;
-      return true;
-    }
-    if (funcky::lastDosError() == kDosErrorNotSupported) return true;
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-}
-
 void closeFiles(TableFile& table) {
   if (table.dataFile >= 0) (void)funcky::fileClose(table.dataFile);
   if (table.memoFile >= 0) (void)funcky::fileClose(table.memoFile);
@@ -274,6 +278,37 @@ bool validateAndLoad(TableFile& table, const std::string& path, std::string* err
 }
 
 bool isRawType(char type) { return !isStandardType(type); }
+
+// Steps of an append under the header lock: recount, write back, lock and write the
+// blank records, rewrite the header. The first new record, or 0 when a write failed.
+uint32_t appendLocked(TableFile& table, uint32_t count) {
+  if (table.lock.shared) recount(table);
+  bool ok = flushTable(table) != 0;
+  const uint32_t first = table.header.recordCount + 1;
+  if (uint64_t{table.header.recordCount} + count > INT32_MAX - 1) ok = false;
+  if (ok) {
+    (void)lockRecords(table.dataFile, table.lock, first, count);  // a failed record lock does not stop it
+    // Blank records are written in batches of up to 64 KB.
+    const uint32_t recordLength = table.header.recordLength;
+    const uint32_t perBatch = std::max<uint32_t>(1, std::min<uint32_t>(count, 65'536 / recordLength));
+    std::vector<char> blanks(size_t{perBatch} * recordLength, ' ');
+    uint64_t at = recordOffset(table, first);
+    for (uint32_t left = count; ok && left > 0;) {
+      const uint32_t now = std::min(left, perBatch);
+      ok = writeAt(table.dataFile, at, blanks.data(), now * recordLength);
+      at += uint64_t{now} * recordLength;
+      left -= now;
+    }
+  }
+  if (ok) {
+    table.header.recordCount += count;
+    stampToday(table.header);
+    std::byte header[kHeaderSize];
+    encodeHeader(table.header, header);
+    ok = writeAt(table.dataFile, 0, header, kHeaderSize);
+  }
+  return ok ? first : 0;
+}
 
 }  // namespace
 
@@ -539,35 +574,12 @@ bool tableRecordChanged(const TableFile& table) { return table.recordChanged; }
 
 int appendRecords(TableFile& table, uint32_t count) {
   if (count == 0 || table.dataFile < 0) return 0;
-  bool headerHeld = false;
-  if (!takeHeaderLock(table, headerHeld)) return 0;
-  if (table.lock.shared) recount(table);
-  bool ok = flushTable(table) != 0;
-  const uint32_t first = table.header.recordCount + 1;
-  if (uint64_t{table.header.recordCount} + count > INT32_MAX - 1) ok = false;
-  if (ok) {
-    (void)lockRecords(table.dataFile, table.lock, first, count);  // a failed record lock does not stop it
-    // Blank records are written in batches of up to 64 KB.
-    const uint32_t recordLength = table.header.recordLength;
-    const uint32_t perBatch = std::max<uint32_t>(1, std::min<uint32_t>(count, 65'536 / recordLength));
-    std::vector<char> blanks(size_t{perBatch} * recordLength, ' ');
-    uint64_t at = recordOffset(table, first);
-    for (uint32_t left = count; ok && left > 0;) {
-      const uint32_t now = std::min(left, perBatch);
-      ok = writeAt(table.dataFile, at, blanks.data(), now * recordLength);
-      at += uint64_t{now} * recordLength;
-      left -= now;
-    }
+  uint32_t first = 0;
+  {  // the header lock is released (commit, unlock) before the move to the new record
+    ShortLockGuard headerLock(table.dataFile, table.lock, lockHeader);
+    if (!headerLock.failed()) first = appendLocked(table, count);
   }
-  if (ok) {
-    table.header.recordCount += count;
-    stampToday(table.header);
-    std::byte header[kHeaderSize];
-    encodeHeader(table.header, header);
-    ok = writeAt(table.dataFile, 0, header, kHeaderSize);
-  }
-  if (headerHeld) (void)lockHeader(table.dataFile, table.lock, 0);
-  if (!ok) {
+  if (first == 0) {
     recount(table);
     return 0;
   }

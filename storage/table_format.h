@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/bytes.h"
+#include "storage/lock.h"
 
 #include <cstdint>
 #include <cstring>
@@ -57,5 +58,27 @@ inline constexpr uint32_t kMemoMaxRead = kMemoBlockSize * 128;             // 65
 // ".DBT") of `path`, which must fit kMaxPath. `name` gets the bare file name. False when
 // the path is too long.
 bool siblingPath(const char* path, const char* ext, char (&out)[kMaxPath + 1], char (&name)[9]);
+
+// Holds a short lock (lockHeader, lockMemoFile or lockBlobFile) of a shared table for a
+// scope. The lock is waited for, bounded by the lock wait limit: two appends, memo writes
+// or blob changes without it would write over each other. Not shared, or locking not
+// supported: nothing is locked and the scope goes on.
+class ShortLockGuard {
+ public:
+  using LockFunction = int (*)(int file, const TableLockState& state, int on);
+  ShortLockGuard(int file, const TableLockState& state, LockFunction lock);
+  ~ShortLockGuard();
+  ShortLockGuard(const ShortLockGuard&) = delete;
+  ShortLockGuard& operator=(const ShortLockGuard&) = delete;
+  // True when the wait gave up: the caller must not change the file.
+  [[nodiscard]] bool failed() const { return failed_; }
+
+ private:
+  int file_;
+  const TableLockState& state_;
+  LockFunction lock_;
+  bool held_ = false;
+  bool failed_ = false;
+};
 
 }  // namespace storage::tableformat

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -467,6 +468,32 @@ TEST(TableFileShared, CountFollowsTheFileAndRecordLocksMove) {
   EXPECT_EQ(tableLockCurrentRecord(*mine, 1), 0);
   EXPECT_FALSE(mine->lock.lockHeld);
   EXPECT_EQ(appendRecords(*theirs, 1), 1);
+}
+
+TEST(TableFileShared, AppendWaitsForTheHeaderLockAndGivesUpCleanly) {
+  testsupport::TempDrive drive;
+  const std::string path = drive.path("WAIT.DB");
+  ASSERT_EQ(createTable(path, {{"X", 'C', 2}}), 0);
+  TablePtr holder = openTable(path.c_str(), kShared);
+  TablePtr appender = openTable(path.c_str(), kShared);
+  ASSERT_TRUE(holder && appender);
+  ASSERT_EQ(lockHeader(holder->dataFile, holder->lock, 1), 1);
+  const auto limit = lockWaitLimit();
+  setLockWaitLimit(std::chrono::milliseconds(50));
+  EXPECT_EQ(appendRecords(*appender, 1), 0);
+  setLockWaitLimit(limit);
+  EXPECT_EQ(tableRecordCount(*appender), 0u);
+  EXPECT_EQ(hostBytes(drive.hostPath("WAIT.DB")).size(), 32u + 32 + 2);  // nothing written
+
+  // Released while the appender waits: the append goes through.
+  const int child = testsupport::startChild([&] {
+    TablePtr table = openTable(path.c_str(), kShared);
+    return table && appendRecords(*table, 1) == 1 && closeTable(std::move(table)) == 0;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(lockHeader(holder->dataFile, holder->lock, 0), 1);
+  EXPECT_EQ(testsupport::waitChild(child), 0);
+  EXPECT_EQ(tableRecordCount(*holder), 1u);
 }
 
 }  // namespace
