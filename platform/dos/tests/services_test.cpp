@@ -365,3 +365,31 @@ TEST_F(Services, HandleTableLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Services, CreateWithAttributesRenameAndDelete) {
+  auto h = dos::createFile("T:\\RO.DAT", dos::kAttrReadOnly);
+  ASSERT_TRUE(h.ok());
+  EXPECT_EQ(dos::writeFile(*h, "still writable", 14).value(), 14u);  // the handle is read/write
+  ASSERT_TRUE(dos::closeFile(*h).ok());
+  EXPECT_EQ(dos::getAttributes("T:\\RO.DAT").value() & dos::kAttrReadOnly, dos::kAttrReadOnly);
+  EXPECT_EQ(code(dos::openFile("T:\\RO.DAT", 0x42)), 5);
+  EXPECT_TRUE(dos::openFile("T:\\RO.DAT", 0x40).ok());
+
+  hostDir("A");
+  hostDir("B");
+  ASSERT_TRUE(dos::createNewFile("T:\\A\\MOVE.ME", 0).ok());
+  ASSERT_TRUE(dos::renameFile("t:\\a\\move.me", "T:\\B\\moved.txt").ok());
+  EXPECT_FALSE(hostExists("A/MOVE.ME"));
+  EXPECT_TRUE(hostExists("B/MOVED.TXT"));  // the new name is created upper case
+  EXPECT_EQ(code(dos::renameFile("T:\\A\\MOVE.ME", "T:\\A\\X")), 2);
+  ASSERT_TRUE(dos::renameFile("T:\\B", "T:\\C").ok());  // directories are renamed too
+  ASSERT_TRUE(dos::deleteFile("T:\\C\\MOVED.TXT").ok());
+  EXPECT_EQ(code(dos::deleteFile("T:\\C\\MOVED.TXT")), 2);
+  EXPECT_EQ(code(dos::deleteFile("T:\\C")), 5);
+  ASSERT_TRUE(dos::removeDirectory("T:\\C").ok());
+  EXPECT_EQ(code(dos::removeDirectory("T:\\C")), 3);
+}
+
+}  // namespace
