@@ -87,6 +87,23 @@ TEST(ExprGolden, SymbolsCreatedByCallsAndAliases) {
   EXPECT_EQ(GetSymbolOwner(fixture.names, 1917), 0u);
 }
 
+TEST(ExprGolden, CallsBindToVisibleSymbols) {
+  ExprFixture fixture;
+  const uint16_t builtin = AddSymbol(fixture.names, "G", kSymbolBuiltin, 1, nullptr, 0);
+  const uint16_t otherOwners = AddSymbol(fixture.names, "H", kSymbolPublicFunction, 0, nullptr, 9);
+  ASSERT_NE(builtin, 0);
+  ASSERT_NE(otherOwners, 0);
+  CompiledExpr result = fixture.compile("g(h())", OperatorTableId::CLike, AssignMode::Allowed, 5);
+  ASSERT_TRUE(result.ok());
+  const uint16_t h = LookupSymbol(fixture.names, "H", 5);
+  EXPECT_NE(h, otherOwners);  // owner 9's H is not visible to owner 5
+  EXPECT_EQ(GetSymbolKind(fixture.names, h), kSymbolForward);
+  EXPECT_EQ(GetSymbolKind(fixture.names, builtin), kSymbolBuiltin);  // found, left unchanged
+  EXPECT_EQ(DisassembleExprCode(result.block, &fixture.names),
+            "names 0:\nflag 1\n+0 SYMBOL " + std::to_string(builtin) + " G\n+3 OP () 1\n  #1\n    flag 1\n" +
+                "    +0 SYMBOL " + std::to_string(h) + " H\n    +3 OP () 0\n");
+}
+
 TEST(ExprGolden, Listings) {
   struct Case {
     const char* text;
