@@ -1,0 +1,99 @@
+// The SDL back end: the key-mapping table as a pure function, and a smoke test that runs
+// the demonstration windows through a real SDL window (skipped without a video driver).
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "platform/backend/sdl/sdl_backend.h"
+#include "platform/testing/demo/demo.h"
+#include "platform/user/wm_testing.h"
+
+using namespace w16;
+
+// The video drivers SDL loads (and unloads) keep allocations of their own to process exit;
+// their frames have no module left for a suppression, so leak checking is off here.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+TEST(SdlKeys, MapsKeycodesToVirtualKeysAndScancodesToSetOne) {
+  struct Case {
+    int32_t sym;
+    int sc;
+    uint8_t vk, scan;
+    bool ext;
+  };
+  const Case cases[] = {
+      {'a', SDL_SCANCODE_A, 'A', 0x1E, false},
+      {'q', SDL_SCANCODE_A, 'Q', 0x1E, false},  // AZERTY: the virtual key follows the layout
+      {'1', SDL_SCANCODE_1, '1', 0x02, false},
+      {SDLK_F1, SDL_SCANCODE_F1, VK_F1, 0x3B, false},
+      {SDLK_F12, SDL_SCANCODE_F12, VK_F12, 0x58, false},
+      {SDLK_RETURN, SDL_SCANCODE_RETURN, VK_RETURN, 0x1C, false},
+      {SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, VK_RETURN, 0x1C, true},
+      {SDLK_LEFT, SDL_SCANCODE_LEFT, VK_LEFT, 0x4B, true},
+      {SDLK_INSERT, SDL_SCANCODE_INSERT, VK_INSERT, 0x52, true},
+      {SDLK_KP_0, SDL_SCANCODE_KP_0, VK_NUMPAD0, 0x52, false},
+      {SDLK_KP_MULTIPLY, SDL_SCANCODE_KP_MULTIPLY, VK_MULTIPLY, 0x37, false},
+      {SDLK_RCTRL, SDL_SCANCODE_RCTRL, VK_CONTROL, 0x1D, true},
+      {SDLK_LALT, SDL_SCANCODE_LALT, VK_MENU, 0x38, false},
+      {SDLK_CAPSLOCK, SDL_SCANCODE_CAPSLOCK, VK_CAPITAL, 0x3A, false},
+      {SDLK_NUMLOCKCLEAR, SDL_SCANCODE_NUMLOCKCLEAR, VK_NUMLOCK, 0x45, false},
+      {SDLK_ESCAPE, SDL_SCANCODE_ESCAPE, VK_ESCAPE, 0x01, false},
+      {SDLK_SEMICOLON, SDL_SCANCODE_SEMICOLON, 0xBA, 0x27, false},
+  };
+  for (const Case& c : cases) {
+    backend::sdl::KeyCode k = backend::sdl::mapKey(c.sym, c.sc);
+    EXPECT_EQ(k.vk, c.vk) << c.sym;
+    EXPECT_EQ(k.scan, c.scan) << c.sym;
+    EXPECT_EQ(k.extended, c.ext) << c.sym;
+  }
+  EXPECT_EQ(backend::sdl::mapKey(SDLK_APPLICATION, SDL_SCANCODE_APPLICATION).vk, 0);
+}
+
+TEST(SdlKeys, TextBecomesCp1252) {
+  EXPECT_EQ(backend::sdl::firstCp1252("k"), 'k');
+  EXPECT_EQ(backend::sdl::firstCp1252("\xC3\xA4"), 0xE4);      // a-umlaut
+  EXPECT_EQ(backend::sdl::firstCp1252("\xE2\x82\xAC"), 0x80);  // euro sign
+  EXPECT_EQ(backend::sdl::firstCp1252("\xE4\xB8\xAD"), 0);     // not in CP1252
+  EXPECT_EQ(backend::sdl::firstCp1252(""), 0);
+}
+
+TEST(SdlSmoke, DemoRunsThroughARealSdlWindow) {
+  if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  std::string error;
+  auto sdl = backend::sdl::SdlBackend::open(640, 480, false, &error);
+  if (!sdl) GTEST_SKIP() << "no SDL video driver: " << error;
+  user::resetForTests();
+  backend::install(sdl->backend());
+  demo::Windows w = demo::open(20, 20, 480, 320);
+  ASSERT_TRUE(w.main);
+  MSG m;
+  while (PeekMessage(&m, HWND(), 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  SetTimer(w.main, 1, 20, nullptr);
+  do {  // the wait presents what was drawn, then the timer ends it on real time
+    ASSERT_TRUE(GetMessage(&m, HWND(), 0, 0));
+  } while (m.message != WM_TIMER);
+  KillTimer(w.main, 1);
+  EXPECT_GT(user::presentCount(), 0u);
+  std::thread([&] { PostMessage(w.main, WM_USER, 7, 0); }).detach();  // wakes a blocking wait
+  do {
+    ASSERT_TRUE(GetMessage(&m, HWND(), 0, 0));
+  } while (m.message != WM_USER);
+  EXPECT_EQ(m.wParam, 7);
+
+  std::vector<uint32_t> shown;
+  ASSERT_TRUE(sdl->readBack(shown));
+  auto at = [&](POINT p) { return shown[size_t(p.y) * 640 + size_t(p.x)] & 0xFFFFFF; };
+  EXPECT_EQ(at(demo::mainRectanglePoint(w)), 0xFF0000u);  // red, as 0x00RRGGBB
+  EXPECT_EQ(at(demo::mainEllipsePoint(w)), 0x0000FFu);
+  EXPECT_EQ(at(demo::childPoint(w)), 0xFFFF00u);
+  demo::close(w);
+  user::resetForTests();
+  backend::uninstall();
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The facade itself: the demonstration program's headless screen (written as PNG and read
+// back), window snapshots, run_until on virtual time, and drags through input routing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "platform/testing/demo/demo.h"
+#include "platform/testing/harness.h"
+
+using namespace w16;
+using plat::testing::Harness;
+
+namespace {
+
+std::string tempPng(const char* name) {
+  return (std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid()) + ".png")).string();
+}
+
+TEST(Facade, DemoDrawsItsWindowsTextAndShapesHeadless) {
+  Harness h;
+  demo::Windows w = demo::open();
+  h.pump();
+  EXPECT_EQ(h.pixel(demo::mainRectanglePoint(w).x, demo::mainRectanglePoint(w).y), demo::kRectColour);
+  EXPECT_EQ(h.pixel(demo::mainEllipsePoint(w).x, demo::mainEllipsePoint(w).y), demo::kEllipseColour);
+  EXPECT_EQ(h.pixel(demo::childPoint(w).x, demo::childPoint(w).y), demo::kChildColour);
+  // The caption bar is drawn in the active colour, the desktop around the window in its own.
+  RECT wr;
+  GetWindowRect(w.main, &wr);
+  EXPECT_EQ(h.pixel(wr.left + 8, wr.top + 8), GetSysColor(COLOR_ACTIVECAPTION));
+  EXPECT_EQ(h.pixel(wr.right + 5, wr.bottom + 5), GetSysColor(COLOR_BACKGROUND));
+  // Text leaves dark pixels in its line.
+  gdi::Surface text = h.crop(RECT{int16_t(wr.left + 24), int16_t(wr.top + 150), int16_t(wr.left + 170), int16_t(wr.top + 170)});
+  size_t dark = 0;
+  for (uint32_t p : text.pixels) dark += (p & 0xFFFFFF) == 0;
+  EXPECT_GT(dark, 50u);
+
+  const char* keep = std::getenv("CORVANE_DEMO_PNG");  // set it to keep the picture
+  std::string path = keep ? keep : tempPng("demo");
+  ASSERT_TRUE(h.save_png(path));
+  EXPECT_EQ(h.compare_png(path), 0);  // what was written reads back the same
+  gdi::Surface client = h.capture(w.child, true);
+  EXPECT_EQ(client.width, 178);  // the child's border takes one pixel on each side
+  if (!keep) std::filesystem::remove(path);
+  EXPECT_EQ(h.compare_png("/nonexistent.png"), -1);
+  demo::close(w);
+}
+
+TEST(Facade, SnapshotsAndTreeDump) {
+  Harness h({.screen = {800, 600}});
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+  demo::Windows w = demo::open(10, 10, 300, 200);
+  plat::testing::WindowSnapshot s = h.window(w.main);
+  EXPECT_EQ(s.className, "DemoMain");
+  EXPECT_EQ(s.text, "Corvane demo");
+  EXPECT_TRUE(s.visible);
+  EXPECT_EQ(s.children, (std::vector<HWND>{w.child}));
+  EXPECT_EQ(h.window(w.child).parent, w.main);
+  EXPECT_EQ(h.find_window("demomain"), w.main);
+  EXPECT_EQ(h.tree_dump(), "DemoMain \"Corvane demo\" 10,10,310,210\n  DemoChild \"\" 274,173,454,273\n");
+  demo::close(w);
+}
+
+TEST(Facade, RunUntilMovesVirtualTimeFromTimerToTimer) {
+  Harness h;
+  static int ticks;
+  ticks = 0;
+  UINT id = SetTimer(HWND(), 0, 100, [](HWND, UINT, UINT, DWORD) { ++ticks; });
+  uint32_t t0 = h.now();
+  EXPECT_TRUE(h.run_until([] { return ticks == 3; }, 1000));
+  EXPECT_EQ(h.now() - t0, 300u);
+  EXPECT_FALSE(h.run_until([] { return ticks == 100; }, 250));
+  EXPECT_EQ(h.now() - t0, 550u);  // gave up at the limit
+  EXPECT_EQ(ticks, 5);
+  KillTimer(HWND(), id);
+}
+
+LRESULT dragProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LBUTTONDOWN) SetCapture(hwnd);
+  if (msg == WM_LBUTTONUP) {
+    POINT pt = MAKEPOINT(lParam);
+    ClientToScreen(hwnd, &pt);
+    SetWindowLongPtr(hwnd, 0, intptr_t(WindowFromPoint(pt).value));
+    ReleaseCapture();
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST(Facade, DragGoesThroughCaptureToTheTargetPoint) {
+  Harness h;
+  WNDCLASS wc;
+  wc.lpfnWndProc = dragProc;
+  wc.cbWndExtra = 4;
+  wc.lpszClassName = "Dragger";
+  RegisterClass(&wc);
+  HWND from = CreateWindow("Dragger", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, HWND(), HMENU(), HINSTANCE(), nullptr);
+  HWND to = CreateWindow("Dragger", "", WS_POPUP | WS_VISIBLE, 300, 300, 100, 100, HWND(), HMENU(), HINSTANCE(), nullptr);
+  auto& spy = h.spy(HWND(), [](UINT m) { return m == WM_MOUSEMOVE; });
+  h.drag(from, {10, 10}, to, {50, 50});
+  EXPECT_EQ(GetWindowLongPtr(from, 0), to.value);  // the drop point lies in the target
+  for (const auto& e : spy.events()) EXPECT_EQ(e.hwnd, from);  // captured all the way
+  EXPECT_FALSE(GetCapture());
+  DestroyWindow(from);
+  DestroyWindow(to);
+}
+
+}  // namespace
