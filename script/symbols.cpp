@@ -59,17 +59,18 @@ int FreeNameTable(NameTable& table) {
   return 1;
 }
 
-uint16_t HashSymbolName(const NameTable& table, std::string_view name) {
-  if (table.capacity == 0) return 0;
-  uint16_t h = name.empty() ? 0 : signedChar(name[0]);
-  if (!name.empty()) {
-    // Every following character, then the terminating NUL once.
-    for (size_t i = 1; i <= name.size(); ++i) {
-      char c = i < name.size() ? name[i] : '\0';
-      h = static_cast<uint16_t>(((h << 1) | (h >> 15)) ^ signedChar(c));
-    }
+uint16_t NameHash16(std::string_view name) {
+  if (name.empty()) return 0;
+  uint16_t h = signedChar(name[0]);
+  for (size_t i = 1; i <= name.size(); ++i) {
+    char c = i < name.size() ? name[i] : '\0';
+    h = static_cast<uint16_t>(((h << 1) | (h >> 15)) ^ signedChar(c));
   }
-  return static_cast<uint16_t>(h % table.capacity);
+  return h;
+}
+
+uint16_t HashSymbolName(const NameTable& table, std::string_view name) {
+  return table.capacity == 0 ? 0 : static_cast<uint16_t>(NameHash16(name) % table.capacity);
 }
 
 uint16_t FindFreeSymbolSlot(const NameTable& table, std::string_view name) {

@@ -42,6 +42,9 @@ struct NameTable {
 // Frees the slot array and every slot name. Result 1.
 int FreeNameTable(NameTable& table);
 
+// The engine's 16-bit name hash: h = first character, then for every following character
+// and the terminating NUL h = rol(h, 1) ^ character, characters taken as signed bytes.
+[[nodiscard]] uint16_t NameHash16(std::string_view name);
 // Start index 0..capacity-1 of a name (rotate-xor hash over signed characters and the NUL).
 [[nodiscard]] uint16_t HashSymbolName(const NameTable& table, std::string_view name);
 // First slot in probe order that is unused or released; 0 when every slot is in use.

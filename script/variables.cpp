@@ -7,6 +7,7 @@
 
 #include "base/bytes.h"
 #include "script/engine.h"
+#include "script/symbols.h"
 
 namespace script {
 namespace {
@@ -16,19 +17,6 @@ namespace {
 constexpr size_t kBlockCount = 0;
 constexpr size_t kBlockTotalSize = 6;
 constexpr size_t kBlockOffsets = 8;
-
-uint16_t signedChar(char c) {
-  return static_cast<uint16_t>(static_cast<int16_t>(static_cast<int8_t>(c)));
-}
-
-uint16_t variableHash(std::string_view name) {
-  uint16_t h = name.empty() ? 0 : signedChar(name[0]);
-  for (size_t i = 1; i <= name.size(); ++i) {
-    char c = i < name.size() ? name[i] : '\0';
-    h = static_cast<uint16_t>(((h << 1) | (h >> 15)) ^ signedChar(c));
-  }
-  return h;
-}
 
 bool nameMatches(const GlobalVar& var, std::string_view name) {
   return var.nameSize == name.size() + 1 && std::memcmp(var.name.get(), name.data(), name.size()) == 0;
@@ -72,7 +60,7 @@ ValueCell* LookupGlobalVar(Engine& engine, std::string_view name, uint8_t kind) 
     return nullptr;
   }
   uint32_t owner = kind == kLocalModuleStatic ? engine.runningTaskId : 0;
-  int start = (variableHash(name) + static_cast<uint16_t>(owner)) & (kGlobalVarEntries - 1);
+  int start = (NameHash16(name) + static_cast<uint16_t>(owner)) & (kGlobalVarEntries - 1);
   for (int step = 0; step < kGlobalVarEntries; ++step) {
     GlobalVar& var = entries[(start + step) & (kGlobalVarEntries - 1)];
     if (var.used && (var.owner == owner || var.owner == 0) && nameMatches(var, name)) return var.cell;

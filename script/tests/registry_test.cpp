@@ -319,8 +319,7 @@ TEST_F(RegistryTest, RegistrationRules) {
 // A routine that collects while it still uses its argument text and its buffer.
 char* collectingRoutine(Engine& engine, const char* source, char* buffer) {  // "%b2C%b1"
   std::strcpy(buffer, source);
-  EXPECT_EQ(OMCOLLECT(engine), 1);
-  EXPECT_EQ(OMCOLLECT(engine), 1);
+  EXPECT_EQ(OMCOLLECT(engine), 1);  // one: after two, the text could be back at its old address
   for (size_t i = 0; buffer[i]; ++i) buffer[i] = static_cast<char>(buffer[i] + 1);
   EXPECT_STREQ(source, "hal");  // still readable and unchanged
   return buffer;
