@@ -81,9 +81,9 @@ enum OperatorCodeValue : uint8_t {
 // What an operator code does to the value stack and which operand follows it in op 2.
 enum class OperatorOperand : uint8_t {
   None,        // nothing follows the code byte
-  SubBlocks,   // u8 count, then count sub-blocks (index lists and calls)
+  SubBlocks,   // u8 count, then count sub-blocks, the last index / argument first
   Branches,    // then-branch sub-block, else-branch sub-block (conditional)
-  JumpOffset,  // i16 distance to the first byte after the matching `&&` / `||`
+  JumpOffset,  // i16: first byte after the matching `&&` / `||`, minus the offset of this i16
 };
 
 struct OperatorInfo {
