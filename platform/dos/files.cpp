@@ -38,7 +38,27 @@ struct SearchDirectory {
   std::string host;
   bool root;
   int drive;
+  // The visible entries as last listed. Find next would otherwise list the whole
+  // directory once per entry. File times are coarse (a few ms), so a listing is reused
+  // only when the directory had not changed for a while before it was taken.
+  std::vector<internal::Entry> entries;
+  timespec listedMtime{-1, 0};
+  bool reusable = false;
 };
+
+const std::vector<internal::Entry>& visibleEntries(SearchDirectory& directory) {
+  struct stat st;
+  bool same = ::stat(directory.host.c_str(), &st) == 0 && directory.reusable &&
+              st.st_mtim.tv_sec == directory.listedMtime.tv_sec && st.st_mtim.tv_nsec == directory.listedMtime.tv_nsec;
+  if (same) return directory.entries;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  directory.entries = internal::listVisible(directory.host);
+  directory.listedMtime = st.st_mtim;
+  double quietSeconds = double(now.tv_sec - st.st_mtim.tv_sec) + double(now.tv_nsec - st.st_mtim.tv_nsec) / 1e9;
+  directory.reusable = quietSeconds > 0.1;
+  return directory.entries;
+}
 
 std::vector<SearchDirectory>& searchDirectories() {
   static std::vector<SearchDirectory> table;
@@ -49,7 +69,11 @@ uint16_t searchDirectoryId(const std::string& host, bool root, int drive) {
   auto& table = searchDirectories();
   for (size_t i = 0; i < table.size(); ++i)
     if (table[i].host == host && table[i].drive == drive) return static_cast<uint16_t>(i);
-  table.push_back({host, root, drive});
+  SearchDirectory entry;
+  entry.host = host;
+  entry.root = root;
+  entry.drive = drive;
+  table.push_back(std::move(entry));
   return static_cast<uint16_t>(table.size() - 1);
 }
 
@@ -133,28 +157,28 @@ Result<FindEntry> continueSearch(uint8_t* dta) {
   if (dta[kDtaMagic] != kMagic) return internal::fail<FindEntry>(DosError::NoMoreFiles);
   uint16_t id = get16(dta + kDtaDirectory);
   if (id >= searchDirectories().size()) return internal::fail<FindEntry>(DosError::NoMoreFiles);
-  const SearchDirectory directory = searchDirectories()[id];
+  SearchDirectory& directory = searchDirectories()[id];
   std::array<char, 11> pattern;
   std::memcpy(pattern.data(), dta + kDtaPattern, 11);
   uint8_t mask = dta[kDtaSearchAttr];
   size_t index = get16(dta + kDtaIndex);
 
   // The listing: the volume label (root, attribute 08h), "." and "..", then the entries.
-  std::vector<internal::Entry> listing;
+  std::vector<internal::Entry> prefix;
   if (mask & kAttrVolume) {
     internal::Drive* d = internal::drive(directory.drive);
-    if (directory.root && d && !d->info.label.empty()) listing.push_back({d->info.label, {}});
+    if (directory.root && d && !d->info.label.empty()) prefix.push_back({d->info.label, {}});
   }
+  static const std::vector<internal::Entry> none;
   bool labelOnly = mask == kAttrVolume;
-  if (!labelOnly) {
-    if (!directory.root) {
-      listing.push_back({".", "."});
-      listing.push_back({"..", ".."});
-    }
-    for (auto& entry : internal::listVisible(directory.host)) listing.push_back(std::move(entry));
+  if (!labelOnly && !directory.root) {
+    prefix.push_back({".", "."});
+    prefix.push_back({"..", ".."});
   }
-  for (; index < listing.size(); ++index) {
-    const internal::Entry& candidate = listing[index];
+  const std::vector<internal::Entry>& entries = labelOnly ? none : visibleEntries(directory);
+  const size_t total = prefix.size() + entries.size();
+  for (; index < total && index < 0xFFFF; ++index) {  // the DTA keeps a 16-bit position
+    const internal::Entry& candidate = index < prefix.size() ? prefix[index] : entries[index - prefix.size()];
     FindEntry entry;
     if (candidate.hostName.empty()) {  // the label
       std::string label = candidate.dosName.substr(0, 11);
@@ -175,7 +199,7 @@ Result<FindEntry> continueSearch(uint8_t* dta) {
     writeDta(dta, entry);
     return internal::succeed(std::move(entry));
   }
-  put16(dta + kDtaIndex, static_cast<uint16_t>(listing.size()));
+  put16(dta + kDtaIndex, static_cast<uint16_t>(std::min<size_t>(total, 0xFFFF)));
   return internal::fail<FindEntry>(DosError::NoMoreFiles);
 }
 

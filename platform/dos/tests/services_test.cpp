@@ -126,6 +126,16 @@ TEST_F(Services, FindOrderAndAttributeFiltering) {
   EXPECT_EQ(b->size, 2u);
   EXPECT_EQ(b->attributes, dos::kAttrArchive);
   EXPECT_EQ(names("T:\\*.*", 0x10), (Names{"X"}));  // no "." in the root
+
+  // A listing kept between calls never hides a change: once with a directory changed just
+  // now, once with one that had been quiet for an hour.
+  hostFile("X/C.TXT");
+  EXPECT_EQ(names("T:\\X\\?.TXT", 0), (Names{"A.TXT", "B.TXT", "C.TXT"}));
+  timespec anHourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, drive.hostPath("X").c_str(), anHourAgo, 0), 0);
+  EXPECT_EQ(names("T:\\X\\?.TXT", 0), (Names{"A.TXT", "B.TXT", "C.TXT"}));
+  ASSERT_EQ(::unlink(drive.hostPath("X/b.txt").c_str()), 0);
+  EXPECT_EQ(names("T:\\X\\?.TXT", 0), (Names{"A.TXT", "C.TXT"}));
 }
 
 TEST_F(Services, VolumeLabelThroughFindAndFcbSearch) {
