@@ -33,9 +33,10 @@ gdi::Region visibleRegion(const Window* w, bool clientOnly, bool clipChildren) {
   r.intersect(gdi::Rect{0, 0, s.screen.width, s.screen.height});
   for (const Window* a = w; a->parent; a = a->parent) {
     r.intersect(a->parent->client);
+    gdi::Rect box = r.box();
     for (const Window* sib : a->parent->children) {
       if (sib == a) break;
-      if (sib->style & WS_VISIBLE) r.subtract(sib->rect);
+      if ((sib->style & WS_VISIBLE) && !sib->rect.intersect(box).empty()) r.subtract(sib->rect);
     }
     if (r.empty()) return r;
   }
@@ -66,7 +67,8 @@ void invalidateScreen(const gdi::Region& area, bool erase, const Window* except)
   while (!stack.empty()) {
     Window* w = stack.back();
     stack.pop_back();
-    if (!(w->style & WS_VISIBLE)) continue;
+    // Children lie inside their parent: a window outside the area takes its subtree along.
+    if (!(w->style & WS_VISIBLE) || !area.intersects(w->rect)) continue;
     if (w != except) {
       gdi::Region own = visibleRegion(w, false, true);
       own.intersect(area);
