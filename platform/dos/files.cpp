@@ -141,11 +141,12 @@ void writeDta(uint8_t* dta, const FindEntry& entry) {
   std::memcpy(dta + kDtaName, entry.name.data(), std::min<size_t>(entry.name.size(), 12));
 }
 
-FindEntry entryFor(const std::string& hostPath, const std::string& name) {
+// The find entry of a listed name; empty when it has gone since the listing.
+std::optional<FindEntry> entryFor(const std::string& hostPath, const std::string& name) {
   FindEntry entry;
   entry.name = name;
   struct stat st;
-  if (::stat(hostPath.c_str(), &st) != 0) return entry;
+  if (::stat(hostPath.c_str(), &st) != 0) return std::nullopt;
   entry.attributes = internal::hostAttributes(hostPath);
   entry.stamp = internal::stampFromTime(st.st_mtime);
   entry.size = S_ISDIR(st.st_mode) ? 0 : internal::clampSize(st.st_size);
@@ -192,7 +193,9 @@ Result<FindEntry> continueSearch(uint8_t* dta) {
       entry.attributes = kAttrVolume;
     } else {
       if (!matches(pattern, candidate.dosName)) continue;
-      entry = entryFor(directory.host + "/" + candidate.hostName, candidate.dosName);
+      auto found = entryFor(directory.host + "/" + candidate.hostName, candidate.dosName);
+      if (!found) continue;
+      entry = std::move(*found);
       if (entry.attributes & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~mask) continue;
     }
     put16(dta + kDtaIndex, static_cast<uint16_t>(index + 1));
