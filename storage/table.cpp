@@ -858,6 +858,33 @@ std::string fieldValue(TableFile& table, int field) {
   return text;
 }
 
+std::string checkTableState(const TableFile& table) {
+  const uint32_t count = table.header.recordCount;
+  const uint32_t recordLength = table.header.recordLength;
+  if (table.blank) {
+    if (table.currentRecord != 0 && static_cast<uint32_t>(table.currentRecord) != count + 1)
+      return "blank position at record " + std::to_string(table.currentRecord);
+    if (table.bof && table.currentRecord != 0) return "BOF away from record 0";
+    if (table.eof && table.currentRecord == 0) return "EOF at record 0";
+  } else {
+    if (table.currentRecord < 1 || static_cast<uint32_t>(table.currentRecord) > count)
+      return "current record " + std::to_string(table.currentRecord) + " outside 1.." + std::to_string(count);
+    if (table.bof || table.eof) return "BOF or EOF set on a record";
+    if (table.currentRecord < table.firstCached || table.currentRecord > table.lastCached)
+      return "current record outside the cache window";
+    if (table.recordStart != size_t(table.currentRecord - table.firstCached) * recordLength)
+      return "current record pointer does not match the record number";
+  }
+  if (table.cacheRecords > table.cacheCapacity) return "cache holds more records than its capacity";
+  if (table.cache.size() != size_t{table.cacheCapacity} * recordLength) return "cache size wrong";
+  if (table.cacheRecords > 0 && table.lastCached != table.firstCached + table.cacheRecords - 1)
+    return "cache window bounds wrong";
+  for (const FieldDescriptor& field : table.fields)
+    if (uint64_t{field.displacement} + field.width > recordLength - 1u)
+      return std::string("field ") + field.name + " runs past the record";
+  return {};
+}
+
 // ---- Table locks ------------------------------------------------------------------------
 
 int tableLockCurrentRecord(TableFile& table, uint32_t count) {

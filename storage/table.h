@@ -51,6 +51,14 @@ inline constexpr int64_t kComputeDisplacement = -2;  // defineField: displacemen
 inline constexpr int32_t kNulTerminated = -2;        // putField: value length given by its NUL
 
 // The open table. Members are the engine's; other modules use the functions below.
+// Invariants (checkTableState):
+//  1. The position is BOF (record 0, blank), a record 1..count (not blank) or EOF
+//     (count + 1, blank); BOF and EOF are never both set by a move.
+//  2. cacheRecords <= cacheCapacity and cache holds cacheCapacity records;
+//     lastCached = firstCached + cacheRecords - 1.
+//  3. On a record, firstCached <= currentRecord <= lastCached and recordStart is the
+//     current record's offset in the cache.
+//  4. Every field (displacement + width) lies inside the record after the delete byte.
 struct TableFile {
   uint16_t kind = kTableFileKind;
   char name[9] = {};   // file name without directory and extension
@@ -175,6 +183,9 @@ void copyToField(char* destination, const char* source, uint32_t width, uint32_t
 
 // Convenience for C++ callers: the whole field value as getFieldText gives it.
 [[nodiscard]] std::string fieldValue(TableFile& table, int field);
+
+// Checks the invariants above; empty when they hold, else the first one broken.
+[[nodiscard]] std::string checkTableState(const TableFile& table);
 
 // ---- Table locks (shared tables; a table not shared never locks) ------------------------
 

@@ -8,6 +8,7 @@
 #include "funcky/funcky.h"
 
 #include <functional>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -257,9 +258,15 @@ TEST(TableFile, AppendOverwritesEndMarkerAndPositionsFollowTheRules) {
   gotoRecord(*table, 40);
   for (int id = 40; id >= 1; --id) {
     ASSERT_EQ(text(*table, 1), (id < 10 ? "   " : "  ") + std::to_string(id));
+    ASSERT_EQ(checkTableState(*table), "");
     skipRecords(*table, -1);
   }
   EXPECT_TRUE(tableBof(*table));
+  EXPECT_EQ(checkTableState(*table), "");
+  for (int32_t target : {3, 41, 0, 40, 1, 200, -5, 38}) {
+    gotoRecord(*table, target);
+    ASSERT_EQ(checkTableState(*table), "") << target;
+  }
   gotoRecord(*table, 7);
   EXPECT_EQ(deleteRecord(*table), 1);
   EXPECT_EQ(isDeleted(*table), 1);
@@ -391,6 +398,59 @@ TEST(TableFile, ExclusiveCacheWritesBackEveryChangedRecord) {
     const std::string expected = record % 3 == 1 ? "r" + std::to_string(record) : "";
     ASSERT_EQ(text(*table, 1), expected + std::string(9 - expected.size(), ' ')) << record;
   }
+}
+
+TEST(TableFile, RandomMovesAndStoresMatchAnOracle) {
+  testsupport::TempDrive drive;
+  const std::string path = drive.path("MODEL.DB");
+  ASSERT_EQ(createTable(path, {{"K", 'C', 7}, {"N", 'N', 4}}), 0);
+  std::mt19937 random(1221);
+  std::vector<std::string> oracle;  // the record image (delete byte first) of every record
+  TablePtr table = openTable(path.c_str(), funcky::kOpenReadWrite);  // many records cached
+  ASSERT_TRUE(table);
+  for (int step = 0; step < 1500; ++step) {
+    const int count = static_cast<int>(oracle.size());
+    switch (random() % 6) {
+      case 0:
+        ASSERT_EQ(appendRecords(*table, 1 + random() % 3), 1);
+        while (static_cast<int>(oracle.size()) < static_cast<int>(tableRecordCount(*table)))
+          oracle.push_back(std::string(12, ' '));
+        break;
+      case 1:
+        gotoRecord(*table, static_cast<int32_t>(random() % (count + 3)) - 1);
+        break;
+      case 2:
+        skipRecords(*table, static_cast<int32_t>(random() % 9) - 4);
+        break;
+      default: {
+        const int32_t record = tableRecNo(*table);
+        const bool onRecord = !tableIsBlank(*table);
+        const std::string value = std::to_string(random() % 100000);
+        const int what = static_cast<int>(random() % 3);
+        const int stored = what == 0 ? putField(*table, 1, value.c_str(), kNulTerminated)
+                           : what == 1 ? putField(*table, 2, value.substr(0, 4).c_str(), kNulTerminated)
+                                       : deleteRecord(*table);
+        ASSERT_EQ(stored, onRecord ? 1 : 0);
+        if (!onRecord) break;
+        std::string& image = oracle[static_cast<size_t>(record - 1)];
+        if (what == 0) image.replace(1, 7, (value + "       ").substr(0, 7));
+        if (what == 1) image.replace(8, 4, std::string(4 - value.substr(0, 4).size(), ' ') + value.substr(0, 4));
+        if (what == 2) image[0] = '*';
+      }
+    }
+    ASSERT_EQ(checkTableState(*table), "") << "step " << step;
+    if (!tableIsBlank(*table)) {
+      const std::string& image = oracle[static_cast<size_t>(tableRecNo(*table) - 1)];
+      ASSERT_EQ(text(*table, 1) + text(*table, 2), image.substr(1)) << "step " << step;
+      ASSERT_EQ(isDeleted(*table), image[0] == '*' ? 1 : 0);
+    }
+  }
+  ASSERT_EQ(closeTable(std::move(table)), 0);
+  const std::vector<unsigned char> bytes = hostBytes(drive.hostPath("MODEL.DB"));
+  std::string records(bytes.begin() + 32 * 3 + 1, bytes.end());
+  std::string expected;
+  for (const std::string& image : oracle) expected += image;
+  EXPECT_EQ(records, expected);
 }
 
 TEST(TableFileShared, TwoProcessesAppendWithoutLosingRecords) {
