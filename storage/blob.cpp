@@ -2,15 +2,14 @@
 // place or moved, reads, and the integrity checker. Layout in blob_format.h.
 #include "storage/blob.h"
 
-#include "storage/blob_format.h"
-#include "storage/table_format.h"
-
-#include "base/bytes.h"
-#include "funcky/funcky.h"
-
 #include <algorithm>
 #include <set>
 #include <vector>
+
+#include "base/bytes.h"
+#include "funcky/funcky.h"
+#include "storage/blob_format.h"
+#include "storage/table_format.h"
 
 namespace storage {
 namespace {
@@ -25,7 +24,9 @@ struct BlockHeader {
   uint32_t capacity = 0;
 };
 
-int32_t fileLength(const BlobFile& blob) { return funcky::fileSize(blob.handle); }
+int32_t fileLength(const BlobFile& blob) {
+  return funcky::fileSize(blob.handle);
+}
 
 bool readAt(const BlobFile& blob, uint32_t offset, void* buffer, uint32_t count) {
   if (offset > INT32_MAX) return false;
@@ -84,7 +85,9 @@ bool readDataBlock(BlobFile& blob, int32_t offset, BlockHeader& header) {
 
 // Every walk of the chain is bounded by the number of blocks the file can hold, so a
 // damaged chain that loops ends with an error instead of hanging.
-int64_t maxBlocks(const BlobFile& blob) { return fileLength(blob) / kBlockHeaderSize + 1; }
+int64_t maxBlocks(const BlobFile& blob) {
+  return fileLength(blob) / kBlockHeaderSize + 1;
+}
 
 // Writes `length` bytes at `at` in pieces; a short or failed write ends the loop.
 uint32_t writePieces(const BlobFile& blob, uint32_t at, const std::byte* data, uint32_t length,
@@ -107,7 +110,7 @@ int64_t allocBlock(BlobFile& blob, uint32_t need) {
   uint32_t offset = 0;
   if (!readFirstFree(blob, offset)) return -1;
   BlockHeader header;
-  for (int64_t steps = maxBlocks(blob); ; --steps) {
+  for (int64_t steps = maxBlocks(blob);; --steps) {
     if (steps <= 0 || !readHeader(blob, offset, header)) return -1;
     if (header.capacity == 0) break;
     if (static_cast<int32_t>(header.capacity) >= static_cast<int32_t>(need)) return offset;
@@ -168,7 +171,6 @@ int32_t storeInNewBlock(BlobFile& blob, const std::byte* data, uint32_t length, 
   if (!writeHeader(blob, at, BlockHeader{kMagic, 0, 0, written, header.capacity})) return -1;
   return static_cast<int32_t>(at);
 }
-
 
 bool openedOk(BlobFile& blob, const char* tablePath) {
   return tableformat::siblingPath(tablePath, ".BLB", blob.path, blob.name);
@@ -263,7 +265,8 @@ int32_t readBlobRange(BlobFile& blob, int32_t offset, std::span<std::byte> out, 
   BlockHeader header;
   if (blob.kind != kBlobFileKind || !readDataBlock(blob, offset, header)) return -1;
   if (start >= header.used) return 0;
-  const uint32_t wanted = std::min({count, header.used - start, static_cast<uint32_t>(std::min<size_t>(out.size(), INT32_MAX))});
+  const uint32_t wanted =
+      std::min({count, header.used - start, static_cast<uint32_t>(std::min<size_t>(out.size(), INT32_MAX))});
   const uint32_t at = static_cast<uint32_t>(offset) + kBlockHeaderSize + start;
   uint32_t done = 0;
   while (done < wanted) {
@@ -302,7 +305,8 @@ std::string checkBlobFile(BlobFile& blob) {
     if (end + kBlockHeaderSize > static_cast<uint64_t>(size))
       return "block at " + std::to_string(at) + " runs past the file";
     std::byte trailer[4];
-    if (!readAt(blob, static_cast<uint32_t>(end - kTrailerSize), trailer, 4) || base::getU32(trailer, 0) != at)
+    if (!readAt(blob, static_cast<uint32_t>(end - kTrailerSize), trailer, 4) ||
+        base::getU32(trailer, 0) != at)
       return "trailer of block " + std::to_string(at) + " wrong";
     if (header.used > header.capacity) return "block " + std::to_string(at) + " used > capacity";
     if (header.used == 0) {
@@ -321,8 +325,8 @@ std::string checkBlobFile(BlobFile& blob) {
     BlockHeader header;
     if (!readHeader(blob, at, header)) return "free chain reaches a bad block at " + std::to_string(at);
     if (header.previous != previous)
-      return "block " + std::to_string(at) + " previous " + std::to_string(header.previous) +
-             ", expected " + std::to_string(previous);
+      return "block " + std::to_string(at) + " previous " + std::to_string(header.previous) + ", expected " +
+             std::to_string(previous);
     if (at == sentinel) break;
     if (!freeBlocks.count(at)) return "free chain holds block " + std::to_string(at) + " which is not free";
     if (!seen.insert(at).second) return "free chain loops at " + std::to_string(at);

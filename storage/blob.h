@@ -4,22 +4,22 @@
 // of block headers; 0 means "no block".
 #pragma once
 
-#include "storage/lock.h"
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 
+#include "storage/lock.h"
+
 namespace storage {
 
 // The open blob file, embedded in its table.
 struct BlobFile {
-  uint16_t kind = 0;  // 7 while open, 0 when the table has none
+  uint16_t kind = 0;                   // 7 while open, 0 when the table has none
   std::array<std::byte, 18> header{};  // copy of the file's first 18 bytes
-  char name[9] = {};   // file name without directory and extension
-  char path[81] = {};  // full DOS path
+  char name[9] = {};                   // file name without directory and extension
+  char path[81] = {};                  // full DOS path
   int handle = -1;
   uint16_t pieceSize = 256;
   TableLockState lock;  // only `shared` is used: the blob lock is a short lock
@@ -46,8 +46,8 @@ int closeBlobFile(BlobFile& blob);
 [[nodiscard]] int32_t readBlob(BlobFile& blob, int32_t offset, std::span<std::byte> out);
 // Reads bytes start .. start+count-1 of the block's data (cut to the used length and to
 // out.size()). Bytes read: 0 when start is beyond the used length, -1 (damaged block).
-[[nodiscard]] int32_t readBlobRange(BlobFile& blob, int32_t offset, std::span<std::byte> out,
-                                    uint32_t start, uint32_t count);
+[[nodiscard]] int32_t readBlobRange(BlobFile& blob, int32_t offset, std::span<std::byte> out, uint32_t start,
+                                    uint32_t count);
 
 // Walks the whole file and the free chain and checks the invariants of blob_format.h.
 // Empty when sound, else a description of the first fault found.

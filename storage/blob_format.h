@@ -23,21 +23,21 @@ namespace storage::blobformat {
 inline constexpr uint16_t kMagic = 0xFE07;
 
 // Anchor (block 0), offsets within the file.
-inline constexpr uint32_t kAnchorMagic = 0;     // 2 bytes
-inline constexpr uint32_t kAnchorFirstFree = 2; // 4 bytes: head of the free chain
-inline constexpr uint32_t kAnchorZero = 6;      // 4 bytes: 0
-inline constexpr uint32_t kAnchorSixtyA = 10;   // 4 bytes: 60
-inline constexpr uint32_t kAnchorSixtyB = 14;   // 4 bytes: 60
-inline constexpr uint32_t kAnchorTrailer = 60;  // 4 bytes: own offset 0
+inline constexpr uint32_t kAnchorMagic = 0;      // 2 bytes
+inline constexpr uint32_t kAnchorFirstFree = 2;  // 4 bytes: head of the free chain
+inline constexpr uint32_t kAnchorZero = 6;       // 4 bytes: 0
+inline constexpr uint32_t kAnchorSixtyA = 10;    // 4 bytes: 60
+inline constexpr uint32_t kAnchorSixtyB = 14;    // 4 bytes: 60
+inline constexpr uint32_t kAnchorTrailer = 60;   // 4 bytes: own offset 0
 inline constexpr uint32_t kAnchorSize = 64;
 inline constexpr uint32_t kFileHeaderSize = 18;  // what openBlobFile reads and keeps
 
 // Block header, offsets within a block.
-inline constexpr uint32_t kBlockMagic = 0;     // 2 bytes
-inline constexpr uint32_t kBlockNext = 2;      // 4 bytes: next free block, 0 in use
-inline constexpr uint32_t kBlockPrevious = 6;  // 4 bytes: previous free block, 0 = anchor
-inline constexpr uint32_t kBlockUsed = 10;     // 4 bytes: data bytes held, 0 = free
-inline constexpr uint32_t kBlockCapacity = 14; // 4 bytes: size of the data area
+inline constexpr uint32_t kBlockMagic = 0;      // 2 bytes
+inline constexpr uint32_t kBlockNext = 2;       // 4 bytes: next free block, 0 in use
+inline constexpr uint32_t kBlockPrevious = 6;   // 4 bytes: previous free block, 0 = anchor
+inline constexpr uint32_t kBlockUsed = 10;      // 4 bytes: data bytes held, 0 = free
+inline constexpr uint32_t kBlockCapacity = 14;  // 4 bytes: size of the data area
 inline constexpr uint32_t kBlockHeaderSize = 18;
 inline constexpr uint32_t kTrailerSize = 4;
 inline constexpr uint32_t kBlockOverhead = kBlockHeaderSize + kTrailerSize;  // 22

@@ -2,14 +2,13 @@
 // them back up to their first 0x1A, and measuring them. Layout numbers in table_format.h.
 #include "storage/memo.h"
 
-#include "storage/table.h"
-#include "storage/table_format.h"
-
-#include "funcky/funcky.h"
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "funcky/funcky.h"
+#include "storage/table.h"
+#include "storage/table_format.h"
 
 namespace storage {
 namespace {
@@ -38,7 +37,6 @@ uint32_t memoPosition(TableFile& table, int fieldIndex) {
   return static_cast<uint32_t>(block * kMemoBlockSize);
 }
 
-
 // Reads up to `limit` bytes of the text at `position`, stopping after the 0x1A.
 // Bytes before the 0x1A (or all read when there is none).
 int32_t scanText(int memoFile, uint32_t position, char* out, size_t limit) {
@@ -51,7 +49,8 @@ int32_t scanText(int memoFile, uint32_t position, char* out, size_t limit) {
     const int32_t got = funcky::fileRead(memoFile, block, want);
     if (got <= 0) break;
     const void* end = std::memchr(block, kFileEnd, static_cast<size_t>(got));
-    const size_t keep = end ? static_cast<size_t>(static_cast<const char*>(end) - block) : static_cast<size_t>(got);
+    const size_t keep =
+        end ? static_cast<size_t>(static_cast<const char*>(end) - block) : static_cast<size_t>(got);
     if (out) std::memcpy(out + done, block, keep);
     done += keep;
     if (end || static_cast<uint32_t>(got) < want) break;

@@ -3,17 +3,16 @@
 // images (with private blob copies) and the table-lock wrappers.
 #include "storage/table.h"
 
-#include "storage/memo.h"
-#include "storage/table_format.h"
-
-#include "base/bytes.h"
-#include "funcky/funcky.h"
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstring>
 #include <thread>
+
+#include "base/bytes.h"
+#include "funcky/funcky.h"
+#include "storage/memo.h"
+#include "storage/table_format.h"
 
 namespace storage {
 
@@ -67,20 +66,31 @@ namespace {
 
 using namespace tableformat;
 
-bool isStandardType(char type) { return std::strchr("BCDLMNV", type) != nullptr && type != 0; }
+bool isStandardType(char type) {
+  return std::strchr("BCDLMNV", type) != nullptr && type != 0;
+}
 
 // Widths the engine fixes for some types; -1 for the types whose width is given.
 int forcedWidth(char type) {
   switch (type) {
-    case 'B': return 20;
-    case 'D': return 8;
-    case 'L': return 1;
-    case 'M': return 10;
-    case 'V': return 0;
-    case '1': return 1;
-    case '2': return 2;
-    case '4': return 4;
-    default: return -1;
+    case 'B':
+      return 20;
+    case 'D':
+      return 8;
+    case 'L':
+      return 1;
+    case 'M':
+      return 10;
+    case 'V':
+      return 0;
+    case '1':
+      return 1;
+    case '2':
+      return 2;
+    case '4':
+      return 4;
+    default:
+      return -1;
   }
 }
 
@@ -170,7 +180,8 @@ char* fieldBytes(TableFile& table, const FieldDescriptor& field) {
 }
 
 bool seekTo(int handle, uint64_t offset) {
-  return offset <= INT32_MAX && funcky::fileSeek(handle, static_cast<int32_t>(offset), funcky::kSeekStart) >= 0;
+  return offset <= INT32_MAX &&
+         funcky::fileSeek(handle, static_cast<int32_t>(offset), funcky::kSeekStart) >= 0;
 }
 
 bool writeAt(int handle, uint64_t offset, const void* data, uint32_t size) {
@@ -187,8 +198,8 @@ void recount(TableFile& table) {
     table.header.recordCount = 0;
     return;
   }
-  table.header.recordCount =
-      static_cast<uint32_t>((static_cast<uint32_t>(size) - table.header.headerLength) / table.header.recordLength);
+  table.header.recordCount = static_cast<uint32_t>((static_cast<uint32_t>(size) - table.header.headerLength) /
+                                                   table.header.recordLength);
 }
 
 // Parses the decimal number in `width` bytes at `text`, leading blanks skipped; a sign
@@ -247,11 +258,14 @@ bool validateAndLoad(TableFile& table, const std::string& path, std::string* err
   if ((header.version & kVersionMask) != kVersionNumber) return fail(error, path, "not a version 3 table");
   if (header.headerLength < kHeaderSize + kDescriptorSize + 1 ||
       (header.headerLength - kHeaderSize - 1) % kDescriptorSize != 0)
-    return fail(error, path, "header length " + std::to_string(header.headerLength) + " does not fit whole field descriptors");
+    return fail(
+        error, path,
+        "header length " + std::to_string(header.headerLength) + " does not fit whole field descriptors");
   if (header.recordLength < 2) return fail(error, path, "record length below 2");
   const size_t count = (header.headerLength - kHeaderSize) / kDescriptorSize;
   std::vector<std::byte> area(count * kDescriptorSize + 1);
-  if (funcky::fileRead(table.dataFile, area.data(), static_cast<uint32_t>(area.size())) != static_cast<int32_t>(area.size()))
+  if (funcky::fileRead(table.dataFile, area.data(), static_cast<uint32_t>(area.size())) !=
+      static_cast<int32_t>(area.size()))
     return fail(error, path, "field descriptors cut short");
   if (base::getU8(area, count * kDescriptorSize) != kHeaderEnd)
     return fail(error, path, "header length does not match the field descriptors (no 0x0D at its end)");
@@ -264,7 +278,8 @@ bool validateAndLoad(TableFile& table, const std::string& path, std::string* err
   uint64_t running = 0;
   table.fields.clear();
   for (size_t index = 0; index < count; ++index) {
-    FieldDescriptor field = decodeDescriptor(base::ConstBytes(area).subspan(index * kDescriptorSize, kDescriptorSize));
+    FieldDescriptor field =
+        decodeDescriptor(base::ConstBytes(area).subspan(index * kDescriptorSize, kDescriptorSize));
     if (!keepLayout) {
       field.nameLength = static_cast<uint16_t>(std::strlen(field.name) + 1);
       field.displacement = field.type == 'V' ? 0 : static_cast<uint32_t>(running);
@@ -277,7 +292,9 @@ bool validateAndLoad(TableFile& table, const std::string& path, std::string* err
   return true;
 }
 
-bool isRawType(char type) { return !isStandardType(type); }
+bool isRawType(char type) {
+  return !isStandardType(type);
+}
 
 // Steps of an append under the header lock: recount, write back, lock and write the
 // blank records, rewrite the header. The first new record, or 0 when a write failed.
@@ -312,7 +329,9 @@ uint32_t appendLocked(TableFile& table, uint32_t count) {
 
 }  // namespace
 
-TableFile::~TableFile() { closeFiles(*this); }
+TableFile::~TableFile() {
+  closeFiles(*this);
+}
 
 // ---- Definition and creation -------------------------------------------------------
 
@@ -365,9 +384,11 @@ int defineField(TableFile& table, int number, const char* name, char type, int w
   for (int index = 0; index < count; ++index)
     if (index != number - 1 && text == table.fields[static_cast<size_t>(index)].name) return 2;
 
-  if (std::isalpha(static_cast<unsigned char>(type))) type = static_cast<char>(std::toupper(static_cast<unsigned char>(type)));
+  if (std::isalpha(static_cast<unsigned char>(type)))
+    type = static_cast<char>(std::toupper(static_cast<unsigned char>(type)));
   const int forced = forcedWidth(type);
-  uint32_t fieldWidth = forced >= 0 ? static_cast<uint32_t>(forced) : static_cast<uint32_t>(std::clamp(width, 0, 65535));
+  uint32_t fieldWidth =
+      forced >= 0 ? static_cast<uint32_t>(forced) : static_cast<uint32_t>(std::clamp(width, 0, 65535));
   if (type == 'N') fieldWidth &= 0xFF;
   const bool standard = isStandardType(type);
   const uint8_t fieldDecimals = (type == 'N') ? static_cast<uint8_t>(decimals) : 0;
@@ -429,7 +450,8 @@ int createTableFiles(TableFile& table) {
   header.recordCount = 0;
   encodeHeader(header, bytes);
   for (size_t index = 0; index < table.fields.size(); ++index)
-    encodeDescriptor(table.fields[index], base::Bytes(bytes).subspan(kHeaderSize + index * kDescriptorSize, kDescriptorSize));
+    encodeDescriptor(table.fields[index],
+                     base::Bytes(bytes).subspan(kHeaderSize + index * kDescriptorSize, kDescriptorSize));
   base::putU8(bytes, headerLength - 1, kHeaderEnd);
   base::putU8(bytes, headerLength, kFileEnd);
 
@@ -487,7 +509,8 @@ TablePtr openTable(const char* path, int mode, std::string* error) {
   if (table->header.version & kFlagMemo) {
     char memoPath[kMaxPath + 1];
     char memoName[9];
-    if (siblingPath(table->path, ".DBT", memoPath, memoName)) table->memoFile = funcky::fileOpen(memoPath, mode);
+    if (siblingPath(table->path, ".DBT", memoPath, memoName))
+      table->memoFile = funcky::fileOpen(memoPath, mode);
     if (table->memoFile < 0) {
       fail(error, where, "memo file missing");
       return nullptr;
@@ -525,7 +548,8 @@ int gotoRecord(TableFile& table, int32_t record) {
     if (table.lock.shared) recount(table);
     if (static_cast<uint32_t>(record) > table.header.recordCount) {
       table.blank = true;
-      table.currentRecord = static_cast<int32_t>(std::min<uint32_t>(table.header.recordCount, INT32_MAX - 1) + 1);
+      table.currentRecord =
+          static_cast<int32_t>(std::min<uint32_t>(table.header.recordCount, INT32_MAX - 1) + 1);
       table.eof = true;
       return 0;
     }
@@ -535,8 +559,8 @@ int gotoRecord(TableFile& table, int32_t record) {
     table.recordStart = size_t(record - table.firstCached) * recordLength;
   } else {
     (void)flushTable(table);
-    const uint32_t wanted = std::min<uint32_t>(table.header.recordCount - static_cast<uint32_t>(record) + 1,
-                                               table.cacheCapacity);
+    const uint32_t wanted =
+        std::min<uint32_t>(table.header.recordCount - static_cast<uint32_t>(record) + 1, table.cacheCapacity);
     const uint32_t bytes = wanted * recordLength;
     int32_t got = -1;
     if (seekTo(table.dataFile, recordOffset(table, static_cast<uint32_t>(record))))
@@ -560,17 +584,27 @@ void skipRecords(TableFile& table, int32_t count) {
   gotoRecord(table, static_cast<int32_t>(std::clamp<int64_t>(target, -1, INT32_MAX)));
 }
 
-int32_t tableRecNo(const TableFile& table) { return table.currentRecord; }
+int32_t tableRecNo(const TableFile& table) {
+  return table.currentRecord;
+}
 
 uint32_t tableRecordCount(TableFile& table) {
   if (table.lock.shared) recount(table);
   return table.header.recordCount;
 }
 
-bool tableBof(const TableFile& table) { return table.bof; }
-bool tableEof(const TableFile& table) { return table.eof; }
-bool tableIsBlank(const TableFile& table) { return table.blank; }
-bool tableRecordChanged(const TableFile& table) { return table.recordChanged; }
+bool tableBof(const TableFile& table) {
+  return table.bof;
+}
+bool tableEof(const TableFile& table) {
+  return table.eof;
+}
+bool tableIsBlank(const TableFile& table) {
+  return table.blank;
+}
+bool tableRecordChanged(const TableFile& table) {
+  return table.recordChanged;
+}
 
 int appendRecords(TableFile& table, uint32_t count) {
   if (count == 0 || table.dataFile < 0) return 0;
@@ -585,7 +619,8 @@ int appendRecords(TableFile& table, uint32_t count) {
   }
   // The new records are blank: the cache takes them without reading them back.
   table.cacheRecords = static_cast<uint16_t>(std::min<uint32_t>(count, table.cacheCapacity));
-  std::fill(table.cache.begin(), table.cache.begin() + size_t{table.cacheRecords} * table.header.recordLength, ' ');
+  std::fill(table.cache.begin(), table.cache.begin() + size_t{table.cacheRecords} * table.header.recordLength,
+            ' ');
   table.firstCached = static_cast<int32_t>(first);
   table.lastCached = table.firstCached + table.cacheRecords - 1;
   gotoRecord(table, static_cast<int32_t>(first));
@@ -596,8 +631,8 @@ int flushTable(TableFile& table) {
   if (!table.recordChanged) return 1;
   table.recordChanged = false;
   if (table.cacheRecords == 0) return 1;
-  return writeAt(table.dataFile, recordOffset(table, static_cast<uint32_t>(table.firstCached)), table.cache.data(),
-                 uint32_t{table.cacheRecords} * table.header.recordLength)
+  return writeAt(table.dataFile, recordOffset(table, static_cast<uint32_t>(table.firstCached)),
+                 table.cache.data(), uint32_t{table.cacheRecords} * table.header.recordLength)
              ? 1
              : 0;
 }
@@ -661,14 +696,17 @@ int putRecordImage(TableFile& table, std::span<const char> image) {
       std::fill_n(incoming, field.width, ' ');
     }
   }
-  std::copy(record.begin(), record.end(), table.cache.begin() + static_cast<std::ptrdiff_t>(table.recordStart + 1));
+  std::copy(record.begin(), record.end(),
+            table.cache.begin() + static_cast<std::ptrdiff_t>(table.recordStart + 1));
   table.recordChanged = true;
   return 1;
 }
 
 // ---- Fields ---------------------------------------------------------------------------
 
-int getFieldCount(const TableFile& table) { return static_cast<int>(table.fields.size()); }
+int getFieldCount(const TableFile& table) {
+  return static_cast<int>(table.fields.size());
+}
 
 char getFieldType(const TableFile& table, int field) {
   const FieldDescriptor* descriptor = fieldAt(table, field);
@@ -746,7 +784,8 @@ int32_t getFieldPart(TableFile& table, int field, std::span<char> out, uint32_t 
     if (table.blank) return 0;
     const BlobRef ref = readBlobRef(fieldBytes(table, *descriptor), descriptor->width);
     if (ref.offset <= 0) return 0;
-    const int32_t got = readBlobRange(table.blob, ref.offset, std::as_writable_bytes(out.first(room)), offset, length);
+    const int32_t got =
+        readBlobRange(table.blob, ref.offset, std::as_writable_bytes(out.first(room)), offset, length);
     const int32_t size = got > 0 ? got : 0;
     out[static_cast<size_t>(size)] = 0;
     return size;
@@ -772,10 +811,14 @@ int32_t getFieldDataSize(TableFile& table, int field) {
   const FieldDescriptor* descriptor = fieldAt(table, field);
   if (!descriptor) return 0;
   switch (descriptor->type) {
-    case 'M': return table.blank ? 0 : memoTextLength(table, field - 1);
-    case 'B': return table.blank ? 0 : readBlobRef(fieldBytes(table, *descriptor), descriptor->width).length;
-    case 'V': return 0;
-    default: return descriptor->width;
+    case 'M':
+      return table.blank ? 0 : memoTextLength(table, field - 1);
+    case 'B':
+      return table.blank ? 0 : readBlobRef(fieldBytes(table, *descriptor), descriptor->width).length;
+    case 'V':
+      return 0;
+    default:
+      return descriptor->width;
   }
 }
 
@@ -890,11 +933,16 @@ std::string checkTableState(const TableFile& table) {
 int tableLockCurrentRecord(TableFile& table, uint32_t count) {
   // Record 0 would be the header byte, which appends wait for: there is nothing to lock.
   if (table.lock.shared && table.currentRecord < 1) return 0;
-  return lockCurrentRecord(table.dataFile, table.lock, static_cast<uint32_t>(std::max(table.currentRecord, 0)), count);
+  return lockCurrentRecord(table.dataFile, table.lock,
+                           static_cast<uint32_t>(std::max(table.currentRecord, 0)), count);
 }
 
-int tableLockFile(TableFile& table) { return lockTableFile(table.dataFile, table.lock); }
+int tableLockFile(TableFile& table) {
+  return lockTableFile(table.dataFile, table.lock);
+}
 
-int tableUnlock(TableFile& table) { return unlockTable(table.dataFile, table.lock); }
+int tableUnlock(TableFile& table) {
+  return unlockTable(table.dataFile, table.lock);
+}
 
 }  // namespace storage

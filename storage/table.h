@@ -5,14 +5,14 @@
 // Field numbers run from 1; record numbers from 1 (0 = before the first, count+1 = after).
 #pragma once
 
-#include "storage/blob.h"
-#include "storage/lock.h"
-
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "storage/blob.h"
+#include "storage/lock.h"
 
 namespace storage {
 
@@ -26,7 +26,7 @@ struct FieldSpec {
 
 // A field descriptor as held in memory (32 bytes on disk, see table_format.h).
 struct FieldDescriptor {
-  char name[11] = {};        // upper case, NUL-terminated and NUL-padded
+  char name[11] = {};  // upper case, NUL-terminated and NUL-padded
   char type = 'C';
   uint32_t displacement = 0;  // first byte within the record, after the delete byte
   uint16_t width = 0;         // N: 0..255
@@ -46,7 +46,7 @@ struct TableHeader {
 };
 
 inline constexpr uint16_t kTableFileKind = 5;
-inline constexpr int kFindByName = -2;     // defineField: field number found by name
+inline constexpr int kFindByName = -2;               // defineField: field number found by name
 inline constexpr int64_t kComputeDisplacement = -2;  // defineField: displacement computed
 inline constexpr int32_t kNulTerminated = -2;        // putField: value length given by its NUL
 
@@ -144,8 +144,8 @@ int appendRecords(TableFile& table, uint32_t count);
 int flushTable(TableFile& table);
 
 [[nodiscard]] int isDeleted(const TableFile& table);  // 1 on a current record marked '*'
-int deleteRecord(TableFile& table);  // 1, or 0 at a blank position
-int recallRecord(TableFile& table);  // 1, or 0 at a blank position
+int deleteRecord(TableFile& table);                   // 1, or 0 at a blank position
+int recallRecord(TableFile& table);                   // 1, or 0 at a blank position
 
 // The record without its delete byte (recordLength - 1 bytes; blanks at a blank
 // position). 1, or 0 when `out` is too small.
@@ -158,7 +158,7 @@ int putRecordImage(TableFile& table, std::span<const char> image);
 // ---- Fields ---------------------------------------------------------------------------
 
 [[nodiscard]] int getFieldCount(const TableFile& table);
-[[nodiscard]] char getFieldType(const TableFile& table, int field);     // 0 when out of range
+[[nodiscard]] char getFieldType(const TableFile& table, int field);  // 0 when out of range
 [[nodiscard]] int getFieldWidth(const TableFile& table, int field);
 [[nodiscard]] int getFieldDecimals(const TableFile& table, int field);  // N only, else 0
 // The number of the field whose stored name equals `name` exactly, 0 when none.

@@ -3,11 +3,11 @@
 // decoder per structure; internal to the table, memo and blob modules and their tests.
 #pragma once
 
-#include "base/bytes.h"
-#include "storage/lock.h"
-
 #include <cstdint>
 #include <cstring>
+
+#include "base/bytes.h"
+#include "storage/lock.h"
 
 namespace storage::tableformat {
 
@@ -47,12 +47,13 @@ inline constexpr size_t kDescriptorSize = 32;
 inline constexpr size_t kMaxPath = 80;  // DOS paths the table keeps (plus NUL)
 
 // Memo file: block 0 holds the number 1 at offset 0; texts start on 512-byte blocks and
-// end with 0x1A 0x1A (readers stop at the first). A write is at most 128 pieces of 256 bytes; a read at most 128 blocks.
+// end with 0x1A 0x1A (readers stop at the first). A write is at most 128 pieces of 256 bytes; a read at most
+// 128 blocks.
 inline constexpr uint32_t kMemoBlockSize = 512;
 inline constexpr uint32_t kMemoPieceSize = 256;
 inline constexpr uint32_t kMemoMaxPieces = 128;
 inline constexpr uint32_t kMemoMaxWrite = kMemoPieceSize * kMemoMaxPieces;  // 32,768
-inline constexpr uint32_t kMemoMaxRead = kMemoBlockSize * 128;             // 65,536
+inline constexpr uint32_t kMemoMaxRead = kMemoBlockSize * 128;              // 65,536
 
 // Builds the path of a sibling file (same directory and name, extension `ext` such as
 // ".DBT") of `path`, which must fit kMaxPath. `name` gets the bare file name. False when

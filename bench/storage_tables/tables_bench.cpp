@@ -1,16 +1,15 @@
 // Appending 200,000 records to a table and reading them back in record order, beside the
 // same work done by SQLite (one transaction, a prepared insert, a full scan), so that one
 // run gives the ratio. The table is opened exclusive, as bulk loaders open it.
-#include "storage/table.h"
-
-#include "funcky/funcky.h"
-#include "testsupport/testsupport.h"
-
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <string>
+
+#include "funcky/funcky.h"
+#include "storage/table.h"
+#include "testsupport/testsupport.h"
 
 namespace {
 
@@ -99,13 +98,15 @@ void BM_TableScan(benchmark::State& state) {
 sqlite3* openSqlite(const std::string& file) {
   sqlite3* db = nullptr;
   if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return nullptr;
-  sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS t (id INTEGER, name TEXT, amount REAL)", nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS t (id INTEGER, name TEXT, amount REAL)", nullptr, nullptr,
+               nullptr);
   return db;
 }
 
 bool sqliteAppendAll(sqlite3* db) {
   sqlite3_stmt* insert = nullptr;
-  if (sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?)", -1, &insert, nullptr) != SQLITE_OK) return false;
+  if (sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?, ?)", -1, &insert, nullptr) != SQLITE_OK)
+    return false;
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
   bool ok = true;
   for (int index = 1; ok && index <= kRecords; ++index) {

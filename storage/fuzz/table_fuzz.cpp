@@ -2,15 +2,15 @@
 // two bytes give the image's length) and a second image used as both memo and blob file.
 // Any input is opened and every field of the first records read and written; a blob file
 // whose chain is sound at the start must stay sound. Built with clang's libFuzzer only.
-#include "funcky/funcky.h"
-#include "storage/blob.h"
-#include "storage/table.h"
-#include "testsupport/testsupport.h"
-
 #include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "funcky/funcky.h"
+#include "storage/blob.h"
+#include "storage/table.h"
+#include "testsupport/testsupport.h"
 
 namespace {
 
@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   storage::TablePtr table = storage::openTable(drive.path("FUZZ.DB").c_str(), funcky::kOpenReadWriteDenyNone);
   if (!table) return 0;
-  const bool blobSound = table->blob.kind == storage::kBlobFileKind && storage::checkBlobFile(table->blob).empty();
+  const bool blobSound =
+      table->blob.kind == storage::kBlobFileKind && storage::checkBlobFile(table->blob).empty();
   std::vector<char> buffer(70'000);
   const int32_t records = static_cast<int32_t>(std::min<uint32_t>(storage::tableRecordCount(*table), 16));
   for (int32_t record = 0; record <= records + 1; ++record) {

@@ -1,15 +1,13 @@
 // Blob files: placement of the first block, in-place rewrites, moves and first-fit reuse,
 // frees, range reads, damaged blocks, private copies for copied record images, and a
 // random sequence of writes checked against an oracle and the chain checker.
-#include "table_fixture.h"
-
-#include "storage/blob_format.h"
+#include <map>
+#include <random>
+#include <set>
 
 #include "funcky/funcky.h"
-
-#include <map>
-#include <set>
-#include <random>
+#include "storage/blob_format.h"
+#include "table_fixture.h"
 
 namespace {
 
@@ -50,10 +48,10 @@ TEST_F(BlobFileTest, FirstBlockRewriteMoveAndFirstFitReuse) {
   const int32_t first = write(0, "short");
   EXPECT_EQ(first, 64);
   std::vector<unsigned char> bytes = file();
-  EXPECT_EQ(u32At(bytes, 64 + 14), 42u);              // capacity max(length, 42)
-  EXPECT_EQ(bytes.size(), 64u + 42 + 22 + 18);        // the sentinel moved behind it
-  EXPECT_EQ(u32At(bytes, 64 + 18 + 42), 64u);         // trailer
-  EXPECT_EQ(u32At(bytes, 2), 64u + 42 + 22);          // the sentinel heads the chain
+  EXPECT_EQ(u32At(bytes, 64 + 14), 42u);        // capacity max(length, 42)
+  EXPECT_EQ(bytes.size(), 64u + 42 + 22 + 18);  // the sentinel moved behind it
+  EXPECT_EQ(u32At(bytes, 64 + 18 + 42), 64u);   // trailer
+  EXPECT_EQ(u32At(bytes, 2), 64u + 42 + 22);    // the sentinel heads the chain
 
   EXPECT_EQ(write(first, "shorter text but fits"), first);  // in place
   EXPECT_EQ(read(first), "shorter text but fits");
@@ -120,10 +118,12 @@ TEST_F(BlobFileTest, RandomWritesMatchAnOracleAndKeepTheChainSound) {
     }
     const std::string fault = checkBlobFile(blob);
     ASSERT_EQ(fault, "") << "step " << step;
-    for (const auto& [held, expected] : oracle) ASSERT_EQ(read(offsets[static_cast<size_t>(held)]), expected) << step;
+    for (const auto& [held, expected] : oracle)
+      ASSERT_EQ(read(offsets[static_cast<size_t>(held)]), expected) << step;
     // No two live values share a block.
     std::set<int32_t> live;
-    for (const auto& entry : oracle) ASSERT_TRUE(live.insert(offsets[static_cast<size_t>(entry.first)]).second);
+    for (const auto& entry : oracle)
+      ASSERT_TRUE(live.insert(offsets[static_cast<size_t>(entry.first)]).second);
   }
 }
 

@@ -1,10 +1,9 @@
 // Memo files behind M fields: block placement, the 32,768-byte write limit, lengths,
 // texts without their 0x1A, and blank fields.
-#include "table_fixture.h"
-
 #include "storage/memo.h"
 
 #include "funcky/funcky.h"
+#include "table_fixture.h"
 
 namespace {
 

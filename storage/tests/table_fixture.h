@@ -2,10 +2,6 @@
 // table from a compact field list, and reading host files as bytes.
 #pragma once
 
-#include "storage/table.h"
-
-#include "testsupport/testsupport.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +9,9 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "storage/table.h"
+#include "testsupport/testsupport.h"
 
 namespace tabletest {
 
@@ -54,6 +53,8 @@ inline void putHostBytes(const std::string& hostPath, const std::vector<unsigned
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::string text(storage::TableFile& table, int field) { return storage::fieldValue(table, field); }
+inline std::string text(storage::TableFile& table, int field) {
+  return storage::fieldValue(table, field);
+}
 
 }  // namespace tabletest

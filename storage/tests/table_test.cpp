@@ -1,16 +1,14 @@
 // Table files: golden bytes of a new table, definition rules, field codecs by type,
 // positioning and the record cache, appends, delete marks, open refusals, shared appends
 // from two processes and record locks.
-#include "table_fixture.h"
-
-#include "storage/table_format.h"
-
-#include "funcky/funcky.h"
-
 #include <functional>
 #include <random>
 #include <set>
 #include <thread>
+
+#include "funcky/funcky.h"
+#include "storage/table_format.h"
+#include "table_fixture.h"
 
 namespace {
 
@@ -69,14 +67,16 @@ TEST(TableFile, NewTableWithWideTextFieldHasExactBytes) {
 
 TEST(TableFile, MemoAndBlobFlagsAndCompanionFilesAreCreated) {
   testsupport::TempDrive drive;
-  ASSERT_EQ(createTable(drive.path("MIX.DB"), {{"NAME", 'C', 12}, {"NOTE", 'M'}, {"DATA", 'B'}, {"RAW", 'S', 6}}), 0);
+  ASSERT_EQ(
+      createTable(drive.path("MIX.DB"), {{"NAME", 'C', 12}, {"NOTE", 'M'}, {"DATA", 'B'}, {"RAW", 'S', 6}}),
+      0);
   std::vector<unsigned char> bytes = hostBytes(drive.hostPath("MIX.DB"));
   ASSERT_EQ(bytes.size(), 32u * 5 + 2);
   EXPECT_EQ(bytes[0], 0x80 | 0x40 | 0x20 | 0x03);
   EXPECT_EQ(bytes[10] | (bytes[11] << 8), 1 + 12 + 10 + 20 + 6);
   std::vector<unsigned char> expected;
-  for (auto part : {descriptor("NAME", 'C', 0, 12), descriptor("NOTE", 'M', 12, 10), descriptor("DATA", 'B', 22, 20),
-                    descriptor("RAW", 'S', 42, 6)})
+  for (auto part : {descriptor("NAME", 'C', 0, 12), descriptor("NOTE", 'M', 12, 10),
+                    descriptor("DATA", 'B', 22, 20), descriptor("RAW", 'S', 42, 6)})
     expected.insert(expected.end(), part.begin(), part.end());
   EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 32, bytes.end() - 2), expected);
 
@@ -186,7 +186,7 @@ TEST(TableFile, FieldCodecsStoreByType) {
     ASSERT_EQ(getFieldText(*table, 2, buffer), width);
     EXPECT_EQ(std::string(buffer.data(), static_cast<size_t>(width)), c.stored);
     EXPECT_EQ(buffer[static_cast<size_t>(width)], '\0');  // every field text ends with a NUL
-    EXPECT_EQ(text(*table, 1), "<<");  // neighbours untouched
+    EXPECT_EQ(text(*table, 1), "<<");                     // neighbours untouched
     EXPECT_EQ(text(*table, 3), ">>");
   }
 }
@@ -427,14 +427,15 @@ TEST(TableFile, RandomMovesAndStoresMatchAnOracle) {
         const bool onRecord = !tableIsBlank(*table);
         const std::string value = std::to_string(random() % 100000);
         const int what = static_cast<int>(random() % 3);
-        const int stored = what == 0 ? putField(*table, 1, value.c_str(), kNulTerminated)
+        const int stored = what == 0   ? putField(*table, 1, value.c_str(), kNulTerminated)
                            : what == 1 ? putField(*table, 2, value.substr(0, 4).c_str(), kNulTerminated)
                                        : deleteRecord(*table);
         ASSERT_EQ(stored, onRecord ? 1 : 0);
         if (!onRecord) break;
         std::string& image = oracle[static_cast<size_t>(record - 1)];
         if (what == 0) image.replace(1, 7, (value + "       ").substr(0, 7));
-        if (what == 1) image.replace(8, 4, std::string(4 - value.substr(0, 4).size(), ' ') + value.substr(0, 4));
+        if (what == 1)
+          image.replace(8, 4, std::string(4 - value.substr(0, 4).size(), ' ') + value.substr(0, 4));
         if (what == 2) image[0] = '*';
       }
     }
@@ -465,7 +466,8 @@ TEST(TableFileShared, TwoProcessesAppendWithoutLosingRecords) {
       for (int seq = 1; seq <= kPerProcess; ++seq) {
         if (appendRecords(*table, 1) != 1) return false;
         const std::string number = std::to_string(seq);
-        if (!putField(*table, 1, &who, 1) || !putField(*table, 2, number.c_str(), kNulTerminated)) return false;
+        if (!putField(*table, 1, &who, 1) || !putField(*table, 2, number.c_str(), kNulTerminated))
+          return false;
         const std::string note = std::string(1, who) + number;
         if (!putField(*table, 3, note.c_str(), kNulTerminated)) return false;
         if (!flushTable(*table)) return false;

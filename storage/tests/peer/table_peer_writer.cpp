@@ -1,11 +1,6 @@
 // Writes a table for the peer-compatibility test: table_peer_writer ROWS DIR reads rows
 // of hex-encoded field values (one row per line, fields separated by blanks) and writes
 // them to DIR/PEER.DBF (+ PEER.DBT) through the table engine, drive P mapped to DIR.
-#include "storage/table.h"
-
-#include "dosapi/dos.h"
-#include "funcky/funcky.h"
-
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -13,11 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "dosapi/dos.h"
+#include "funcky/funcky.h"
+#include "storage/table.h"
+
 namespace {
 
 std::string fromHex(const std::string& hex) {
   std::string out;
-  for (size_t at = 0; at + 1 < hex.size(); at += 2) out += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
+  for (size_t at = 0; at + 1 < hex.size(); at += 2)
+    out += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
   return out;
 }
 
@@ -40,8 +40,9 @@ int main(int argc, char** argv) {
   dos::mapDrive('P', argv[2]);
   // The field list the checker expects: NAME C(40), TITLE C(255), QTY N(8,2), COUNT N(5),
   // OK L, NOTE M.
-  std::vector<storage::FieldSpec> fields = {spec("NAME", 'C', 40), spec("TITLE", 'C', 255), spec("QTY", 'N', 8, 2),
-                                            spec("COUNT", 'N', 5),  spec("OK", 'L', 1),      spec("NOTE", 'M', 10)};
+  std::vector<storage::FieldSpec> fields = {spec("NAME", 'C', 40),  spec("TITLE", 'C', 255),
+                                            spec("QTY", 'N', 8, 2), spec("COUNT", 'N', 5),
+                                            spec("OK", 'L', 1),     spec("NOTE", 'M', 10)};
   storage::TablePtr created = storage::newTable("P:\\PEER.DBF", fields);
   if (!created || storage::createTableFiles(*created) != 0 || storage::closeTable(std::move(created)) != 0) {
     std::cerr << "cannot create P:\\PEER.DBF\n";
