@@ -366,6 +366,40 @@ int CallBuiltin(Engine& engine, uint16_t slot, uint16_t argumentCount) {
   return 1;
 }
 
+bool SignatureFitsRoutine(std::string_view signature, const MachineKind* parameters, size_t count,
+                          MachineKind result) {
+  ParsedSignature parsed;
+  if (!parseSignature(signature, parsed)) return false;
+  size_t items = parsed.letters.size() - 1;
+  auto kindOfItem = [&](size_t k) {
+    char letter = parsed.letters[k];
+    if (letter == '%') return (parsed.flags[k] & kItemLength) ? MachineKind::None : MachineKind::Text;
+    switch (letter) {
+      case 'I': case 'U': case 'L': case '*': return MachineKind::Integer;
+      case 'D': return MachineKind::Real;
+      case 'C': case 'O': return MachineKind::Text;
+      default: return MachineKind::None;  // V
+    }
+  };
+  // Machine arguments in order: one per item, none for V and %L; a leading `*` is all.
+  std::vector<MachineKind> expected;
+  for (size_t k = 1; k < items; ++k) {
+    MachineKind kind = kindOfItem(k);
+    if (kind != MachineKind::None) expected.push_back(kind);
+    if (parsed.letters[k] == '*') break;
+  }
+  if (expected.size() != count) return false;
+  for (size_t i = 0; i < count; ++i)
+    if (expected[i] != parameters[i]) return false;
+  // The result: `*` and buffer results ignore the returned value; %bS0 reads a text.
+  char letter = parsed.letters[0];
+  uint8_t flags = parsed.flags[0];
+  if (letter == '*' || letter == 'V' || (letter == '%' && !((flags & kItemKindS) && parsed.numbers[0] == 0)))
+    return true;
+  MachineKind wanted = letter == '%' ? MachineKind::Text : kindOfItem(0);
+  return result == wanted;
+}
+
 namespace {
 
 int16_t omCollectRoutine(Engine& engine) { return static_cast<int16_t>(OMCOLLECT(engine)); }
@@ -378,8 +412,8 @@ int32_t memoryRoutine(Engine& engine, int16_t mode) {
 }  // namespace
 
 int RegisterObjectMemoryBuiltins(Engine& engine) {
-  int ok = RegisterBuiltin(engine, Routine<&omCollectRoutine>, "OMCOLLECT", "I");
-  return ok & RegisterBuiltin(engine, Routine<&memoryRoutine>, "MEMORY", "LI");
+  int ok = RegisterRoutine<&omCollectRoutine>(engine, "OMCOLLECT", "I");
+  return ok & RegisterRoutine<&memoryRoutine>(engine, "MEMORY", "LI");
 }
 
 }  // namespace script

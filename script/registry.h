@@ -154,4 +154,44 @@ RoutineResult Routine(BuiltinFrame& frame) {
   return detail::call(Function, frame);
 }
 
+// Kinds of machine value, for checking a routine's C++ types against its signature.
+enum class MachineKind : uint8_t { None, Integer, Real, Text, Any };
+
+// Whether a routine whose parameters have `parameters` kinds (in order) and whose result has
+// kind `result` (None for void) fits the signature's machine arguments and result item.
+[[nodiscard]] bool SignatureFitsRoutine(std::string_view signature, const MachineKind* parameters,
+                                        size_t count, MachineKind result);
+
+namespace detail {
+
+template <typename T>
+constexpr MachineKind kindOf() {
+  if constexpr (std::is_void_v<T>) return MachineKind::None;
+  else if constexpr (std::is_same_v<T, double>) return MachineKind::Real;
+  else if constexpr (std::is_pointer_v<T>) return MachineKind::Text;
+  else return MachineKind::Integer;
+}
+
+template <typename R, typename... A>
+bool fits(R (*)(A...), std::string_view signature) {
+  constexpr MachineKind kinds[] = {kindOf<A>()..., MachineKind::None};
+  return SignatureFitsRoutine(signature, kinds, sizeof...(A), kindOf<R>());
+}
+template <typename R, typename... A>
+bool fits(R (*)(Engine&, A...), std::string_view signature) {
+  constexpr MachineKind kinds[] = {kindOf<A>()..., MachineKind::None};
+  return SignatureFitsRoutine(signature, kinds, sizeof...(A), kindOf<R>());
+}
+
+}  // namespace detail
+
+// Registers a plain function through Routine<Function> after checking that its parameter
+// and result types fit the signature; 0 (nothing registered) when they do not.
+template <auto Function>
+int RegisterRoutine(Engine& engine, std::string_view name, std::string_view signature,
+                    CallConvention convention = CallConvention::Program) {
+  if (!detail::fits(Function, signature)) return 0;
+  return RegisterBuiltinEx(engine, Routine<Function>, name, signature, convention, 0);
+}
+
 }  // namespace script

@@ -162,4 +162,18 @@ int ReleaseSymbol(NameTable& table, uint16_t slot) {
   return 1;
 }
 
+int CheckNameTable(const NameTable& table) {
+  for (uint32_t index = 0; index < table.capacity; ++index) {
+    const SymbolSlot& s = table.slots[index];
+    if (s.state == SlotState::InUse) {
+      if (!s.name) return 0;
+      for (uint32_t at = HashSymbolName(table, s.name.get()); at != index; at = (at + 1) % table.capacity)
+        if (table.slots[at].state == SlotState::Unused) return 0;
+    } else if (s.name) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
 }  // namespace script

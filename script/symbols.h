@@ -78,6 +78,10 @@ uint16_t DefineSymbol(NameTable& table, std::string_view name, uint8_t kind, uin
 // caller's to free first). Result 1, or 0 when the slot is not in use.
 int ReleaseSymbol(NameTable& table, uint16_t slot);
 
+// Checks the invariants: every in-use slot has a name and is reached by probing from its
+// start index without passing an unused slot (so LookupSymbol can find it). 1 when they hold.
+[[nodiscard]] int CheckNameTable(const NameTable& table);
+
 // Name comparison used by the table: equal ignoring ASCII case.
 [[nodiscard]] bool SymbolNamesEqual(std::string_view a, const char* b);
 

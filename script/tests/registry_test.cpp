@@ -332,6 +332,37 @@ TEST_F(RegistryTest, ArgumentsAndBuffersSurviveACollectionInsideTheRoutine) {
   EXPECT_EQ(CheckObjectMemory(engine), 1);
 }
 
+double half(double v) { return v / 2; }
+void nothing() {}
+
+TEST_F(RegistryTest, TypedRegistrationChecksTheSignature) {
+  struct Row {
+    bool registered;
+    int (*reg)(Engine&, std::string_view, std::string_view, CallConvention);
+    const char* signature;
+  };
+  const Row rows[] = {
+      {true, RegisterRoutine<&joinRoutine>, "%bS4CIC%b2"},
+      {false, RegisterRoutine<&joinRoutine>, "ICIC"},        // one argument short
+      {false, RegisterRoutine<&joinRoutine>, "%bS4ICC%b2"},  // text and number swapped
+      {true, RegisterRoutine<&upperIntoBuffer>, "%b2C%b1"},
+      {true, RegisterRoutine<&upperIntoBuffer>, "OC%bC1"},
+      {false, RegisterRoutine<&upperIntoBuffer>, "IC%b1"},  // text result read as a number
+      {true, RegisterRoutine<&half>, "DD"},
+      {false, RegisterRoutine<&half>, "DL"},
+      {true, RegisterRoutine<&nothing>, "V"},
+      {true, RegisterRoutine<&collectingRoutine>, "%b2C%b1"},  // Engine& is not an item
+      {true, RegisterRoutine<&fixedRoutine>, "I%L2%b*3"},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    std::string name = "TYPED" + std::to_string(n++);
+    EXPECT_EQ(row.reg(engine, name, row.signature, CallConvention::Program), row.registered ? 1 : 0)
+        << row.signature;
+    EXPECT_EQ(LookupSymbol(engine.names, name, 0) != 0, row.registered) << row.signature;
+  }
+}
+
 TEST_F(RegistryTest, ObjectMemoryBuiltins) {
   ASSERT_EQ(RegisterObjectMemoryBuiltins(engine), 1);
   ASSERT_EQ(call("OMCOLLECT", {}), 1);

@@ -43,6 +43,7 @@ TEST(NameTable, InsertionWrapsFromLastSlotToFirst) {
   EXPECT_EQ(AddSymbol(table, names[2], kSymbolForward, 0, nullptr, 0), 1);  // wrapped
   EXPECT_EQ(LookupSymbol(table, names[2], 0), 1);
   EXPECT_STREQ(GetSymbolName(table, 1), names[2].c_str());
+  EXPECT_EQ(CheckNameTable(table), 1);
 }
 
 TEST(NameTable, TombstoneKeepsProbeChainAndIsReused) {
@@ -59,6 +60,20 @@ TEST(NameTable, TombstoneKeepsProbeChainAndIsReused) {
   EXPECT_EQ(LookupSymbol(table, names[3], 0), 5);
   EXPECT_EQ(ReleaseSymbol(table, 6), 1);
   EXPECT_EQ(ReleaseSymbol(table, 6), 0);  // already released
+  EXPECT_EQ(CheckNameTable(table), 1);
+}
+
+TEST(NameTable, CheckerFindsSlotsThatLookupCannotReach) {
+  NameTable table;
+  ASSERT_EQ(InitNameTable(table, 16), 1);
+  auto names = namesHashingTo(table, 4, 2);
+  ASSERT_EQ(AddSymbol(table, names[0], 'A', 0, nullptr, 0), 5);
+  ASSERT_EQ(AddSymbol(table, names[1], 'A', 0, nullptr, 0), 6);
+  ASSERT_EQ(CheckNameTable(table), 1);
+  // Clearing slot 5 to "never used" (rather than a tombstone) would hide slot 6.
+  table.slots[4] = SymbolSlot{};
+  EXPECT_EQ(LookupSymbol(table, names[1], 0), 0);
+  EXPECT_EQ(CheckNameTable(table), 0);
 }
 
 TEST(NameTable, FullTableRefusesInsertAndEndsLookupAfterOneTurn) {
@@ -72,6 +87,7 @@ TEST(NameTable, FullTableRefusesInsertAndEndsLookupAfterOneTurn) {
   EXPECT_EQ(DefineSymbol(table, "ZZ", 'A', 0, nullptr, 0), 0);
   EXPECT_EQ(LookupSymbol(table, "ZZ", 0), 0);
   EXPECT_NE(LookupSymbol(table, "F3", 0), 0);
+  EXPECT_EQ(CheckNameTable(table), 1);
 }
 
 TEST(NameTable, LookupIgnoresCaseOnlyWhenStartMatches) {
