@@ -79,6 +79,7 @@ struct State {
   std::array<std::shared_ptr<Description>, kMaxHandles> handles;
   std::map<FileKey, Registry> registries;
   std::map<std::string, std::string> deviceOutput;
+  std::map<std::string, DeviceSink, std::less<>> deviceSinks;
 };
 
 State& state();
@@ -496,7 +497,10 @@ Result<uint32_t> writeFile(Handle handle, const void* buffer, uint32_t count) {
   Description* d = *begun;
   if (!d->writes()) return internal::fail<uint32_t>(DosError::AccessDenied);
   if (d->fd < 0) {
-    if (d->device != "NUL") state().deviceOutput[d->device].append(static_cast<const char*>(buffer), count);
+    State& s = state();
+    std::string_view bytes(static_cast<const char*>(buffer), count);
+    if (auto sink = s.deviceSinks.find(d->device); sink != s.deviceSinks.end()) sink->second(bytes);
+    else if (d->device != "NUL") s.deviceOutput[d->device].append(bytes);
     return internal::succeed(count);
   }
   if (count == 0) {  // DOS: a write of 0 bytes sets the file's length to the position
@@ -629,6 +633,12 @@ void diskReset() {
   for (auto& handle : state().handles)
     if (handle && handle->fd >= 0) (void)::fsync(handle->fd);
   internal::clearError();
+}
+
+void setDeviceSink(std::string_view device, DeviceSink sink) {
+  auto& sinks = state().deviceSinks;
+  if (sink) sinks.insert_or_assign(std::string(device), std::move(sink));
+  else if (auto it = sinks.find(device); it != sinks.end()) sinks.erase(it);
 }
 
 std::string takeDeviceOutput(std::string_view device) {

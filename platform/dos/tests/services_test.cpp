@@ -183,6 +183,12 @@ TEST_F(Services, DevicesAreSinks) {
   EXPECT_EQ(dos::takeDeviceOutput("LPT1"), "");
   EXPECT_EQ(dos::takeDeviceOutput("NUL"), "");
   EXPECT_FALSE(hostExists("LPT1.PRN"));
+  std::string printed;
+  dos::setDeviceSink("LPT1", [&](std::string_view bytes) { printed.append(bytes); });
+  EXPECT_EQ(dos::writeFile(*lpt, "page 2", 6).value(), 6u);
+  dos::setDeviceSink("LPT1", nullptr);
+  EXPECT_EQ(printed, "page 2");
+  EXPECT_EQ(dos::takeDeviceOutput("LPT1"), "");
 }
 
 TEST_F(Services, HookSeesCallsAndItsRefusalIsReported) {

@@ -242,6 +242,10 @@ Status unlockRegion(Handle handle, uint32_t offset, uint32_t length);  // 5Ch AL
 Status commitFile(Handle handle);                                      // 68h: fsync, keeps locks
 // Bytes written to a recording device (CON, AUX, PRN, LPTn, COMn, CLOCK$) since the last call.
 std::string takeDeviceOutput(std::string_view device);
+// Routes what is written to a device (the print module takes LPTn) instead of recording
+// it; an empty function restores recording.
+using DeviceSink = std::function<void(std::string_view bytes)>;
+void setDeviceSink(std::string_view device, DeviceSink sink);
 
 // ---- File and directory services ----------------------------------------------------------
 
