@@ -107,6 +107,7 @@ w16::HBITMAP newBitmap(int width, int height, bool mono);
 uint16_t registerObject(base::HandleKind kind, GdiObject* object);
 void countObject(base::HandleKind kind, int delta);
 w16::HBITMAP stockBitmap();
+uint16_t createSharedIcon(const IconImage& image, bool cursor);  // permanent, not counted (LoadIcon)
 
 // The surface a DC draws on, and its clip in device coordinates (G4).
 Surface* targetSurface(DcObject& dc);

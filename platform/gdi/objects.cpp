@@ -228,16 +228,24 @@ const IconImage* cursorImage(HCURSOR cursor) {
 }
 
 namespace {
-uint16_t makeIcon(const IconImage& image, bool cursor) {
+uint16_t makeIcon(const IconImage& image, bool cursor, bool shared = false) {
   if (image.width <= 0 || image.height <= 0 || image.andMask.size() != size_t(image.width) * size_t(image.height) ||
       image.image.width != image.width || image.image.height != image.height)
     return 0;
   auto* i = new IconObject;
   i->image = image;
   i->cursor = cursor;
-  return registerObject(cursor ? HandleKind::Cursor : HandleKind::Icon, i);
+  i->stock = shared;
+  uint16_t h = registerObject(cursor ? HandleKind::Cursor : HandleKind::Icon, i);
+  if (h && shared) {
+    static auto* keep = new std::vector<IconObject*>;  // shared icons live as long as the process
+    keep->push_back(i);
+  }
+  return h;
 }
 }  // namespace
+
+uint16_t createSharedIcon(const IconImage& image, bool cursor) { return makeIcon(image, cursor, true); }
 
 HICON createIconFromImage(const IconImage& image) { return HICON(makeIcon(image, false)); }
 HCURSOR createCursorFromImage(const IconImage& image) { return HCURSOR(makeIcon(image, true)); }
@@ -327,15 +335,18 @@ int GetObject(HGDIOBJ object, int size, void* out) {
   return 0;
 }
 
+// Icons and cursors loaded from resources are shared: destroying one succeeds and does nothing.
 BOOL DestroyIcon(HICON icon) {
-  if (!lookup<IconObject>(icon.value, HandleKind::Icon)) return FALSE;
-  destroyObject(icon.value);
+  IconObject* i = lookup<IconObject>(icon.value, HandleKind::Icon);
+  if (!i) return FALSE;
+  if (!i->stock) destroyObject(icon.value);
   return TRUE;
 }
 
 BOOL DestroyCursor(HCURSOR cursor) {
-  if (!lookup<IconObject>(cursor.value, HandleKind::Cursor)) return FALSE;
-  destroyObject(cursor.value);
+  IconObject* i = lookup<IconObject>(cursor.value, HandleKind::Cursor);
+  if (!i) return FALSE;
+  if (!i->stock) destroyObject(cursor.value);
   return TRUE;
 }
 

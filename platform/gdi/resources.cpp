@@ -1,6 +1,6 @@
 // LoadBitmap, LoadIcon and LoadCursor: decode a resource image from the instance's bundle
 // into a GDI object. Icons and cursors are shared per instance and name (loading twice gives
-// one handle, as callers that never destroy them expect); bitmaps are new each time.
+// one handle; they live with the process and are not counted as leaks); bitmaps are new each time.
 #include <map>
 #include <tuple>
 
@@ -43,7 +43,7 @@ uint16_t loadShared(HINSTANCE instance, res::ResType type, ResName name) {
   auto data = res::loadImage(instance, type, name);
   if (!data) return 0;
   IconImage im = toIconImage(*data);
-  uint16_t h = type == res::ResType::Cursor ? createCursorFromImage(im).value : createIconFromImage(im).value;
+  uint16_t h = createSharedIcon(im, type == res::ResType::Cursor);
   if (h) shared()[key] = h;
   return h;
 }
