@@ -330,6 +330,8 @@ uint32_t appendLocked(TableFile& table, uint32_t count) {
 }  // namespace
 
 TableFile::~TableFile() {
+  // A table dropped without closeTable still keeps its last changes.
+  if (dataFile >= 0) (void)flushTable(*this);
   closeFiles(*this);
 }
 

@@ -87,7 +87,7 @@ struct TableFile {
   bool recordChanged = false;  // the cache holds changes not yet written
 
   TableFile() = default;
-  ~TableFile();  // closes any file still open, without writing back
+  ~TableFile();  // writes back changes and closes any file still open
   TableFile(const TableFile&) = delete;
   TableFile& operator=(const TableFile&) = delete;
 };
