@@ -27,6 +27,7 @@ void FreeEngine(Engine& engine) {
   engine.depth = 0;
   engine.ownStack.reset();
   engine.suspendedTasks.clear();
+  engine.builtins.clear();
 }
 
 int PushValue(Engine& engine, const ValueCell& value) {

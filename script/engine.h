@@ -9,6 +9,7 @@
 
 #include "script/errors.h"
 #include "script/objmem.h"
+#include "script/optable.h"
 #include "script/registry.h"
 #include "script/symbols.h"
 #include "script/value.h"
@@ -33,6 +34,9 @@ struct Engine {
   uint16_t lastStatus = 0;
   // Id of the running task: the owner of the symbols and STATIC variables it defines.
   uint32_t runningTaskId = 0;
+
+  // Operator table selected by the last compilation or #TABLE (program-wide; 1 at start-up).
+  OperatorTableId operatorTable = OperatorTableId::CLike;
 
   NameTable names;
   GlobalVarTable globals;
