@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "base/handles.h"
+#include "platform/host/host.h"
 
 using namespace w16;
 
@@ -21,8 +22,8 @@ struct Block {
 };
 
 struct KernelState {
-  std::string windowsDir = "C:\\WINDOWS";
-  std::string systemDir = "C:\\WINDOWS\\SYSTEM";
+  std::string windowsDir;  // empty: the host configuration's
+  std::string systemDir;
   std::vector<std::pair<std::string, std::string>> env;
   bool envSet = false;
   std::string envBlock;
@@ -48,7 +49,8 @@ constexpr DWORD kMaxBlock = 16u * 1024u * 1024u;
 const std::vector<std::pair<std::string, std::string>>& environment() {
   KernelState& s = ks();
   if (!s.envSet) {
-    s.env = {{"PATH", "C:\\WINDOWS;C:\\DOS"}, {"COMSPEC", "C:\\COMMAND.COM"}, {"TEMP", "C:\\TEMP"}};
+    const host::HostConfig& h = host::activeConfig();
+    s.env = {{"PATH", h.dosPath}, {"COMSPEC", h.comspec}, {"TEMP", std::string(1, h.bootDrive) + ":\\TEMP"}};
     s.envSet = true;
   }
   return s.env;
@@ -125,8 +127,17 @@ DWORD GetVersion() { return 0x06160A03u; }
 DWORD GetWinFlags() { return ks().winFlags; }
 int SetHandleCount(int count) { return std::clamp(count, 0, 255); }
 
-UINT GetWindowsDirectory(LPSTR buffer, UINT size) { return copyOut(ks().windowsDir, buffer, size); }
-UINT GetSystemDirectory(LPSTR buffer, UINT size) { return copyOut(ks().systemDir, buffer, size); }
+UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
+  const std::string& d = ks().windowsDir;
+  return copyOut(d.empty() ? host::activeConfig().windowsDirectory : d, buffer, size);
+}
+
+UINT GetSystemDirectory(LPSTR buffer, UINT size) {
+  const std::string& d = ks().systemDir;
+  if (!d.empty()) return copyOut(d, buffer, size);
+  const host::HostConfig& h = host::activeConfig();
+  return copyOut(h.systemDirectory.empty() ? h.windowsDirectory + "\\SYSTEM" : h.systemDirectory, buffer, size);
+}
 
 LPCSTR GetDOSEnvironment() {
   KernelState& s = ks();

@@ -273,8 +273,6 @@ COLORREF GetSysColor(int index) {
 
 LONG GetDialogBaseUnits() { return MAKELONG(8, 16); }
 
-BOOL SystemParametersInfo(UINT, UINT, void*, UINT) { return FALSE; }
-
 UINT GetFreeSystemResources(UINT) { return UINT(base::handleFreeCount() * 100 / base::kHandleMax); }
 
 }  // namespace w16

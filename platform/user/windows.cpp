@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "base/handles.h"
+#include "platform/host/host.h"
 #include "platform/user/wm.h"
 #include "platform/user/wm_testing.h"
 
@@ -23,6 +24,7 @@ LRESULT desktopProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_BACKGROUND));
     FillRect(HDC(wParam), &rc, brush);
     DeleteObject(brush);
+    paintWallpaper(HDC(wParam));
     return 1;
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
@@ -86,13 +88,14 @@ void ensureInit() {
   State& s = state();
   if (s.ready) return;
   s.ready = true;
-  int w = 1024, h = 768;
-  if (const auto* d = backend::current().display) {
+  const host::HostConfig& host = host::activeConfig();
+  int w = host.screenWidth, h = host.screenHeight;
+  if (const auto* d = backend::current().display) {  // the program opened it at the host size
     w = d->width();
     h = d->height();
   }
   s.screen = gdi::Surface(w, h, 0);
-  gdi::setScreenSurface(&s.screen, 16);
+  gdi::setScreenSurface(&s.screen, host.colors);
   s.desktop = makeDesktop(s);
   s.cursor = POINT{int16_t(w / 2), int16_t(h / 2)};
 }
@@ -801,6 +804,7 @@ void resetForTests() {
   s.lastDownMsg = 0;
   s.dirty.clear();
   s.registeredMessages.clear();
+  s.wallpaper.reset();
   s.nextTimerId = 1;
   s.cursorShow = 0;
   gdi::setScreenSurface(nullptr, 16);

@@ -7,6 +7,8 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,9 @@ struct State {
   uint8_t lastKeyChar = 0;
   bool lastKeyHasChar = false;
 
+  std::optional<gdi::Surface> wallpaper;
+  bool tileWallpaper = false;
+
   std::vector<gdi::Rect> dirty;  // screen areas drawn since the last present
   std::vector<w16::HDC> openDCs;
 };
@@ -151,6 +156,10 @@ void resetHooks();
 // The plain frame and caption of DefWindowProc.
 void ncCalcSize(const Window* w, gdi::Rect& rect);
 void ncPaint(Window* w);
+
+// The desktop wallpaper (wallpaper.cpp).
+std::optional<gdi::Surface> decodeBmp(std::span<const uint8_t> file);  // uncompressed BMP, validated
+void paintWallpaper(w16::HDC dc);
 
 w16::LRESULT send(Window* w, w16::UINT msg, w16::WPARAM wParam, w16::LPARAM lParam);
 
