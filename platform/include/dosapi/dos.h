@@ -223,20 +223,35 @@ enum : uint8_t {
   kAttrDirectory = 0x10, kAttrArchive = 0x20,
 };
 
-Result<Handle> createFile(std::string_view path, uint8_t attributes);      // 3Ch
-Result<Handle> openFile(std::string_view path, uint8_t mode);              // 3Dh
-Status closeFile(Handle handle);                                           // 3Eh
-Result<uint32_t> readFile(Handle handle, void* buffer, uint32_t count);    // 3Fh
-Result<uint32_t> writeFile(Handle handle, const void* buffer, uint32_t count);  // 40h; 0 truncates
-Result<uint32_t> seekFile(Handle handle, int32_t offset, uint8_t origin);  // 42h
-Result<Handle> duplicateHandle(Handle handle);                             // 45h
+// Paths are DOS paths (see resolvePath); handles are the lowest free of 0-254 (0-4 are
+// CON, CON, CON, AUX, PRN); 4 when none is free. Share checks give 32.
+// 3Ch: creates or truncates, read/write in compatibility mode; 5 over a read-only file.
+Result<Handle> createFile(std::string_view path, uint8_t attributes);
+// 3Dh: mode = access (0 read, 1 write, 2 both) | sharing (0x00 compatibility, 0x10 deny
+// all, 0x20 deny write, 0x30 deny read, 0x40 deny none); 12 for other modes.
+Result<Handle> openFile(std::string_view path, uint8_t mode);
+Status closeFile(Handle handle);  // 3Eh: releases the locks of its description when the last handle goes
+// 3Fh: reads up to count bytes (fewer at the end, 0 there); 5 on a write-only handle.
+Result<uint32_t> readFile(Handle handle, void* buffer, uint32_t count);
+// 40h: a full disk gives a short count, not an error; count 0 sets the length to the position.
+Result<uint32_t> writeFile(Handle handle, const void* buffer, uint32_t count);
+// 42h: origin 0 takes offset as unsigned, 1 and 2 as signed; past the end is allowed,
+// before the start or beyond 32 bits gives 87.
+Result<uint32_t> seekFile(Handle handle, int32_t offset, uint8_t origin);
+Result<Handle> duplicateHandle(Handle handle);                             // 45h: shares position and locks
 Result<Handle> createNewFile(std::string_view path, uint8_t attributes);   // 5Bh; 80 if it exists
 struct TempFile { Handle handle; std::string path; };
-Result<TempFile> createTempFile(std::string_view directory, uint8_t attributes);  // 5Ah
+// 5Ah: a new file with a unique 8-hex-digit name in `directory` ("X:\DIR\" or "X:\DIR").
+Result<TempFile> createTempFile(std::string_view directory, uint8_t attributes);
 enum : uint8_t { kActionOpen = 0x01, kActionReplace = 0x02, kActionCreate = 0x10 };
 struct ExtendedOpen { Handle handle; uint8_t actionTaken; };  // 1 opened, 2 created, 3 replaced
+// 6Ch: action low nibble when the file exists (0 fail with 80, 1 open, 2 replace), high
+// nibble when it does not (0 fail with 2, 1 create); 87 for other actions.
 Result<ExtendedOpen> extendedOpen(std::string_view path, uint8_t mode, uint8_t attributes,
-                                  uint8_t action);             // 6Ch
+                                  uint8_t action);
+// 5Ch: an OFD lock, conflicting with every other description in any process (33). A range
+// overlapping one of the handle's own is 33; unlock needs the exact range (else 33);
+// length 0 is 1; with SHARE off every call is 1.
 Status lockRegion(Handle handle, uint32_t offset, uint32_t length);    // 5Ch AL=0
 Status unlockRegion(Handle handle, uint32_t offset, uint32_t length);  // 5Ch AL=1
 Status commitFile(Handle handle);                                      // 68h: fsync, keeps locks
@@ -249,10 +264,14 @@ void setDeviceSink(std::string_view device, DeviceSink sink);
 
 // ---- File and directory services ----------------------------------------------------------
 
-Status deleteFile(std::string_view path);                               // 41h
-Status renameFile(std::string_view from, std::string_view to);          // 56h
-Result<uint8_t> getAttributes(std::string_view path);                   // 4300h
-Status setAttributes(std::string_view path, uint8_t attributes);        // 4301h
+Status deleteFile(std::string_view path);  // 41h: 5 for read-only files, directories, devices
+// 56h: moves within one drive (17 across drives); 5 when the target exists.
+Status renameFile(std::string_view from, std::string_view to);
+// 4300h/4301h: read-only is the owner's write bit; hidden, system and archive live in
+// user.DOSATTRIB (without extended attributes they read 0, 0, 1 and setting them is
+// accepted without effect); 5 when asked to set directory or volume bits.
+Result<uint8_t> getAttributes(std::string_view path);
+Status setAttributes(std::string_view path, uint8_t attributes);
 struct FileStamp { uint16_t time = 0, date = 0; };                      // DOS words
 Result<FileStamp> getFileStamp(Handle handle);                          // 5700h
 Status setFileStamp(Handle handle, FileStamp stamp);                    // 5701h
@@ -264,14 +283,17 @@ struct FindEntry {
   uint32_t size = 0;
   std::string name;  // "NAME.EXT"
 };
-Result<FindEntry> findFirst(std::string_view pattern, uint8_t attributes);  // 4Eh, into the DTA
-Result<FindEntry> findNext();                                               // 4Fh, from the DTA
+// 4Eh/4Fh: entries in byte order of their 8.3 names, "." and ".." first in subdirectories;
+// hidden, system and directories only when the mask has them; 08h alone finds the label
+// in the root; 18 at the end. The search state lives in the current context's DTA.
+Result<FindEntry> findFirst(std::string_view pattern, uint8_t attributes);
+Result<FindEntry> findNext();
 FindEntry decodeFindData(const uint8_t* dta);
 Result<std::string> volumeLabel(int drive);  // extended-FCB search 11h with attribute 08h
 
-Status makeDirectory(std::string_view path);    // 39h
-Status removeDirectory(std::string_view path);  // 3Ah
-Status changeDirectory(std::string_view path);  // 3Bh
+Status makeDirectory(std::string_view path);    // 39h: 5 when the name exists
+Status removeDirectory(std::string_view path);  // 3Ah: 5 when not empty, 16 for a current directory
+Status changeDirectory(std::string_view path);  // 3Bh: the context's directory of that drive
 Result<std::string> currentDirectory(int drive);  // 47h: drive 0 = current, 1 = A; no "X:\"
 
 // ---- Drive services -----------------------------------------------------------------------
@@ -296,7 +318,8 @@ bool isCdRom(int drive);
 // Absolute read (int 25h) of one sector, used as a drive-ready test: 21 without media.
 Status absoluteRead(int drive, uint32_t sector, void* buffer512);
 
-// Forgets every open handle (tests, and the first call in a forked child; see dos.cpp).
+// Closes every open handle and clears the device recordings (tests). A forked child
+// starts with a table of its own at its first call.
 void resetHandles();
 
 }  // namespace dos
