@@ -85,6 +85,8 @@ enum class ScriptError : uint16_t {
 }
 
 // Errors with bit 0x80 are the ones a continuation line can resolve.
-[[nodiscard]] constexpr bool IsContinuableError(uint16_t code) { return (code & 0x80) != 0; }
+[[nodiscard]] constexpr bool IsContinuableError(uint16_t code) {
+  return (code & 0x80) != 0;
+}
 
 }  // namespace script

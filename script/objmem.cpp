@@ -22,7 +22,9 @@ namespace script {
 namespace {
 
 constexpr size_t kAlign = 8;
-constexpr size_t roundUp(size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
+constexpr size_t roundUp(size_t n) {
+  return (n + kAlign - 1) & ~(kAlign - 1);
+}
 
 bool inRange(const void* p, const std::byte* base, size_t size) {
   auto* b = static_cast<const std::byte*>(p);
@@ -132,12 +134,11 @@ class Collector {
         break;
       case kTypeCodeBlock: {
         if (owned && !done(cell->payload.bytes))
-          cell->payload.bytes = reinterpret_cast<std::byte*>(
-              copyBytes(cell->payload.bytes, ExprCodeSize(cell->payload.bytes)));
+          cell->payload.bytes =
+              reinterpret_cast<std::byte*>(copyBytes(cell->payload.bytes, ExprCodeSize(cell->payload.bytes)));
         if (cell->aux.captures != nullptr && !done(cell->aux.captures)) {
           uint16_t n = ExprCodeLocalCount(cell->payload.bytes);
-          auto** copy = reinterpret_cast<ValueCell**>(
-              copyBytes(cell->aux.captures, n * sizeof(ValueCell*)));
+          auto** copy = reinterpret_cast<ValueCell**>(copyBytes(cell->aux.captures, n * sizeof(ValueCell*)));
           for (uint16_t i = 0; i < n; ++i) copy[i] = evacuate(copy[i]);
           cell->aux.captures = copy;
         }
@@ -162,8 +163,9 @@ class Collector {
   bool overflowed_ = false;
 };
 
-template <typename Visit>
-void forEachRoot(Engine& engine, Visit&& visitInPlace, auto&& visitMovable) {
+// Calls visitInPlace for each root cell that stays where it is (stacks, registers, grips)
+// and visitMovable for each root pointer to a cell in object memory (variables, statics).
+void forEachRoot(Engine& engine, auto&& visitInPlace, auto&& visitMovable) {
   if (engine.stack != nullptr)
     for (uint16_t i = 0; i < engine.depth && i < kValueStackCells; ++i) visitInPlace(&engine.stack[i]);
   visitInPlace(&engine.result);

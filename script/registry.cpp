@@ -18,7 +18,9 @@ namespace {
 bool isPlainLetter(char c) {
   return c == 'I' || c == 'U' || c == 'L' || c == 'D' || c == 'C' || c == 'O' || c == 'V' || c == '*';
 }
-bool countsAsParameter(char c) { return isPlainLetter(c) && c != '*'; }
+bool countsAsParameter(char c) {
+  return isPlainLetter(c) && c != '*';
+}
 
 struct ParsedSignature {
   std::vector<char> letters;
@@ -112,11 +114,20 @@ uint32_t truncatedValue(double v) {
 
 bool numericValue(const ValueCell& v, uint32_t& out) {
   switch (BaseType(v)) {
-    case kTypeNil: out = 0; return true;
-    case kTypeLong: out = static_cast<uint32_t>(v.payload.integer); return true;
-    case kTypeString: out = decimalValue(v.payload.text); return true;
-    case kTypeDouble: out = truncatedValue(v.payload.real); return true;
-    default: return false;
+    case kTypeNil:
+      out = 0;
+      return true;
+    case kTypeLong:
+      out = static_cast<uint32_t>(v.payload.integer);
+      return true;
+    case kTypeString:
+      out = decimalValue(v.payload.text);
+      return true;
+    case kTypeDouble:
+      out = truncatedValue(v.payload.real);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -124,10 +135,18 @@ bool numericValue(const ValueCell& v, uint32_t& out) {
 bool sizeFromArgument(Engine& engine, uint16_t position, size_t& size) {
   const ValueCell* arg = GetArgument(engine, position);
   switch (BaseType(*arg)) {
-    case kTypeString: size = arg->length; return true;
-    case kTypeLong: size = arg->payload.integer < 0 ? 0 : static_cast<size_t>(arg->payload.integer); return true;
-    case kTypeDouble: size = arg->payload.real < 0 ? 0 : static_cast<size_t>(std::fmin(arg->payload.real, 1e9)); return true;
-    default: size = 0; return true;
+    case kTypeString:
+      size = arg->length;
+      return true;
+    case kTypeLong:
+      size = arg->payload.integer < 0 ? 0 : static_cast<size_t>(arg->payload.integer);
+      return true;
+    case kTypeDouble:
+      size = arg->payload.real < 0 ? 0 : static_cast<size_t>(std::fmin(arg->payload.real, 1e9));
+      return true;
+    default:
+      size = 0;
+      return true;
   }
 }
 
@@ -282,13 +301,16 @@ int CallBuiltin(Engine& engine, uint16_t slot, uint16_t argumentCount) {
           machine.integer = static_cast<int32_t>(number32);
           break;
         case 'D':
-          if (type == kTypeLong) machine.real = arg->payload.integer;
-          else if (type == kTypeDouble) machine.real = arg->payload.real;
+          if (type == kTypeLong)
+            machine.real = arg->payload.integer;
+          else if (type == kTypeDouble)
+            machine.real = arg->payload.real;
           else if (type == kTypeString) {
             const char* text = arg->payload.text;
             while (*text == ' ' || *text == '\t') ++text;
             machine.real = std::strtod(text, nullptr);
-          } else return failInvalid(engine);
+          } else
+            return failInvalid(engine);
           break;
         case 'C':
         case 'O': {
@@ -318,9 +340,15 @@ int CallBuiltin(Engine& engine, uint16_t slot, uint16_t argumentCount) {
   if (letter == '*') return 1;
   engine.result = NilValue();
   switch (letter) {
-    case 'I': engine.result = LongValue(static_cast<int16_t>(returned.integer)); break;
-    case 'U': engine.result = LongValue(static_cast<uint16_t>(returned.integer)); break;
-    case 'L': engine.result = LongValue(returned.integer); break;
+    case 'I':
+      engine.result = LongValue(static_cast<int16_t>(returned.integer));
+      break;
+    case 'U':
+      engine.result = LongValue(static_cast<uint16_t>(returned.integer));
+      break;
+    case 'L':
+      engine.result = LongValue(returned.integer);
+      break;
     case 'D': {
       double v = returned.real;
       if (std::trunc(v) == v && v > -2147483648.0 && v < 2147483647.0)
@@ -375,10 +403,18 @@ bool SignatureFitsRoutine(std::string_view signature, const MachineKind* paramet
     char letter = parsed.letters[k];
     if (letter == '%') return (parsed.flags[k] & kItemLength) ? MachineKind::None : MachineKind::Text;
     switch (letter) {
-      case 'I': case 'U': case 'L': case '*': return MachineKind::Integer;
-      case 'D': return MachineKind::Real;
-      case 'C': case 'O': return MachineKind::Text;
-      default: return MachineKind::None;  // V
+      case 'I':
+      case 'U':
+      case 'L':
+      case '*':
+        return MachineKind::Integer;
+      case 'D':
+        return MachineKind::Real;
+      case 'C':
+      case 'O':
+        return MachineKind::Text;
+      default:
+        return MachineKind::None;  // V
     }
   };
   // Machine arguments in order: one per item, none for V and %L; a leading `*` is all.
@@ -402,7 +438,9 @@ bool SignatureFitsRoutine(std::string_view signature, const MachineKind* paramet
 
 namespace {
 
-int16_t omCollectRoutine(Engine& engine) { return static_cast<int16_t>(OMCOLLECT(engine)); }
+int16_t omCollectRoutine(Engine& engine) {
+  return static_cast<int16_t>(OMCOLLECT(engine));
+}
 
 int32_t memoryRoutine(Engine& engine, int16_t mode) {
   if (mode != 0 && mode != 1) return mode;

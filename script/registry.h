@@ -19,13 +19,13 @@ struct Engine;
 
 // Per-item flags of a signature.
 enum SignatureFlag : uint8_t {
-  kItemKindC = 0x01,       // buffer holding a copy of a string argument
-  kItemKindStar = 0x02,    // fixed-size buffer
-  kItemNoKind = 0x04,      // buffer sized by an argument
-  kItemLowerCase = 0x08,   // "%b"/"%l": takes no script argument of its own
-  kItemLength = 0x10,      // "%L"/"%l": passes nothing
+  kItemKindC = 0x01,      // buffer holding a copy of a string argument
+  kItemKindStar = 0x02,   // fixed-size buffer
+  kItemNoKind = 0x04,     // buffer sized by an argument
+  kItemLowerCase = 0x08,  // "%b"/"%l": takes no script argument of its own
+  kItemLength = 0x10,     // "%L"/"%l": passes nothing
   kItemBuffer = 0x20,
-  kItemKindS = 0x40,       // result: the text in another item's buffer (0: the returned text)
+  kItemKindS = 0x40,  // result: the text in another item's buffer (0: the returned text)
 };
 
 inline constexpr size_t kMaxSignatureItems = 32;
@@ -61,11 +61,11 @@ enum class CallConvention : uint8_t {
 
 struct BuiltinRecord {
   BuiltinRoutine routine = nullptr;
-  std::vector<char> letters;       // one per item ('%' for a buffer or %L item), then NUL
-  std::vector<uint8_t> flags;      // one per item
-  std::vector<uint16_t> numbers;   // one per item
+  std::vector<char> letters;      // one per item ('%' for a buffer or %L item), then NUL
+  std::vector<uint8_t> flags;     // one per item
+  std::vector<uint16_t> numbers;  // one per item
   CallConvention convention = CallConvention::Program;
-  uint16_t module = 0;             // library handle, 0 for the program's routines
+  uint16_t module = 0;  // library handle, 0 for the program's routines
 };
 
 // 1 when registered or already defined (the first registration wins); 0 when the
@@ -98,21 +98,31 @@ namespace detail {
 
 template <typename T>
 T readArg(const MachineArg& a) {
-  if constexpr (std::is_same_v<T, int16_t>) return static_cast<int16_t>(a.integer);
-  else if constexpr (std::is_same_v<T, uint16_t>) return static_cast<uint16_t>(a.integer);
-  else if constexpr (std::is_same_v<T, int32_t>) return a.integer;
-  else if constexpr (std::is_same_v<T, double>) return a.real;
-  else if constexpr (std::is_same_v<T, char*> || std::is_same_v<T, const char*>) return a.text;
-  else static_assert(sizeof(T) == 0, "unsupported built-in parameter type");
+  if constexpr (std::is_same_v<T, int16_t>)
+    return static_cast<int16_t>(a.integer);
+  else if constexpr (std::is_same_v<T, uint16_t>)
+    return static_cast<uint16_t>(a.integer);
+  else if constexpr (std::is_same_v<T, int32_t>)
+    return a.integer;
+  else if constexpr (std::is_same_v<T, double>)
+    return a.real;
+  else if constexpr (std::is_same_v<T, char*> || std::is_same_v<T, const char*>)
+    return a.text;
+  else
+    static_assert(sizeof(T) == 0, "unsupported built-in parameter type");
 }
 
 template <typename R>
 RoutineResult makeResult(R value) {
   RoutineResult r;
-  if constexpr (std::is_same_v<R, double>) r.real = value;
-  else if constexpr (std::is_same_v<R, char*> || std::is_same_v<R, const char*>) r.text = const_cast<char*>(value);
-  else if constexpr (std::is_integral_v<R>) r.integer = static_cast<int32_t>(value);
-  else static_assert(sizeof(R) == 0, "unsupported built-in result type");
+  if constexpr (std::is_same_v<R, double>)
+    r.real = value;
+  else if constexpr (std::is_same_v<R, char*> || std::is_same_v<R, const char*>)
+    r.text = const_cast<char*>(value);
+  else if constexpr (std::is_integral_v<R>)
+    r.integer = static_cast<int32_t>(value);
+  else
+    static_assert(sizeof(R) == 0, "unsupported built-in result type");
   return r;
 }
 
@@ -166,10 +176,14 @@ namespace detail {
 
 template <typename T>
 constexpr MachineKind kindOf() {
-  if constexpr (std::is_void_v<T>) return MachineKind::None;
-  else if constexpr (std::is_same_v<T, double>) return MachineKind::Real;
-  else if constexpr (std::is_pointer_v<T>) return MachineKind::Text;
-  else return MachineKind::Integer;
+  if constexpr (std::is_void_v<T>)
+    return MachineKind::None;
+  else if constexpr (std::is_same_v<T, double>)
+    return MachineKind::Real;
+  else if constexpr (std::is_pointer_v<T>)
+    return MachineKind::Text;
+  else
+    return MachineKind::Integer;
 }
 
 template <typename R, typename... A>

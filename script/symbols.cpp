@@ -7,7 +7,9 @@
 namespace script {
 namespace {
 
-char foldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char foldCase(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 uint16_t signedChar(char c) {
   return static_cast<uint16_t>(static_cast<int16_t>(static_cast<int8_t>(c)));
@@ -17,10 +19,12 @@ bool validSlot(const NameTable& table, uint16_t slot) {
   return slot != 0 && slot <= table.capacity && table.slots[slot - 1].state == SlotState::InUse;
 }
 
-bool visibleTo(const SymbolSlot& s, uint32_t owner) { return s.owner == 0 || s.owner == owner; }
+bool visibleTo(const SymbolSlot& s, uint32_t owner) {
+  return s.owner == 0 || s.owner == owner;
+}
 
-uint16_t fillSlot(NameTable& table, uint16_t slot, std::string_view name, uint8_t kind,
-                  uint16_t value, void* data, uint32_t owner) {
+uint16_t fillSlot(NameTable& table, uint16_t slot, std::string_view name, uint8_t kind, uint16_t value,
+                  void* data, uint32_t owner) {
   std::unique_ptr<char[]> copy(new (std::nothrow) char[name.size() + 1]);
   if (!copy) return 0;
   std::memcpy(copy.get(), name.data(), name.size());
@@ -84,8 +88,8 @@ uint16_t FindFreeSymbolSlot(const NameTable& table, std::string_view name) {
   return 0;
 }
 
-uint16_t AddSymbol(NameTable& table, std::string_view name, uint8_t kind, uint16_t value,
-                   void* data, uint32_t owner) {
+uint16_t AddSymbol(NameTable& table, std::string_view name, uint8_t kind, uint16_t value, void* data,
+                   uint32_t owner) {
   uint16_t slot = FindFreeSymbolSlot(table, name);
   if (slot == 0) return 0;
   return fillSlot(table, slot, name, kind, value, data, owner);
@@ -105,8 +109,7 @@ uint16_t LookupSymbol(const NameTable& table, std::string_view name, uint32_t ow
   return 0;
 }
 
-uint16_t LookupNextSymbol(const NameTable& table, std::string_view name, uint16_t afterSlot,
-                          uint32_t owner) {
+uint16_t LookupNextSymbol(const NameTable& table, std::string_view name, uint16_t afterSlot, uint32_t owner) {
   if (afterSlot == 0 || afterSlot > table.capacity) return 0;
   for (uint32_t slot = afterSlot + 1u; slot <= table.capacity; ++slot) {
     const SymbolSlot& s = table.slots[slot - 1];
@@ -116,14 +119,14 @@ uint16_t LookupNextSymbol(const NameTable& table, std::string_view name, uint16_
   return 0;
 }
 
-uint16_t AddSymbolIfAbsent(NameTable& table, std::string_view name, uint8_t kind, uint16_t value,
-                           void* data, uint32_t owner) {
+uint16_t AddSymbolIfAbsent(NameTable& table, std::string_view name, uint8_t kind, uint16_t value, void* data,
+                           uint32_t owner) {
   if (uint16_t found = LookupSymbol(table, name, owner)) return found;
   return AddSymbol(table, name, kind, value, data, owner);
 }
 
-uint16_t DefineSymbol(NameTable& table, std::string_view name, uint8_t kind, uint16_t value,
-                      void* data, uint32_t owner) {
+uint16_t DefineSymbol(NameTable& table, std::string_view name, uint8_t kind, uint16_t value, void* data,
+                      uint32_t owner) {
   if (uint16_t found = LookupSymbol(table, name, owner)) {
     SymbolSlot& s = table.slots[found - 1];
     s.kind = kind;

@@ -11,8 +11,8 @@ namespace script {
 
 // Kinds of symbol a slot can hold.
 enum SymbolKind : uint8_t {
-  kSymbolAlias = 0,          // work-area alias written before `->`; owner 0
-  kSymbolForward = 3,        // called name not (yet) defined
+  kSymbolAlias = 0,    // work-area alias written before `->`; owner 0
+  kSymbolForward = 3,  // called name not (yet) defined
   kSymbolPublicFunction = 'A',
   kSymbolPrivateFunction = 'B',
   kSymbolBuiltin = 'C',
@@ -50,20 +50,20 @@ int FreeNameTable(NameTable& table);
 // First slot in probe order that is unused or released; 0 when every slot is in use.
 [[nodiscard]] uint16_t FindFreeSymbolSlot(const NameTable& table, std::string_view name);
 // Fills a free slot without looking for duplicates; 0 when the table is full.
-uint16_t AddSymbol(NameTable& table, std::string_view name, uint8_t kind, uint16_t value,
-                   void* data, uint32_t owner);
+uint16_t AddSymbol(NameTable& table, std::string_view name, uint8_t kind, uint16_t value, void* data,
+                   uint32_t owner);
 // First in-use slot in probe order visible to `owner` whose name matches ignoring case; 0 if none.
 [[nodiscard]] uint16_t LookupSymbol(const NameTable& table, std::string_view name, uint32_t owner);
 // Next matching visible slot after `afterSlot` in slot-number order (no wrap); 0 if none.
-[[nodiscard]] uint16_t LookupNextSymbol(const NameTable& table, std::string_view name,
-                                        uint16_t afterSlot, uint32_t owner);
+[[nodiscard]] uint16_t LookupNextSymbol(const NameTable& table, std::string_view name, uint16_t afterSlot,
+                                        uint32_t owner);
 // The slot LookupSymbol finds (unchanged), else a new slot; 0 when the table is full.
-uint16_t AddSymbolIfAbsent(NameTable& table, std::string_view name, uint8_t kind, uint16_t value,
-                           void* data, uint32_t owner);
+uint16_t AddSymbolIfAbsent(NameTable& table, std::string_view name, uint8_t kind, uint16_t value, void* data,
+                           uint32_t owner);
 // Replaces kind, value and data of the slot LookupSymbol finds (name and owner stay),
 // else adds a new slot; 0 when the table is full.
-uint16_t DefineSymbol(NameTable& table, std::string_view name, uint8_t kind, uint16_t value,
-                      void* data, uint32_t owner);
+uint16_t DefineSymbol(NameTable& table, std::string_view name, uint8_t kind, uint16_t value, void* data,
+                      uint32_t owner);
 
 // Fields of an in-use slot; null or 0 for slot 0, a slot beyond the capacity or one not in use.
 [[nodiscard]] const char* GetSymbolName(const NameTable& table, uint16_t slot);

@@ -18,7 +18,9 @@ constexpr size_t kExprCodeLength = 4;
 constexpr size_t kExprCodeOffset = 6;
 constexpr size_t kExprHeaderSize = 8;
 
-base::ConstBytes header(const std::byte* exprCode) { return {exprCode, kExprHeaderSize}; }
+base::ConstBytes header(const std::byte* exprCode) {
+  return {exprCode, kExprHeaderSize};
+}
 
 }  // namespace
 
@@ -48,8 +50,7 @@ size_t ExprCodeSize(const std::byte* exprCode) {
          base::getU16(header(exprCode), kExprCodeLength);
 }
 
-ValueCell* CopyValueInto(Engine& engine, ValueCell* destination, const ValueCell* source,
-                         bool* failedOut) {
+ValueCell* CopyValueInto(Engine& engine, ValueCell* destination, const ValueCell* source, bool* failedOut) {
   // The copy is built in one grip and the destination is held through a reference in
   // another, so a collection during any allocation below updates both.
   GripGuard copy(engine, *source);

@@ -12,20 +12,20 @@ struct Engine;
 
 enum ValueType : uint8_t {
   kTypeNil = 0,
-  kTypeLong = 1,         // payload.integer (logical values are 1 and 0)
-  kTypeString = 2,       // payload.text, NUL-terminated; length = bytes without the NUL
-  kTypeDouble = 3,       // payload.real
-  kTypeLocalRef = 4,     // length = the local's number in the running frame
-  kTypeFieldRef = 5,     // aux.text = alias (its length in length), payload.text = field name
-  kTypeArray = 6,        // payload.cell = first element node, or null when empty
-  kTypeNode = 7,         // array node: length = index, payload.cell = element, aux.cell = next node
-  kTypeCodeBlock = 8,    // payload.bytes = its ExprCode; aux.captures = one cell pointer per local
-  kTypeReference = 9,    // payload.cell = the cell referred to
-  kTypeFrameMarker = 13, // binding = argument count, length = frame base, aux.number = depth,
-                         // payload.integer = slot of the called function
-  kTypeElementExpr = 14, // array-constant element compiled as an expression
-  kTypeForwarded = 16,   // moved by the collector: payload.cell = the new place
-  kTypeSymbol = 19,      // payload.integer = a name-table slot number
+  kTypeLong = 1,          // payload.integer (logical values are 1 and 0)
+  kTypeString = 2,        // payload.text, NUL-terminated; length = bytes without the NUL
+  kTypeDouble = 3,        // payload.real
+  kTypeLocalRef = 4,      // length = the local's number in the running frame
+  kTypeFieldRef = 5,      // aux.text = alias (its length in length), payload.text = field name
+  kTypeArray = 6,         // payload.cell = first element node, or null when empty
+  kTypeNode = 7,          // array node: length = index, payload.cell = element, aux.cell = next node
+  kTypeCodeBlock = 8,     // payload.bytes = its ExprCode; aux.captures = one cell pointer per local
+  kTypeReference = 9,     // payload.cell = the cell referred to
+  kTypeFrameMarker = 13,  // binding = argument count, length = frame base, aux.number = depth,
+                          // payload.integer = slot of the called function
+  kTypeElementExpr = 14,  // array-constant element compiled as an expression
+  kTypeForwarded = 16,    // moved by the collector: payload.cell = the new place
+  kTypeSymbol = 19,       // payload.integer = a name-table slot number
 };
 
 // Type-byte flag: the payload belongs to someone else (compiled code, program text) and
@@ -35,8 +35,8 @@ inline constexpr uint8_t kNotOwned = 0x80;
 enum Binding : uint8_t {
   kBindingUnknown = 0,  // local not yet examined
   kBindingPlain = 1,
-  kBindingInert = 2,    // expression-evaluator locals: reads give NIL, writes are dropped
-  kBindingField = 3,    // bound to the field of the same name in the current work area
+  kBindingInert = 2,  // expression-evaluator locals: reads give NIL, writes are dropped
+  kBindingField = 3,  // bound to the field of the same name in the current work area
 };
 
 struct ValueCell;
@@ -70,11 +70,17 @@ static_assert(sizeof(ValueCell) == 24, "a value cell is three words");
 
 inline constexpr uint16_t kValueStackCells = 256;
 
-[[nodiscard]] inline uint8_t BaseType(const ValueCell& cell) { return cell.type & 0x7F; }
-[[nodiscard]] inline bool OwnsPayload(const ValueCell& cell) { return (cell.type & kNotOwned) == 0; }
+[[nodiscard]] inline uint8_t BaseType(const ValueCell& cell) {
+  return cell.type & 0x7F;
+}
+[[nodiscard]] inline bool OwnsPayload(const ValueCell& cell) {
+  return (cell.type & kNotOwned) == 0;
+}
 
 // Cell builders (binding 1, owned unless stated).
-inline ValueCell NilValue() { return ValueCell{}; }
+inline ValueCell NilValue() {
+  return ValueCell{};
+}
 inline ValueCell LongValue(int32_t v) {
   ValueCell c;
   c.type = kTypeLong;

@@ -51,7 +51,9 @@ int InitGlobalVars(Engine& engine) {
   return engine.globals.entries ? 1 : 0;
 }
 
-void FreeGlobalVars(Engine& engine) { engine.globals.entries.reset(); }
+void FreeGlobalVars(Engine& engine) {
+  engine.globals.entries.reset();
+}
 
 ValueCell* LookupGlobalVar(Engine& engine, std::string_view name, uint8_t kind) {
   GlobalVar* entries = engine.globals.entries.get();
@@ -122,8 +124,8 @@ const char* LocalName(const std::byte* block, uint16_t index) {
   return name;
 }
 
-ValueCell* ReadLocalSlot(Engine& engine, const std::byte* localNames, uint16_t number,
-                         uint16_t frameBase, bool followAll) {
+ValueCell* ReadLocalSlot(Engine& engine, const std::byte* localNames, uint16_t number, uint16_t frameBase,
+                         bool followAll) {
   ValueCell* cell = frameCell(engine, number, frameBase);
   if (!cell) {
     SetScriptError(engine, ScriptError::InvalidArrayIndex);
@@ -132,8 +134,7 @@ ValueCell* ReadLocalSlot(Engine& engine, const std::byte* localNames, uint16_t n
   if (followAll) {
     cell = FollowReferences(cell);
   } else {
-    while (cell->type == kTypeReference && cell->payload.cell &&
-           BaseType(*cell->payload.cell) != kTypeArray)
+    while (cell->type == kTypeReference && cell->payload.cell && BaseType(*cell->payload.cell) != kTypeArray)
       cell = cell->payload.cell;
   }
   if (!cell) return scratchNil(engine);
@@ -178,8 +179,8 @@ int StoreValue(Engine& engine, ValueCell* destination, const ValueCell* value) {
   return failed ? 0 : 1;
 }
 
-int WriteLocalSlot(Engine& engine, const std::byte* localNames, uint16_t number,
-                   uint16_t frameBase, const ValueCell* value) {
+int WriteLocalSlot(Engine& engine, const std::byte* localNames, uint16_t number, uint16_t frameBase,
+                   const ValueCell* value) {
   ValueCell* cell = frameCell(engine, number, frameBase);
   if (!cell) {
     SetScriptError(engine, ScriptError::InvalidArrayIndex);

@@ -42,8 +42,8 @@ struct GlobalVarTable {
 // A defined script unit (kinds 'A' and 'B' of the name table point at one).
 struct FunctionRecord {
   uint16_t slot = 0;
-  std::unique_ptr<std::byte[]> localNames;          // local-name block (ExprCode header shape)
-  std::unique_ptr<ValueCell*[]> persistentCells;    // one per local; STATIC/GLOBAL cells or null
+  std::unique_ptr<std::byte[]> localNames;        // local-name block (ExprCode header shape)
+  std::unique_ptr<ValueCell*[]> persistentCells;  // one per local; STATIC/GLOBAL cells or null
   std::unique_ptr<std::byte[]> procCode;
   const char* moduleName = nullptr;  // not owned
   uint8_t parameterCount = 0;
@@ -81,12 +81,12 @@ int ReleaseOwnerVariables(Engine& engine, uint32_t owner);
 // The cell that holds local `number` of the frame at `frameBase`: references followed
 // (all with `followAll`, else owned ones not leading to an array); a field-bound local reads
 // the field into a fresh cell. Null with an error set (46, 1, or 34 for a bad slot).
-[[nodiscard]] ValueCell* ReadLocalSlot(Engine& engine, const std::byte* localNames,
-                                       uint16_t number, uint16_t frameBase, bool followAll);
+[[nodiscard]] ValueCell* ReadLocalSlot(Engine& engine, const std::byte* localNames, uint16_t number,
+                                       uint16_t frameBase, bool followAll);
 // Stores `value` into local `number` (through references, into a bound field). 1, or 0 with
 // an error set.
-int WriteLocalSlot(Engine& engine, const std::byte* localNames, uint16_t number,
-                   uint16_t frameBase, const ValueCell* value);
+int WriteLocalSlot(Engine& engine, const std::byte* localNames, uint16_t number, uint16_t frameBase,
+                   const ValueCell* value);
 // Assignment into a plain cell: arrays are shared; a value that does not own its payload is
 // copied as is into a value-stack cell but given its own copy in any other cell (a GLOBAL,
 // STATIC or array element outlives the compiled code its payload points into).

@@ -1,10 +1,11 @@
 // Error texts: exact system wording (misspellings kept), unknown codes, continuable bit.
+#include "script/errors.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "script/engine.h"
-#include "script/errors.h"
 
 namespace script {
 namespace {

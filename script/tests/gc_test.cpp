@@ -335,7 +335,8 @@ class GcStress : public EngineFixture {
   void compareAll() {
     std::map<ModelArray*, const ValueCell*> seen;
     std::map<const ValueCell*, ModelArray*> reverse;
-    for (int r = 0; r < kGlobals + kGrips; ++r) compare(roots_[r], rootCell(r), seen, reverse, "root " + std::to_string(r));
+    for (int r = 0; r < kGlobals + kGrips; ++r)
+      compare(roots_[r], rootCell(r), seen, reverse, "root " + std::to_string(r));
     EXPECT_EQ(CheckObjectMemory(engine), 1);
   }
 };
@@ -357,7 +358,8 @@ TEST_F(GcStress, RandomGraphMatchesShadowModelAcrossCollections) {
       std::vector<int16_t> path;
       if (randomArrayPath(root, path)) setElement(root, path, static_cast<int16_t>(pick(12) - 3));
     } else if (action < 9) {  // garbage that forces collections inside allocation
-      ASSERT_NE(DupObjectString(engine, std::string(static_cast<size_t>(500 + pick(3000)), 'g').c_str()), nullptr);
+      ASSERT_NE(DupObjectString(engine, std::string(static_cast<size_t>(500 + pick(3000)), 'g').c_str()),
+                nullptr);
     } else {
       ASSERT_EQ(OMCOLLECT(engine), 1);
       compareAll();

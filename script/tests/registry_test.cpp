@@ -64,9 +64,15 @@ TEST_F(RegistryTest, ArgumentConversionMatrix) {
   ValueCell array;
   array.type = kTypeArray;
   std::vector<std::pair<const char*, ValueCell>> inputs = {
-      {"NIL", NilValue()},           {"70000", LongValue(70000)},  {"-1", LongValue(-1)},
-      {"'  -12abc'", text("  -12abc")}, {"'70000'", text("70000")}, {"3.9", DoubleValue(3.9)},
-      {"-3.9", DoubleValue(-3.9)},   {"5e9", DoubleValue(5e9)},    {"array", array},
+      {"NIL", NilValue()},
+      {"70000", LongValue(70000)},
+      {"-1", LongValue(-1)},
+      {"'  -12abc'", text("  -12abc")},
+      {"'70000'", text("70000")},
+      {"3.9", DoubleValue(3.9)},
+      {"-3.9", DoubleValue(-3.9)},
+      {"5e9", DoubleValue(5e9)},
+      {"array", array},
   };
   struct Row {
     const char* signature;
@@ -288,8 +294,12 @@ TEST_F(RegistryTest, StarResultIsLeftAsTheRoutineSetIt) {
   EXPECT_EQ(engine.result.payload.text[0], 'N');
 }
 
-int16_t firstRoutine() { return 1; }
-int16_t secondRoutine() { return 2; }
+int16_t firstRoutine() {
+  return 1;
+}
+int16_t secondRoutine() {
+  return 2;
+}
 
 TEST_F(RegistryTest, RegistrationRules) {
   EXPECT_EQ(RegisterBuiltin(engine, Routine<&firstRoutine>, "twice", "I"), 1);
@@ -332,7 +342,9 @@ TEST_F(RegistryTest, ArgumentsAndBuffersSurviveACollectionInsideTheRoutine) {
   EXPECT_EQ(CheckObjectMemory(engine), 1);
 }
 
-double half(double v) { return v / 2; }
+double half(double v) {
+  return v / 2;
+}
 void nothing() {}
 
 TEST_F(RegistryTest, TypedRegistrationChecksTheSignature) {

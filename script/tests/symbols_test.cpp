@@ -1,10 +1,10 @@
 // Name table: hash, linear probing with wrap, tombstones, visibility, define-in-place.
+#include "script/symbols.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "script/symbols.h"
 
 namespace script {
 namespace {
@@ -55,7 +55,7 @@ TEST(NameTable, TombstoneKeepsProbeChainAndIsReused) {
   EXPECT_EQ(GetSymbolKind(table, 5), 0);
   EXPECT_EQ(GetSymbolName(table, 5), nullptr);
   EXPECT_EQ(LookupSymbol(table, names[0], 0), 0);
-  EXPECT_EQ(LookupSymbol(table, names[2], 0), 7);  // probed past the tombstone
+  EXPECT_EQ(LookupSymbol(table, names[2], 0), 7);                // probed past the tombstone
   EXPECT_EQ(AddSymbol(table, names[3], 'C', 2, nullptr, 0), 5);  // tombstone reused
   EXPECT_EQ(LookupSymbol(table, names[3], 0), 5);
   EXPECT_EQ(ReleaseSymbol(table, 6), 1);
@@ -79,8 +79,7 @@ TEST(NameTable, CheckerFindsSlotsThatLookupCannotReach) {
 TEST(NameTable, FullTableRefusesInsertAndEndsLookupAfterOneTurn) {
   NameTable table;
   ASSERT_EQ(InitNameTable(table, 5), 1);
-  for (int i = 0; i < 5; ++i)
-    ASSERT_NE(AddSymbol(table, "F" + std::to_string(i), 'A', 0, nullptr, 0), 0);
+  for (int i = 0; i < 5; ++i) ASSERT_NE(AddSymbol(table, "F" + std::to_string(i), 'A', 0, nullptr, 0), 0);
   EXPECT_EQ(FindFreeSymbolSlot(table, "ZZ"), 0);
   EXPECT_EQ(AddSymbol(table, "ZZ", 'A', 0, nullptr, 0), 0);
   EXPECT_EQ(AddSymbolIfAbsent(table, "ZZ", 'A', 0, nullptr, 0), 0);
@@ -115,8 +114,7 @@ TEST(NameTable, OwnersSeeGlobalsAndOwnSymbolsOnly) {
   EXPECT_EQ(LookupSymbol(table, "X", 3), global);
   // Walk every visible definition in slot order.
   std::vector<uint16_t> seen;
-  for (uint16_t s = LookupSymbol(table, "X", 9); s; s = LookupNextSymbol(table, "X", s, 9))
-    seen.push_back(s);
+  for (uint16_t s = LookupSymbol(table, "X", 9); s; s = LookupNextSymbol(table, "X", s, 9)) seen.push_back(s);
   EXPECT_EQ(seen, (std::vector<uint16_t>{global, other}));
 }
 

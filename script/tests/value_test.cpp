@@ -71,7 +71,7 @@ TEST_F(VariablesTest, GlobalAndStaticLookup) {
   ValueCell* s = LookupGlobalVar(engine, "TOTAL", kLocalModuleStatic);
   engine.runningTaskId = 4;
   ValueCell* s4 = LookupGlobalVar(engine, "TOTAL", kLocalModuleStatic);
-  EXPECT_NE(s, s4);  // each task has its own STATIC
+  EXPECT_NE(s, s4);                                                    // each task has its own STATIC
   EXPECT_EQ(LookupGlobalVar(engine, "COUNT", kLocalModuleStatic), g);  // a GLOBAL is seen
   engine.runningTaskId = 3;
   EXPECT_EQ(LookupGlobalVar(engine, "TOTAL", kLocalModuleStatic), s);
