@@ -236,4 +236,56 @@ TEST_F(BlobFieldTest, DamagedBlockLeavesTheFieldAlone) {
   EXPECT_EQ(text(*table, 2), "");
 }
 
+TEST(BlobAndMemoShared, TwoProcessesChangeTheirRecordsWithoutBreakingTheFiles) {
+  testsupport::TempDrive drive;
+  const std::string path = drive.path("BOTH.DB");
+  ASSERT_EQ(createTable(path, {{"NOTE", 'M'}, {"DATA", 'B'}}), 0);
+  {
+    TablePtr table = openTable(path.c_str(), funcky::kOpenReadWriteDenyNone);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(appendRecords(*table, 2), 1);
+  }
+  constexpr int kRounds = 120;
+  // Each process rewrites its own record's memo and blob, with lengths that make blocks
+  // grow, move and be reused; the last round's values are known.
+  auto valueOf = [](int record, int round) {
+    return std::string(static_cast<size_t>(1 + (round * 37 + record * 11) % 300),
+                       static_cast<char>('a' + record)) +
+           std::to_string(round);
+  };
+  auto worker = [&](int record) {
+    return [&, record]() {
+      TablePtr table = openTable(path.c_str(), funcky::kOpenReadWriteDenyNone);
+      if (!table || !table->lock.shared) return false;
+      for (int round = 1; round <= kRounds; ++round) {
+        gotoRecord(*table, record);
+        const std::string value = valueOf(record, round);
+        if (!putField(*table, 1, value.c_str(), kNulTerminated)) return false;
+        if (!putField(*table, 2, value.data(), static_cast<int32_t>(value.size()))) return false;
+        if (!flushTable(*table)) return false;
+      }
+      return closeTable(std::move(table)) == 0;
+    };
+  };
+  const int first = testsupport::startChild(worker(1));
+  const int second = testsupport::startChild(worker(2));
+  ASSERT_EQ(testsupport::waitChild(first), 0);
+  ASSERT_EQ(testsupport::waitChild(second), 0);
+
+  TablePtr table = openTable(path.c_str(), funcky::kOpenReadWriteDenyNone);
+  ASSERT_TRUE(table);
+  EXPECT_EQ(checkBlobFile(table->blob), "");
+  for (int record = 1; record <= 2; ++record) {
+    gotoRecord(*table, record);
+    EXPECT_EQ(text(*table, 1), valueOf(record, kRounds));
+    EXPECT_EQ(text(*table, 2), valueOf(record, kRounds));
+  }
+  // Every memo text got a block of its own: 2 x kRounds texts, each ending with 0x1A 0x1A.
+  const std::vector<unsigned char> memo = hostBytes(drive.hostPath("BOTH.DBT"));
+  int texts = 0;
+  for (size_t block = 512; block + 1 < memo.size(); block += 512)
+    if (memo[block] >= 'b' && memo[block] <= 'c') ++texts;
+  EXPECT_EQ(texts, 2 * kRounds);
+}
+
 }  // namespace
