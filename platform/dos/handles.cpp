@@ -15,6 +15,7 @@
 #include "base/clock.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,7 +76,7 @@ struct Registry {
 };
 
 struct State {
-  pid_t owner = 0;
+  bool ready = false;
   std::array<std::shared_ptr<Description>, kMaxHandles> handles;
   std::map<FileKey, Registry> registries;
   std::map<std::string, std::string> deviceOutput;
@@ -99,17 +100,23 @@ void installStandardHandles(State& s) {
 
 // A forked child (a second workstation in tests) starts with a table of its own: the
 // inherited descriptions belong to the parent.
+bool forkedChild = false;
+
 State& state() {
   static State s;
-  pid_t self = ::getpid();
-  if (s.owner != self) {
+  static const bool watching = [] {
+    ::pthread_atfork(nullptr, nullptr, [] { forkedChild = true; });
+    return true;
+  }();
+  if (!s.ready || forkedChild) {
     for (auto& handle : s.handles) {
       if (handle && handle.use_count() == 1 && handle->fd >= 0) ::close(handle->fd);
       handle.reset();
     }
     for (auto& [key, registry] : s.registries) ::close(registry.fd);
     s.registries.clear();
-    s.owner = self;
+    s.ready = watching;
+    forkedChild = false;
     installStandardHandles(s);
   }
   return s;
