@@ -117,6 +117,9 @@ TEST_F(FileServicesOnDos, ShareOffMakesLocksReportError1) {
   int h = fileCreate(drive.path("S.DAT").c_str(), 0);
   ASSERT_GE(h, 0);
   EXPECT_EQ(shareLoaded(h), 1);
+  dos::setDosVersion(2, 11);  // file sharing came with DOS 3
+  EXPECT_EQ(shareLoaded(h), 0);
+  dos::setDosVersion(6, 22);
   dos::setShareLoaded(false);
   EXPECT_EQ(shareLoaded(h), 0);
   EXPECT_EQ(lockRange(h, 2000001001u, 1, 1), 0);
