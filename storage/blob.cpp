@@ -172,14 +172,14 @@ int32_t storeInNewBlock(BlobFile& blob, const std::byte* data, uint32_t length, 
   return static_cast<int32_t>(at);
 }
 
-bool openedOk(BlobFile& blob, const char* tablePath) {
+bool setBlobPaths(BlobFile& blob, const char* tablePath) {
   return tableformat::siblingPath(tablePath, ".BLB", blob.path, blob.name);
 }
 
 }  // namespace
 
 int createBlobFile(BlobFile& blob, const char* tablePath) {
-  if (!openedOk(blob, tablePath)) return -1;
+  if (!setBlobPaths(blob, tablePath)) return -1;
   const int handle = funcky::fileCreate(blob.path, 0);
   if (handle < 0) return -1;
   std::byte bytes[kNewFileSize] = {};
@@ -202,7 +202,7 @@ int createBlobFile(BlobFile& blob, const char* tablePath) {
 }
 
 int openBlobFile(BlobFile& blob, const char* tablePath, int mode) {
-  if (!openedOk(blob, tablePath)) return -1;
+  if (!setBlobPaths(blob, tablePath)) return -1;
   const int handle = funcky::fileOpen(blob.path, mode);
   if (handle < 0) return -1;
   std::array<std::byte, kFileHeaderSize> header{};
