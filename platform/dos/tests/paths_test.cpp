@@ -43,6 +43,8 @@ TEST_F(Paths, ResolutionTable) {
       {"..\\.\\BAR.TXT", "FOO\\DEEP", "T:\\FOO\\BAR.TXT", "Foo/bar.txt", 0, true},
       {"T:\\..\\..\\FOO\\BAR.TXT", "", "T:\\FOO\\BAR.TXT", "Foo/bar.txt", 0, true},
       {"\\", "FOO", "T:\\", "", 0, true},
+      {".", "FOO", "T:\\FOO", "Foo", 0, true},
+      {"T:", "FOO\\DEEP", "T:\\FOO\\DEEP", "Foo/Deep", 0, true},
       {"T:\\FOO\\LONGNAMEFILE.TEXT", "", "T:\\FOO\\LONGNAME.TEX", "Foo/LONGNAME.TEX", 0, false},
       {"T:\\LONGFILENAME.TXT", "", "T:\\LONGFILE.TXT", "LONGFILE.TXT", 0, false},  // long host name invisible
       {"T:\\A.B.C", "", nullptr, "", 2, false},
