@@ -3,7 +3,9 @@
 // binding of locals, references, inert locals and argument cells.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -236,6 +238,123 @@ TEST_F(VariablesTest, ArgumentsCountFromTheTopAndFollowReferences) {
   EXPECT_EQ(GetArgument(engine, 2)->payload.integer, 2);
   EXPECT_EQ(GetArgument(engine, 3)->type, kTypeNil);
   EXPECT_EQ(GetArgument(engine, 0)->type, kTypeNil);
+}
+
+}  // namespace
+}  // namespace script
+
+namespace script {
+namespace {
+
+char* heapText(const char* s) {
+  char* p = static_cast<char*>(std::malloc(std::strlen(s) + 1));
+  std::strcpy(p, s);
+  return p;
+}
+
+ValueCell* heapCell(const ValueCell& value) {
+  auto* cell = static_cast<ValueCell*>(std::malloc(sizeof(ValueCell)));
+  *cell = value;
+  return cell;
+}
+
+// Compile-time constants live on the heap; releasing them must free every part (the leak
+// checker fails the run otherwise) and must leave values it does not own alone.
+TEST(ReleaseValueTest, FreesHeapConstantsAndLeavesBorrowedOnesAlone) {
+  ValueCell text;
+  text.type = kTypeString;
+  text.payload.text = heapText("constant");
+  text.length = 8;
+  ReleaseValue(&text);
+  EXPECT_EQ(text.type, kTypeNil);
+
+  ValueCell field;
+  field.type = kTypeFieldRef;
+  field.aux.text = heapText("CUST");
+  field.length = 4;
+  field.payload.text = heapText("NAME");
+  ReleaseValue(&field);
+  EXPECT_EQ(field.type, kTypeNil);
+
+  // An array constant {1, "two", {3}}: nodes, element cells and a nested array.
+  ValueCell inner;
+  inner.type = kTypeArray;
+  ValueCell innerNode;
+  innerNode.type = kTypeNode;
+  innerNode.length = 1;
+  innerNode.payload.cell = heapCell(LongValue(3));
+  inner.payload.cell = heapCell(innerNode);
+  ValueCell two;
+  two.type = kTypeString;
+  two.payload.text = heapText("two");
+  two.length = 3;
+  ValueCell nodes[3];
+  ValueCell* elementValues[3] = {heapCell(LongValue(1)), heapCell(two), heapCell(inner)};
+  ValueCell* next = nullptr;
+  for (int i = 2; i >= 0; --i) {
+    nodes[i].type = kTypeNode;
+    nodes[i].length = static_cast<uint16_t>(i + 1);
+    nodes[i].payload.cell = elementValues[i];
+    nodes[i].aux.cell = next;
+    next = heapCell(nodes[i]);
+  }
+  ValueCell array;
+  array.type = kTypeArray;
+  array.payload.cell = next;
+  ReleaseValue(&array);
+  EXPECT_EQ(array.type, kTypeNil);
+
+  char borrowed[] = "in compiled code";
+  ValueCell constant = ConstStringValue(borrowed);
+  ReleaseValue(&constant);  // not owned: untouched (freeing it would be a bad free)
+  EXPECT_EQ(constant.payload.text, borrowed);
+  ValueCell number = LongValue(4);
+  ReleaseValue(&number);
+  EXPECT_EQ(number.type, kTypeLong);
+}
+
+TEST_F(VariablesTest, FieldReferenceCopyOwnsAliasAndNameAcrossCollections) {
+  char alias[] = "ORDERS";
+  char name[] = "TOTAL";
+  ValueCell field;
+  field.type = kTypeFieldRef | kNotOwned;
+  field.aux.text = alias;
+  field.length = 6;
+  field.payload.text = name;
+  ValueCell* global = LookupGlobalVar(engine, "F", kLocalGlobal);
+  ASSERT_EQ(StoreValue(engine, global, &field), 1);
+  EXPECT_EQ(global->type, kTypeFieldRef);
+  EXPECT_TRUE(InObjectSpace(engine, global->aux.text));
+  EXPECT_TRUE(InObjectSpace(engine, global->payload.text));
+  alias[0] = name[0] = '?';
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(OMCOLLECT(engine), 1);
+  global = LookupGlobalVar(engine, "F", kLocalGlobal);
+  EXPECT_STREQ(global->aux.text, "ORDERS");
+  EXPECT_STREQ(global->payload.text, "TOTAL");
+  EXPECT_EQ(CheckObjectMemory(engine), 1);
+}
+
+TEST_F(VariablesTest, CopyFailsCleanlyWhenMemoryIsFull) {
+  // Fill every region with live data, then ask for a copy that cannot fit.
+  ValueCell* global = LookupGlobalVar(engine, "BIG", kLocalGlobal);
+  ASSERT_NE(global, nullptr);
+  std::vector<std::unique_ptr<GripGuard>> keep;
+  for (int i = 0; i < kObjectRegions; ++i) {
+    keep.push_back(std::make_unique<GripGuard>(engine));
+    keep.back()->cell()->type = kTypeString;
+    keep.back()->cell()->length = 64900;
+    keep.back()->cell()->payload.text = reinterpret_cast<char*>(AllocObject(engine, 64901));
+    ASSERT_NE(keep.back()->cell()->payload.text, nullptr);
+    std::memset(keep.back()->cell()->payload.text, 'k', 64900);
+    keep.back()->cell()->payload.text[64900] = '\0';
+  }
+  std::string big(1000, 'b');
+  ValueCell constant = ConstStringValue(big.c_str());
+  engine.errorCode = 0;
+  EXPECT_EQ(StoreValue(engine, global, &constant), 0);
+  EXPECT_EQ(engine.errorCode, 1);
+  EXPECT_EQ(LookupGlobalVar(engine, "BIG", kLocalGlobal)->type, kTypeNil);
+  EXPECT_EQ(CheckObjectMemory(engine), 1);
 }
 
 }  // namespace
