@@ -337,6 +337,15 @@ TableFile::~TableFile() {
 
 // ---- Definition and creation -------------------------------------------------------
 
+FieldSpec makeFieldSpec(const char* name, char type, uint16_t width, uint16_t decimals) {
+  FieldSpec spec;
+  std::strncpy(spec.name, name ? name : "", sizeof spec.name - 1);
+  spec.type = type;
+  spec.width = width;
+  spec.decimals = decimals;
+  return spec;
+}
+
 TablePtr allocTable(const char* path, int fieldCount, int sumOfWidths) {
   if (fieldCount < 1 || sumOfWidths < 1 || fieldCount > sumOfWidths) return nullptr;
   // Both lengths are 16-bit on disk.

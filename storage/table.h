@@ -24,6 +24,9 @@ struct FieldSpec {
   uint16_t decimals = 0;
 };
 
+// A FieldSpec from its parts; the name is cut to 10 characters.
+[[nodiscard]] FieldSpec makeFieldSpec(const char* name, char type, uint16_t width = 0, uint16_t decimals = 0);
+
 // A field descriptor as held in memory (32 bytes on disk, see table_format.h).
 struct FieldDescriptor {
   char name[11] = {};  // upper case, NUL-terminated and NUL-padded

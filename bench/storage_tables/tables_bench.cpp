@@ -29,17 +29,10 @@ Row rowOf(int index) {
   return row;
 }
 
-storage::FieldSpec spec(const char* name, char type, uint16_t width, uint16_t decimals = 0) {
-  storage::FieldSpec field;
-  std::snprintf(field.name, sizeof field.name, "%s", name);
-  field.type = type;
-  field.width = width;
-  field.decimals = decimals;
-  return field;
-}
-
 bool makeTable(const std::string& path) {
-  storage::FieldSpec fields[] = {spec("ID", 'N', 8), spec("NAME", 'C', 20), spec("AMOUNT", 'N', 10, 2)};
+  storage::FieldSpec fields[] = {storage::makeFieldSpec("ID", 'N', 8),
+                                 storage::makeFieldSpec("NAME", 'C', 20),
+                                 storage::makeFieldSpec("AMOUNT", 'N', 10, 2)};
   storage::TablePtr table = storage::newTable(path.c_str(), fields);
   return table && storage::createTableFiles(*table) == 0 && storage::closeTable(std::move(table)) == 0;
 }

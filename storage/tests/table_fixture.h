@@ -24,14 +24,9 @@ struct Field {
 
 inline std::vector<storage::FieldSpec> specsOf(std::initializer_list<Field> fields) {
   std::vector<storage::FieldSpec> specs;
-  for (const Field& field : fields) {
-    storage::FieldSpec spec;
-    std::strncpy(spec.name, field.name, sizeof spec.name - 1);
-    spec.type = field.type;
-    spec.width = static_cast<uint16_t>(field.width);
-    spec.decimals = static_cast<uint16_t>(field.decimals);
-    specs.push_back(spec);
-  }
+  for (const Field& field : fields)
+    specs.push_back(storage::makeFieldSpec(field.name, field.type, static_cast<uint16_t>(field.width),
+                                           static_cast<uint16_t>(field.decimals)));
   return specs;
 }
 

@@ -21,15 +21,6 @@ std::string fromHex(const std::string& hex) {
   return out;
 }
 
-storage::FieldSpec spec(const char* name, char type, uint16_t width, uint16_t decimals = 0) {
-  storage::FieldSpec field;
-  std::snprintf(field.name, sizeof field.name, "%s", name);
-  field.type = type;
-  field.width = width;
-  field.decimals = decimals;
-  return field;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,9 +31,10 @@ int main(int argc, char** argv) {
   dos::mapDrive('P', argv[2]);
   // The field list the checker expects: NAME C(40), TITLE C(255), QTY N(8,2), COUNT N(5),
   // OK L, NOTE M.
-  std::vector<storage::FieldSpec> fields = {spec("NAME", 'C', 40),  spec("TITLE", 'C', 255),
-                                            spec("QTY", 'N', 8, 2), spec("COUNT", 'N', 5),
-                                            spec("OK", 'L', 1),     spec("NOTE", 'M', 10)};
+  std::vector<storage::FieldSpec> fields = {
+      storage::makeFieldSpec("NAME", 'C', 40),  storage::makeFieldSpec("TITLE", 'C', 255),
+      storage::makeFieldSpec("QTY", 'N', 8, 2), storage::makeFieldSpec("COUNT", 'N', 5),
+      storage::makeFieldSpec("OK", 'L', 1),     storage::makeFieldSpec("NOTE", 'M', 10)};
   storage::TablePtr created = storage::newTable("P:\\PEER.DBF", fields);
   if (!created || storage::createTableFiles(*created) != 0 || storage::closeTable(std::move(created)) != 0) {
     std::cerr << "cannot create P:\\PEER.DBF\n";
