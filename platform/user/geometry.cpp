@@ -13,11 +13,14 @@ namespace {
 gdi::Region wholeVisible(const Window* w) { return visibleRegion(w, false, false); }
 
 Window* hitChild(Window* p, POINT pt, bool skipDisabled) {
-  for (Window* c : p->children) {
-    if (!(c->style & WS_VISIBLE) || !c->rect.contains(pt.x, pt.y)) continue;
+  std::vector<HWND> kids;
+  for (Window* c : p->children) kids.push_back(c->hwnd);
+  for (HWND ch : kids) {
+    Window* c = find(ch);
+    if (!c || !(c->style & WS_VISIBLE) || !c->rect.contains(pt.x, pt.y)) continue;
     if (skipDisabled && (c->style & WS_DISABLED)) return nullptr;  // the parent takes the point
-    LRESULT ht = SendMessage(c->hwnd, WM_NCHITTEST, 0, MAKELPARAM(WORD(pt.x), WORD(pt.y)));
-    if (!find(c->hwnd)) return nullptr;
+    LRESULT ht = SendMessage(ch, WM_NCHITTEST, 0, MAKELPARAM(WORD(pt.x), WORD(pt.y)));
+    if ((c = find(ch)) == nullptr) return nullptr;
     if (int16_t(ht) == HTTRANSPARENT) continue;
     return c;
   }
@@ -346,10 +349,13 @@ UINT ArrangeIconicWindows(HWND parent) {
 HWND WindowFromPoint(POINT pt) {
   ensureInit();
   State& s = state();
-  for (Window* t : s.desktop->children) {
-    if (!(t->style & WS_VISIBLE) || (t->style & WS_DISABLED) || !t->rect.contains(pt.x, pt.y)) continue;
-    LRESULT ht = SendMessage(t->hwnd, WM_NCHITTEST, 0, MAKELPARAM(WORD(pt.x), WORD(pt.y)));
-    if (!find(t->hwnd) || int16_t(ht) == HTTRANSPARENT) continue;
+  std::vector<HWND> tops;  // hit-test answers may change the Z-order
+  for (Window* t : s.desktop->children) tops.push_back(t->hwnd);
+  for (HWND th : tops) {
+    Window* t = find(th);
+    if (!t || !(t->style & WS_VISIBLE) || (t->style & WS_DISABLED) || !t->rect.contains(pt.x, pt.y)) continue;
+    LRESULT ht = SendMessage(th, WM_NCHITTEST, 0, MAKELPARAM(WORD(pt.x), WORD(pt.y)));
+    if ((t = find(th)) == nullptr || int16_t(ht) == HTTRANSPARENT) continue;
     Window* w = t;
     while (w->client.contains(pt.x, pt.y)) {
       Window* c = hitChild(w, pt, true);

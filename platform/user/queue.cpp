@@ -185,6 +185,7 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (!w || !hwnd) return 0;
   State& s = state();
   if (g_observer) g_observer(MessageEvent{hwnd, msg, wParam, lParam, false, s.sendDepth});
+  traceMessage("send", hwnd, msg, wParam, lParam, s.sendDepth);
   WNDPROC proc = w->proc;
   ++s.sendDepth;
   LRESULT r = proc(hwnd, msg, wParam, lParam);
@@ -266,6 +267,7 @@ LRESULT DispatchMessage(const MSG* msg) {
   Window* w = find(msg->hwnd);
   if (!w) return 0;
   if (g_observer) g_observer(MessageEvent{msg->hwnd, msg->message, msg->wParam, msg->lParam, true, s.sendDepth});
+  traceMessage("dispatch", msg->hwnd, msg->message, msg->wParam, msg->lParam, s.sendDepth);
   WNDPROC proc = w->proc;
   ++s.sendDepth;
   LRESULT r = proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);

@@ -161,6 +161,10 @@ void ncPaint(Window* w);
 std::optional<gdi::Surface> decodeBmp(std::span<const uint8_t> file);  // uncompressed BMP, validated
 void paintWallpaper(w16::HDC dc);
 
+// Message descriptors (descriptors.cpp).
+bool refusedFromScript(w16::UINT msg, w16::WPARAM wParam, w16::LPARAM lParam);
+void traceMessage(const char* how, w16::HWND hwnd, w16::UINT msg, w16::WPARAM wParam, w16::LPARAM lParam, int depth);
+
 w16::LRESULT send(Window* w, w16::UINT msg, w16::WPARAM wParam, w16::LPARAM lParam);
 
 }  // namespace user

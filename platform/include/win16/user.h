@@ -236,4 +236,11 @@ BOOL EqualRect(const RECT* a, const RECT* b);
 // Layer extensions that no old-platform routine covers.
 namespace w16x {
 const char* MessageName(w16::UINT msg);  // "WM_PAINT", or null for unknown numbers
+// Messages whose wParam or lParam the receiver reads as a pointer (WM_COMMAND: by id).
+bool IsPointerMessage(w16::UINT msg, w16::WPARAM wParam);
+void DeclarePointerMessage(w16::UINT msg, bool wParamPointer, bool lParamPointer);  // any thread
+// The script built-ins' forms: a pointer message with a non-zero pointer argument is
+// refused (result 0), so a script integer never becomes a pointer.
+w16::LRESULT SendMessageFromScript(w16::HWND hwnd, w16::UINT msg, w16::WPARAM wParam, w16::LPARAM lParam);
+w16::BOOL PostMessageFromScript(w16::HWND hwnd, w16::UINT msg, w16::WPARAM wParam, w16::LPARAM lParam);
 }

@@ -206,6 +206,23 @@ TEST_F(InputTest, BackEndCharacterWinsOverTheUsLayout) {
   EXPECT_EQ(spy.events()[0].wParam, 0xE4);
 }
 
+TEST_F(InputTest, ClickOnTheDisabledOwnerOfAModalPopupActivatesThePopup) {
+  HWND owner = top("owner", {0, 0, 300, 300});
+  HWND dialog = top("dialog", {400, 0, 500, 100}, WS_POPUP | WS_CAPTION | WS_VISIBLE, owner);
+  EnableWindow(owner, FALSE);
+  HWND other = top("other", {600, 0, 700, 100});
+  h.pump();
+  ASSERT_EQ(GetActiveWindow(), other);
+  auto& spy = h.spy(owner, [](UINT m) { return m == WM_LBUTTONDOWN || m == WM_MOUSEACTIVATE; });
+  h.click(owner, {50, 50});
+  EXPECT_TRUE(spy.events().empty());
+  EXPECT_EQ(GetActiveWindow(), dialog);
+  // When the popup goes, activation returns to its owner.
+  EnableWindow(owner, TRUE);
+  DestroyWindow(dialog);
+  EXPECT_EQ(GetActiveWindow(), owner);
+}
+
 LRESULT journal(int code, WPARAM, LPARAM lParam);
 std::vector<EVENTMSG> g_journal;
 HHOOK g_journalHook;
