@@ -190,17 +190,19 @@ DosError registerShare(Description& description, const std::string& hostPath) {
   // The gate orders concurrent opens across processes. A file nobody may write cannot
   // take it (F_WRLCK needs a writable descriptor); those opens only check.
   bool gated = false;
+  bool noLocks = false;  // a file system without byte-range locks: no share modes either
   if (registry.writable) {
-    for (int tries = 0; tries < kGateTries && !gated; ++tries) {
+    for (int tries = 0; tries < kGateTries && !gated && !noLocks; ++tries) {
       gated = setOfdLock(registry.fd, F_WRLCK, kShareBase + kGate, 1);
-      if (!gated) ::usleep(100);
+      if (!gated && errno != EAGAIN && errno != EACCES) noLocks = true;
+      if (!gated && !noLocks) ::usleep(100);
     }
     if (!gated) {
       if (registry.members.empty()) {
         ::close(registry.fd);
         s.registries.erase(it);
       }
-      return DosError::SharingViolation;
+      return noLocks ? DosError::None : DosError::SharingViolation;
     }
   }
   const Description& d = description;

@@ -187,3 +187,35 @@ TEST_F(Locks, ConflictAcrossProcessesAndReleaseOnExit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The share registry's gate (byte 2^40 + 5) held by a stuck workstation: opens give up
+// with a sharing violation instead of waiting for ever, and work again once it is free.
+TEST_F(Sharing, OpenGivesUpWhileTheGateIsHeld) {
+  int toParent[2], toChild[2];
+  ASSERT_EQ(::pipe(toParent), 0);
+  ASSERT_EQ(::pipe(toChild), 0);
+  const std::string host = drive.hostPath("SHARED.DAT");
+  int child = testsupport::startChild([&] {
+    int fd = ::open(host.c_str(), O_RDWR);
+    struct flock gate {};
+    gate.l_type = F_WRLCK;
+    gate.l_whence = SEEK_SET;
+    gate.l_start = off_t(1) << 40 | 5;
+    gate.l_len = 1;
+    char word = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &gate) == 0 ? 'y' : 'n';
+    if (::write(toParent[1], &word, 1) != 1 || ::read(toChild[0], &word, 1) != 1) return false;
+    return true;
+  });
+  char word = 0;
+  ASSERT_EQ(::read(toParent[0], &word, 1), 1);
+  ASSERT_EQ(word, 'y');
+  EXPECT_EQ(code(dos::openFile(path, 0x42)), 32);
+  ASSERT_EQ(::write(toChild[1], &word, 1), 1);
+  EXPECT_EQ(testsupport::waitChild(child), 0);
+  EXPECT_TRUE(dos::openFile(path, 0x42).ok());
+  for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
+}
+
+}  // namespace
