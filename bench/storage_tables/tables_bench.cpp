@@ -1,6 +1,7 @@
 // Appending 200,000 records to a table and reading them back in record order, beside the
 // same work done by SQLite (one transaction, a prepared insert, a full scan), so that one
-// run gives the ratio. The table is opened exclusive, as bulk loaders open it.
+// run gives the ratio. Appends open the table exclusive, as bulk loaders do; the scan
+// runs both exclusive (0x12) and shared (0x42, as work areas open tables).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -50,8 +51,8 @@ bool appendAll(const std::string& path) {
   return storage::closeTable(std::move(table)) == 0;
 }
 
-int64_t scanAll(const std::string& path) {
-  storage::TablePtr table = storage::openTable(path.c_str(), funcky::kOpenReadWriteExclusive);
+int64_t scanAll(const std::string& path, int mode) {
+  storage::TablePtr table = storage::openTable(path.c_str(), mode);
   if (!table) return -1;
   int64_t checksum = 0;
   char buffer[32];
@@ -84,7 +85,9 @@ void BM_TableScan(benchmark::State& state) {
     state.SkipWithError("setup failed");
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(scanAll(path));
+  // Exclusive opens cache about 2 KB of records per read; shared ones (work areas) one.
+  const int mode = static_cast<int>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(scanAll(path, mode));
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
@@ -153,7 +156,10 @@ void BM_SqliteScan(benchmark::State& state) {
 
 BENCHMARK(BM_TableAppend)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteAppend)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TableScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableScan)
+    ->Arg(funcky::kOpenReadWriteExclusive)
+    ->Arg(funcky::kOpenReadWriteDenyNone)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteScan)->Unit(benchmark::kMillisecond);
 
 }  // namespace
