@@ -15,6 +15,7 @@ namespace gdi {
 backend::FontFace& fontFace(FontObject& font) {
   if (!font.face || font.providerGeneration != fontProviderGeneration()) {
     font.face = fontProvider().open(font.request);
+    if (!font.face) font.face = metricFontProvider().open(font.request);  // a face the provider cannot open
     font.providerGeneration = fontProviderGeneration();
   }
   return *font.face;

@@ -57,7 +57,7 @@ class FontFace {
 class FontProvider {
  public:
   virtual ~FontProvider() = default;
-  virtual std::unique_ptr<FontFace> open(const FontRequest& request) = 0;  // never null
+  virtual std::unique_ptr<FontFace> open(const FontRequest& request) = 0;  // null: the caller falls back
   virtual const char* name() const = 0;
 };
 
