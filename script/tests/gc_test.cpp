@@ -178,10 +178,59 @@ TEST_F(ObjectMemoryTest, LiveDataThatPacksBadlySpillsIntoOverflowAndStaysIntact)
     EXPECT_EQ(std::string(large[i]->cell()->payload.text), std::string(32999, 'A' + i));
 }
 
+TEST_F(ObjectMemoryTest, CodeBlockCodeAndCapturesFollowTheirCells) {
+  // ExprCode with two locals (A, B) and one op byte; owned, so it lives in object memory.
+  const unsigned char bytes[] = {2, 0, 6, 0, 2, 0, 18, 0, 12, 0, 15, 0, 0, 'A', 0, 0, 'B', 0, 1, 9};
+  ValueCell* global = LookupGlobalVar(engine, "BLOCK", kLocalGlobal);
+  ValueCell* captured = LookupGlobalVar(engine, "CAPTURED", kLocalGlobal);
+  *captured = LongValue(99);
+  ASSERT_EQ(PushValue(engine, LongValue(5)), 1);  // a captured local of a running frame
+  std::byte* code = AllocObject(engine, sizeof bytes);
+  std::memcpy(code, bytes, sizeof bytes);
+  auto** captures = reinterpret_cast<ValueCell**>(AllocObject(engine, 2 * sizeof(ValueCell*)));
+  captures[0] = captured;
+  captures[1] = &engine.stack[0];
+  global->type = kTypeCodeBlock;
+  global->length = 0;
+  global->payload.bytes = code;
+  global->aux.captures = captures;
+  ASSERT_EQ(ExprCodeSize(code), sizeof bytes);
+  ASSERT_EQ(OMCOLLECT(engine), 1);
+  global = LookupGlobalVar(engine, "BLOCK", kLocalGlobal);
+  captured = LookupGlobalVar(engine, "CAPTURED", kLocalGlobal);
+  EXPECT_NE(global->payload.bytes, code);
+  EXPECT_EQ(std::memcmp(global->payload.bytes, bytes, sizeof bytes), 0);
+  EXPECT_EQ(global->aux.captures[0], captured);          // the variable's moved cell, shared
+  EXPECT_EQ(global->aux.captures[1], &engine.stack[0]);  // stack cells never move
+  EXPECT_EQ(captured->payload.integer, 99);
+  EXPECT_EQ(CheckObjectMemory(engine), 1);
+}
+
+TEST_F(ObjectMemoryTest, StaticCellsOfScriptFunctionsAreRootsAndFollowed) {
+  // A unit with two locals; the second is a STATIC whose cell lives in object memory.
+  const unsigned char names[] = {2, 0, 6, 0, 0, 0, 18, 0, 12, 0, 15, 0, 1, 'X', 0, 5, 'S', 0};
+  FunctionRecord record;
+  record.localNames.reset(new std::byte[sizeof names]);
+  std::memcpy(record.localNames.get(), names, sizeof names);
+  record.persistentCells.reset(new ValueCell* [2] { nullptr, AllocObjectCell(engine) });
+  *record.persistentCells[1] = ownedString("static text");
+  ValueCell* before = record.persistentCells[1];
+  ASSERT_NE(AddSymbol(engine.names, "UNIT", kSymbolPrivateFunction, 0, &record, 0), 0);
+  ASSERT_EQ(OMCOLLECT(engine), 1);
+  EXPECT_EQ(record.persistentCells[0], nullptr);
+  EXPECT_NE(record.persistentCells[1], before);
+  EXPECT_TRUE(InObjectSpace(engine, record.persistentCells[1]));
+  EXPECT_STREQ(record.persistentCells[1]->payload.text, "static text");
+  EXPECT_EQ(CheckObjectMemory(engine), 1);
+}
+
 // ---- Randomized stress test against a shadow model ----
 
 struct ModelArray;
-using ModelValue = std::variant<std::monostate, int32_t, std::string, ModelArray*>;
+struct ModelField {
+  std::string alias, name;
+};
+using ModelValue = std::variant<std::monostate, int32_t, std::string, ModelArray*, ModelField>;
 struct ModelArray {
   std::map<int16_t, ModelValue> elements;
 };
@@ -238,7 +287,7 @@ class GcStress : public EngineFixture {
 
   // Makes a new value (allocating) and its model; the real cell is returned in a grip.
   ModelValue makeValue(GripGuard& holder) {
-    switch (pick(4)) {
+    switch (pick(5)) {
       case 0: {
         int32_t v = static_cast<int32_t>(random_());
         *holder.cell() = LongValue(v);
@@ -255,6 +304,19 @@ class GcStress : public EngineFixture {
         *holder.cell() = ReferenceValue(array);
         arena_.push_back(std::make_unique<ModelArray>());
         return arena_.back().get();
+      }
+      case 3: {  // a field reference: alias and name both in object memory
+        ModelField field{"A" + std::to_string(pick(100)), "F" + std::to_string(pick(1000))};
+        ValueCell* cell = holder.cell();
+        cell->type = kTypeFieldRef;
+        cell->length = static_cast<uint16_t>(field.alias.size());
+        cell->aux.text = nullptr;
+        cell->payload.text = nullptr;
+        char* alias = DupObjectString(engine, field.alias.c_str());
+        holder.cell()->aux.text = alias;  // rooted before the next allocation
+        char* name = DupObjectString(engine, field.name.c_str());
+        holder.cell()->payload.text = name;
+        return field;
       }
       default: {  // share an existing array (may build cycles)
         int root;
@@ -306,6 +368,11 @@ class GcStress : public EngineFixture {
     } else if (auto* v = std::get_if<int32_t>(&model)) {
       ASSERT_EQ(real->type, kTypeLong) << where;
       EXPECT_EQ(real->payload.integer, *v) << where;
+    } else if (auto* f = std::get_if<ModelField>(&model)) {
+      ASSERT_EQ(real->type, kTypeFieldRef) << where;
+      EXPECT_EQ(real->length, f->alias.size()) << where;
+      EXPECT_EQ(std::string(real->aux.text), f->alias) << where;
+      EXPECT_EQ(std::string(real->payload.text), f->name) << where;
     } else if (auto* s = std::get_if<std::string>(&model)) {
       ASSERT_EQ(real->type, kTypeString) << where;
       EXPECT_EQ(real->length, s->size()) << where;
