@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <ctime>
 
 namespace dos {
@@ -31,6 +32,7 @@ constexpr size_t kDtaSearchAttr = 12;
 constexpr size_t kDtaIndex = 13;     // u16: position of the next entry in the listing
 constexpr size_t kDtaDirectory = 15; // u16: search directory id
 constexpr size_t kDtaMagic = 17;     // u8
+constexpr size_t kDtaGeneration = 18;  // u8: of the search directory table
 constexpr size_t kDtaAttr = 21, kDtaTime = 22, kDtaDate = 24, kDtaSize = 26, kDtaName = 30;
 constexpr uint8_t kMagic = 0xC5;
 
@@ -46,11 +48,32 @@ struct SearchDirectory {
   bool reusable = false;
 };
 
+std::deque<SearchDirectory>& searchDirectories();  // a deque: entries never move
+std::deque<SearchDirectory*> keptListings;
+uint8_t tableGeneration = 0;
+
+// Listings are kept for the few directories searched last (a scan of a whole disk
+// must not keep every directory's names).
+constexpr size_t kKeptListings = 8;
+
 const std::vector<internal::Entry>& visibleEntries(SearchDirectory& directory) {
   struct stat st;
-  bool same = ::stat(directory.host.c_str(), &st) == 0 && directory.reusable &&
-              st.st_mtim.tv_sec == directory.listedMtime.tv_sec && st.st_mtim.tv_nsec == directory.listedMtime.tv_nsec;
-  if (same) return directory.entries;
+  if (::stat(directory.host.c_str(), &st) != 0) {
+    directory.entries.clear();
+    directory.reusable = false;
+    return directory.entries;
+  }
+  if (directory.reusable && st.st_mtim.tv_sec == directory.listedMtime.tv_sec &&
+      st.st_mtim.tv_nsec == directory.listedMtime.tv_nsec)
+    return directory.entries;
+  auto& kept = keptListings;
+  std::erase(kept, &directory);
+  kept.push_back(&directory);
+  if (kept.size() > kKeptListings) {
+    kept.front()->entries = {};
+    kept.front()->reusable = false;
+    kept.pop_front();
+  }
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   directory.entries = internal::listVisible(directory.host);
@@ -60,8 +83,8 @@ const std::vector<internal::Entry>& visibleEntries(SearchDirectory& directory) {
   return directory.entries;
 }
 
-std::vector<SearchDirectory>& searchDirectories() {
-  static std::vector<SearchDirectory> table;
+std::deque<SearchDirectory>& searchDirectories() {
+  static std::deque<SearchDirectory> table;
   return table;
 }
 
@@ -69,6 +92,11 @@ uint16_t searchDirectoryId(const std::string& host, bool root, int drive) {
   auto& table = searchDirectories();
   for (size_t i = 0; i < table.size(); ++i)
     if (table[i].host == host && table[i].drive == drive) return static_cast<uint16_t>(i);
+  if (table.size() >= 0xFFFF) {  // the DTA holds a 16-bit id: start again (old searches end)
+    keptListings.clear();
+    table.clear();
+    ++tableGeneration;
+  }
   SearchDirectory entry;
   entry.host = host;
   entry.root = root;
@@ -155,7 +183,8 @@ std::optional<FindEntry> entryFor(const std::string& hostPath, const std::string
 
 // Continues the search the DTA describes: the next matching entry at or after its index.
 Result<FindEntry> continueSearch(uint8_t* dta) {
-  if (dta[kDtaMagic] != kMagic) return internal::fail<FindEntry>(DosError::NoMoreFiles);
+  if (dta[kDtaMagic] != kMagic || dta[kDtaGeneration] != tableGeneration)
+    return internal::fail<FindEntry>(DosError::NoMoreFiles);
   uint16_t id = get16(dta + kDtaDirectory);
   if (id >= searchDirectories().size()) return internal::fail<FindEntry>(DosError::NoMoreFiles);
   SearchDirectory& directory = searchDirectories()[id];
@@ -315,6 +344,7 @@ Result<FindEntry> findFirst(std::string_view pattern, uint8_t attributes) {
   bool root = resolution->components.size() == 1;
   put16(dta + kDtaDirectory, searchDirectoryId(resolution->parentHost, root, resolution->path.drive));
   dta[kDtaMagic] = kMagic;
+  dta[kDtaGeneration] = tableGeneration;
   return continueSearch(dta);
 }
 
