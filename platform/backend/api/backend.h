@@ -97,6 +97,18 @@ struct Backend {
   ModalIdle* modalIdle = nullptr;
 };
 
+// The Backend of an object that implements every interface but ModalIdle.
+template <class T>
+Backend backendOf(T* b) {
+  Backend r;
+  r.display = b;
+  r.input = b;
+  r.wake = b;
+  r.clipboard = b;
+  r.session = b;
+  return r;
+}
+
 void install(const Backend& b);  // replaces the current one
 void uninstall();
 const Backend& current();        // an empty Backend when none is installed

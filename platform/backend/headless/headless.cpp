@@ -11,15 +11,7 @@ namespace backend::headless {
 Headless::Headless(int width, int height, base::VirtualClock* clock)
     : width_(width), height_(height), clock_(clock) {}
 
-Backend Headless::backend() {
-  Backend b;
-  b.display = this;
-  b.input = this;
-  b.wake = this;
-  b.clipboard = this;
-  b.session = this;
-  return b;
-}
+Backend Headless::backend() { return backendOf(this); }
 
 void Headless::present(const uint32_t*, std::span<const Rect> dirty) {
   ++presents_;

@@ -136,15 +136,7 @@ SdlBackend::~SdlBackend() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-Backend SdlBackend::backend() {
-  Backend b;
-  b.display = this;
-  b.input = this;
-  b.wake = this;
-  b.clipboard = this;
-  b.session = this;
-  return b;
-}
+Backend SdlBackend::backend() { return backendOf(this); }
 
 void SdlBackend::present(const uint32_t* pixels, std::span<const Rect> dirty) {
   for (const Rect& r : dirty) {
