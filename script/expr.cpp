@@ -515,18 +515,9 @@ ScriptError Parser::arrayConstant(ExprNode& node) {
   return ScriptError::None;
 }
 
-template <typename E>
-OperatorTableId currentTable(const E& engine) {
-  if constexpr (requires { engine.operatorTable; }) {
-    return engine.operatorTable;
-  } else {
-    return OperatorTableId::CLike;
-  }
-}
-
 CompiledExpr compileWith(Engine& engine, const char*& cursor, CommaMode comma, AssignMode assign,
                          uint32_t owner) {
-  const ExprContext context{engine.names, currentTable(engine), owner};
+  const ExprContext context{engine.names, engine.operatorTable, owner};
   CompiledExpr result = CompileExpressionText(context, cursor, comma, assign);
   if (!result.ok()) SetScriptError(engine, result.error);
   return result;

@@ -175,6 +175,12 @@ TEST(ExprParse, EngineEntryPointsSetTheErrorWord) {
   CompiledExpr good = compileExpressionItem(engine, item, AssignMode::Allowed, 0);
   EXPECT_TRUE(good.ok());
   EXPECT_STREQ(item, ", y");
+  // The engine's selected operator table decides what `=` means.
+  engine.operatorTable = Mixed;
+  const char* compare = "a = 1";
+  CompiledExpr mixed = compileExpression(engine, compare, AssignMode::NotAllowed, 0);
+  ASSERT_TRUE(mixed.ok());
+  EXPECT_EQ(mixed.block.back(), std::byte{kOpEqual});
   FreeNameTable(engine.names);
 }
 
