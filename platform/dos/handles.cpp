@@ -294,6 +294,9 @@ Result<Handle> openResolved(const internal::Resolution& resolution, Access acces
     if (::stat(path.hostPath.c_str(), &st) != 0) return internal::fail<Handle>(errorFromErrno(errno));
     bool needsWrite = access != Access::Read || disposition != Disposition::OpenExisting;
     if (needsWrite && !ownerMayWrite(st)) return internal::fail<Handle>(DosError::AccessDenied);
+    // DOS opens a read-only file in compatibility mode as read, deny write, so that every
+    // workstation can read it at once.
+    if (!ownerMayWrite(st) && sharing == Sharing::Compat) sharing = Sharing::DenyWrite;
   }
   // The host file is opened read/write where possible so that locks work on read-only
   // DOS handles too; DOS access is enforced by read and write.

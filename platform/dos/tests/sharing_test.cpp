@@ -63,6 +63,18 @@ TEST_F(Sharing, MatrixBetweenTwoProcesses) {
   EXPECT_EQ(testsupport::runInChild([&] { return dos::openFile(path, 0x12).ok(); }), 0);
 }
 
+TEST_F(Sharing, ReadOnlyFilesOpenInCompatibilityModeOnEveryWorkstation) {
+  ASSERT_TRUE(dos::setAttributes(path, dos::kAttrReadOnly).ok());
+  auto first = dos::openFile(path, 0x00);
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(testsupport::runInChild([&] {
+              return dos::openFile(path, 0x00).ok() && dos::openFile(path, 0x40).ok() &&
+                     dos::openFile(path, 0x10).error() == dos::DosError::SharingViolation;
+            }),
+            0);
+  ASSERT_TRUE(dos::setAttributes(path, 0).ok());
+}
+
 TEST_F(Sharing, RefusedCreateLeavesTheFileIntact) {
   auto holder = dos::openFile(path, 0x20);  // read, deny write
   ASSERT_TRUE(holder.ok());
