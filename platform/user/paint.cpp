@@ -28,6 +28,13 @@ HDC makeDC(Window* w, bool whole, const gdi::Region* limit, bool screenDC = fals
     if (whole && w != s.desktop) spec.visible.subtract(w->client);
     if (limit) spec.visible.intersect(*limit);
   }
+  if ((w->cls->wc.style & CS_OWNDC) && !whole && !screenDC) {
+    if (!w->ownDC) w->ownDC = gdi::createWindowDC(spec);
+    gdi::setWindowDcOrigin(w->ownDC, spec.originX, spec.originY);
+    gdi::setWindowDcVisible(w->ownDC, spec.visible);  // selected objects stay
+    if (!spec.visible.empty()) markDirty(spec.visible.box());
+    return w->ownDC;
+  }
   HDC dc = gdi::createWindowDC(spec);
   if (dc) {
     s.openDCs.push_back(dc);
@@ -38,6 +45,7 @@ HDC makeDC(Window* w, bool whole, const gdi::Region* limit, bool screenDC = fals
 
 bool closeDC(HDC dc) {
   State& s = state();
+  if (Window* w = find(gdi::dcOwner(dc)); w && w->ownDC == dc) return true;  // a kept DC stays
   auto it = std::find(s.openDCs.begin(), s.openDCs.end(), dc);
   if (it == s.openDCs.end()) return false;
   s.openDCs.erase(it);

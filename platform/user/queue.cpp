@@ -243,8 +243,18 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
   ensureInit();
   MSG m;
-  if (!fetch(&m, hwnd, first, last, (flags & PM_REMOVE) != 0)) return FALSE;
-  if (flags & PM_REMOVE) retrieved(m);
+  bool remove = (flags & PM_REMOVE) != 0;
+  if (!fetch(&m, hwnd, first, last, remove)) {
+    // Nothing queued: show what was drawn and, on a real screen, give the host a moment
+    // (the old PeekMessage let other programs run), so idle loops do not spin flat out.
+    present();
+    auto* in = backend::current().input;
+    if ((flags & PM_NOYIELD) || !in || !in->canBlock()) return FALSE;
+    backend::InputEvent ev = in->wait(now() + 1);
+    if (ev.kind != backend::EventKind::Idle) routeEvent(ev);
+    if (!fetch(&m, hwnd, first, last, remove)) return FALSE;
+  }
+  if (remove) retrieved(m);
   if (msg) *msg = m;
   return TRUE;
 }

@@ -477,6 +477,7 @@ BOOL DestroyWindow(HWND hwnd) {
     Window* x = find(*it);
     if (!x) continue;
     windowGone(x);
+    if (x->ownDC) gdi::destroyWindowDC(x->ownDC);
     for (Window* c : x->children) c->parent = nullptr;  // already freed in post-order
     unlink(x);
     x->cls->windows--;

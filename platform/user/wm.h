@@ -53,6 +53,7 @@ struct Window {
   bool redraw = true;
   bool destroying = false;
   bool inPaint = false;
+  w16::HDC ownDC;  // CS_OWNDC: kept from the first GetDC or BeginPaint until destruction
 };
 
 struct Timer {

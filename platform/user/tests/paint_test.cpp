@@ -160,5 +160,30 @@ TEST_F(PaintTest, CaptionedWindowGetsAFrameAndCaptionInTheActiveColour) {
   (void)other;
 }
 
+TEST_F(PaintTest, OwnDcKeepsItsObjectsAcrossPaintsAndGoesWithTheWindow) {
+  WNDCLASS wc;
+  wc.style = CS_OWNDC;
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = "OwnDc";
+  ASSERT_TRUE(RegisterClass(&wc));
+  size_t before = gdi::liveObjects().dcs;
+  HWND w = CreateWindow("OwnDc", "", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, HWND(), HMENU(), HINSTANCE(), nullptr);
+  h.pump();
+  HDC a = GetDC(w);
+  SetTextColor(a, RGB(1, 2, 3));
+  ReleaseDC(w, a);
+  MoveWindow(w, 100, 100, 50, 50, TRUE);
+  HDC b = GetDC(w);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(GetTextColor(b), RGB(1, 2, 3));
+  SetPixel(b, 0, 0, RGB(9, 9, 9));  // the kept DC follows the window
+  ReleaseDC(w, b);
+  EXPECT_EQ(h.pixel(100, 100), RGB(9, 9, 9));
+  EXPECT_EQ(gdi::liveObjects().dcs, before + 1);
+  DestroyWindow(w);
+  EXPECT_EQ(gdi::liveObjects().dcs, before);
+  UnregisterClass("OwnDc", HINSTANCE());
+}
+
 }  // namespace
 }  // namespace wmtest
