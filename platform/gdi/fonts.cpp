@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 using namespace w16;
@@ -65,8 +66,7 @@ class MetricFace : public backend::FontFace {
     return average_;
   }
   const backend::Glyph& glyph(uint8_t ch) override {
-    auto it = cache_.find(ch);
-    if (it != cache_.end()) return it->second;
+    if (cache_[ch]) return *cache_[ch];
     backend::Glyph g;
     g.advance = advance(ch);
     if (ch > 32 && ch != 0xA0) {  // a filled box from the top of the character to the baseline
@@ -76,14 +76,15 @@ class MetricFace : public backend::FontFace {
       g.left = 0;
       g.coverage.assign(size_t(g.width) * size_t(g.height), 255);
     }
-    return cache_.emplace(ch, std::move(g)).first->second;
+    cache_[ch] = std::make_unique<backend::Glyph>(std::move(g));
+    return *cache_[ch];
   }
 
  private:
   backend::FontRequest request_;
   backend::FontMetrics metrics_;
   int average_ = 0;
-  std::map<uint8_t, backend::Glyph> cache_;
+  std::unique_ptr<backend::Glyph> cache_[256];
 };
 
 class MetricProvider : public backend::FontProvider {

@@ -52,12 +52,27 @@ int normalEscapement(int e) {
   return 0;
 }
 
-// Writes one text pixel: clipped to the DC and to an optional extra device rectangle.
-void textPixel(DcObject& dc, Surface& s, const Rect* extra, int x, int y, Pixel p) {
-  if (extra && !extra->contains(x, y)) return;
-  if (!deviceClip(dc).contains(x, y)) return;
-  s.at(x, y) = p;
-}
+// Writes text pixels clipped to the DC and to an optional extra device rectangle; when the
+// run's box lies inside one clip rectangle (the common case) no pixel is tested.
+class TextPixels {
+ public:
+  TextPixels(DcObject& dc, Surface& s, const Rect* extra, Rect box)
+      : clip_(deviceClip(dc)), s_(s), extra_(extra), box_(extra ? box.intersect(*extra) : box) {
+    for (const Rect& r : clip_.rects())
+      if (!box_.empty() && r.intersect(box_) == box_) inside_ = true;
+  }
+  void put(int x, int y, Pixel p) {
+    if (!(inside_ && box_.contains(x, y)) && ((extra_ && !extra_->contains(x, y)) || !clip_.contains(x, y))) return;
+    s_.pixels[size_t(y) * size_t(s_.width) + size_t(x)] = p;
+  }
+
+ private:
+  const Region& clip_;
+  Surface& s_;
+  const Rect* extra_;
+  Rect box_;
+  bool inside_ = false;
+};
 
 // Draws a run with its cell's top-left (or rotated equivalent) at logical (x, y).
 void drawRun(DcObject& dc, int x, int y, const Run& run, const Rect* extraClip, bool opaque) {
@@ -70,6 +85,13 @@ void drawRun(DcObject& dc, int x, int y, const Run& run, const Rect* extraClip, 
   Pixel fg = pixelFromColor(dc.state.textColor);
   Pixel bg = pixelFromColor(dc.state.bkColor);
   int dx, dy;
+  // The run's device box (the cells with a margin for overhanging glyphs): inside it and one
+  // clip rectangle, pixels need no test.
+  int x0, y0, x1, y1;
+  o.map(-m.height, -m.height, x0, y0);
+  o.map(run.width + m.height, 2 * m.height, x1, y1);
+  TextPixels out(dc, *s, extraClip, Rect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1});
+  auto textPixel = [&](DcObject&, Surface&, const Rect*, int x, int y, Pixel p) { out.put(x, y, p); };
   if (opaque)
     for (int v = 0; v < m.height; ++v)
       for (int u = 0; u < run.width; ++u) {

@@ -47,8 +47,7 @@ class FreeTypeFace : public FontFace {
   int advance(uint8_t ch) override { return glyph(ch).advance; }
 
   const Glyph& glyph(uint8_t ch) override {
-    auto it = cache_.find(ch);
-    if (it != cache_.end()) return it->second;
+    if (cache_[ch]) return *cache_[ch];
     Glyph g;
     char32_t cp = request_.oem ? base::cp437ToUnicode(ch) : base::cp1252ToUnicode(ch).value_or(U'?');
     if (ch >= 32 || request_.oem) {
@@ -70,14 +69,15 @@ class FreeTypeFace : public FontFace {
           }
       }
     }
-    return cache_.emplace(ch, std::move(g)).first->second;
+    cache_[ch] = std::make_unique<Glyph>(std::move(g));
+    return *cache_[ch];
   }
 
  private:
   FT_Face face_;
   FontRequest request_;
   FontMetrics metrics_;
-  std::map<uint8_t, Glyph> cache_;
+  std::unique_ptr<Glyph> cache_[256];
 };
 
 class FreeTypeProvider : public FontProvider {
@@ -86,6 +86,11 @@ class FreeTypeProvider : public FontProvider {
     if (FT_Init_FreeType(&library_) != 0) return false;
     config_ = FcConfigCreate();
     if (!config_) return false;
+    // The system's font cache only (Debian keeps it current); no user or home configuration.
+    FcConfigParseAndLoadFromMemory(config_,
+                                   reinterpret_cast<const FcChar8*>(
+                                       "<?xml version=\"1.0\"?><fontconfig><cachedir>/var/cache/fontconfig</cachedir></fontconfig>"),
+                                   FcFalse);
     for (const std::string& d : dirs) FcConfigAppFontAddDir(config_, reinterpret_cast<const FcChar8*>(d.c_str()));
     return !fileFor(FontFamily::Sans, false, false).empty();
   }
