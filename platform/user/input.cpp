@@ -495,3 +495,21 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace w16
+
+namespace w16x {
+
+void CancelModeForModal() {
+  w16::HWND c = w16::GetCapture();
+  if (c) w16::SendMessage(c, w16::WM_CANCELMODE, 0, 0);
+  w16::ReleaseCapture();
+}
+
+void JournalSystemModal(bool on) {
+  for (const user::Hook& h : user::state().hooks)
+    if (h.type == w16::WH_JOURNALRECORD) {
+      h.proc(on ? w16::HC_SYSMODALON : w16::HC_SYSMODALOFF, 0, 0);
+      return;
+    }
+}
+
+}  // namespace w16x

@@ -243,4 +243,8 @@ void DeclarePointerMessage(w16::UINT msg, bool wParamPointer, bool lParamPointer
 // refused (result 0), so a script integer never becomes a pointer.
 w16::LRESULT SendMessageFromScript(w16::HWND hwnd, w16::UINT msg, w16::WPARAM wParam, w16::LPARAM lParam);
 w16::BOOL PostMessageFromScript(w16::HWND hwnd, w16::UINT msg, w16::WPARAM wParam, w16::LPARAM lParam);
+// For modal loops (dialogs, message boxes, menus): the capture window gets WM_CANCELMODE
+// and loses the capture; journal hooks hear HC_SYSMODALON/OFF around system-modal boxes.
+void CancelModeForModal();
+void JournalSystemModal(bool on);
 }

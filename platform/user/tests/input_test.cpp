@@ -277,6 +277,62 @@ TEST_F(InputTest, ShellHooksSeeUnownedTopLevelWindowsLastInstalledFirst) {
   UnhookWindowsHookEx(g_shellHooks[1]);
 }
 
+TEST_F(InputTest, ModalLoopsCancelTheCaptureAndTellTheJournal) {
+  HWND w = top("w", {0, 0, 100, 100});
+  SetCapture(w);
+  auto& spy = h.spy(w, [](UINT m) { return m == WM_CANCELMODE; });
+  w16x::CancelModeForModal();
+  EXPECT_EQ(spy.events().size(), 1u);
+  EXPECT_FALSE(GetCapture());
+  static std::vector<int> codes;
+  codes.clear();
+  HHOOK hook = SetWindowsHookEx(
+      WH_JOURNALRECORD, [](int code, WPARAM, LPARAM) -> LRESULT { return codes.push_back(code), 0; }, HINSTANCE(),
+      HTASK());
+  w16x::JournalSystemModal(true);
+  w16x::JournalSystemModal(false);
+  EXPECT_EQ(codes, (std::vector<int>{HC_SYSMODALON, HC_SYSMODALOFF}));
+  UnhookWindowsHookEx(hook);
+}
+
+LRESULT (*g_desktopPrev)(HWND, UINT, WPARAM, LPARAM);
+std::vector<POINT> g_desktopClicks;
+LRESULT desktopSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_RBUTTONDOWN) g_desktopClicks.push_back(MAKEPOINT(lParam));
+  return CallWindowProc(g_desktopPrev, hwnd, msg, wParam, lParam);
+}
+
+TEST_F(InputTest, TheDesktopCanBeSubclassedAndGetsRightClicksOnEmptyScreen) {
+  g_desktopClicks.clear();
+  HWND desk = GetDesktopWindow();
+  g_desktopPrev = reinterpret_cast<WNDPROC>(SetWindowLongPtr(desk, GWL_WNDPROC, reinterpret_cast<intptr_t>(desktopSubclass)));
+  ASSERT_TRUE(g_desktopPrev);
+  HWND w = top("w", {0, 0, 100, 100}, WS_POPUP | WS_VISIBLE);
+  h.pump();
+  h.click(desk, {500, 400}, plat::testing::Button::Right);
+  h.click(w, {10, 10}, plat::testing::Button::Right);  // a window is in the way
+  ASSERT_EQ(g_desktopClicks.size(), 1u);
+  EXPECT_EQ(g_desktopClicks[0].x, 500);
+  char cls[16];
+  GetClassName(desk, cls, sizeof cls);
+  EXPECT_STREQ(cls, "#32769");
+  SetWindowLongPtr(desk, GWL_WNDPROC, reinterpret_cast<intptr_t>(g_desktopPrev));
+}
+
+TEST_F(InputTest, BroadcastReachesEveryTopLevelWindow) {
+  HWND a = top("a", {0, 0, 10, 10}, WS_POPUP);
+  HWND b = top("b", {0, 0, 10, 10}, WS_POPUP);
+  HWND c = child(a, 1, {0, 0, 5, 5});
+  auto& spy = h.spy(HWND(), [](UINT m) { return m == WM_USER + 3; });
+  PostMessage(HWND_BROADCAST, WM_USER + 3, 0, 0);
+  SendMessage(HWND_BROADCAST, WM_USER + 3, 1, 0);
+  h.pump();
+  std::vector<HWND> got;
+  for (const auto& e : spy.events()) got.push_back(e.hwnd);
+  EXPECT_EQ(got, (std::vector<HWND>{b, a, b, a}));
+  (void)c;
+}
+
 TEST_F(InputTest, QuitRequestAsksEveryWindowAndEndsTheSessionOnlyWhenAllAgree) {
   HWND a = top("a", {0, 0, 100, 100});
   HWND b = top("b", {0, 0, 100, 100});
