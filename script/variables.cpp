@@ -61,6 +61,10 @@ ValueCell* LookupGlobalVar(Engine& engine, std::string_view name, uint8_t kind) 
     SetScriptError(engine, ScriptError::OutOfMemory);
     return nullptr;
   }
+  if (name.empty() || name.size() >= 0xFFFF) {  // the name size must fit its 16-bit field
+    SetScriptError(engine, ScriptError::IllegalIdentifier);
+    return nullptr;
+  }
   uint32_t owner = kind == kLocalModuleStatic ? engine.runningTaskId : 0;
   int start = (NameHash16(name) + static_cast<uint16_t>(owner)) & (kGlobalVarEntries - 1);
   for (int step = 0; step < kGlobalVarEntries; ++step) {

@@ -68,7 +68,8 @@ class FieldAccess {
 // Frees every entry's name and the table.
 void FreeGlobalVars(Engine& engine);
 // The cell of the GLOBAL (any kind but 4) or STATIC (kind 4, the running task's) variable,
-// created NIL when new; null with error 23 when the table is full or error 1.
+// created NIL when new; null with error 23 when the table is full, 53 for an empty or
+// over-long name, or 1.
 [[nodiscard]] ValueCell* LookupGlobalVar(Engine& engine, std::string_view name, uint8_t kind);
 // Frees the STATIC entries of `owner` (not GLOBALs, owner 0), when its task ends. Returns
 // how many were freed.

@@ -93,6 +93,8 @@ TEST_F(VariablesTest, TableLimitAndReleaseOfStaticsWithTheirOwner) {
   EXPECT_EQ(ReleaseOwnerVariables(engine, 9), 28);
   EXPECT_NE(LookupGlobalVar(engine, "ONEMORE", kLocalGlobal), nullptr);
   EXPECT_NE(LookupGlobalVar(engine, "G99", kLocalGlobal), nullptr);
+  EXPECT_EQ(LookupGlobalVar(engine, std::string(70000, 'N'), kLocalGlobal), nullptr);
+  EXPECT_EQ(engine.errorCode, 53);  // a name size that would wrap is refused
   EXPECT_EQ(OMCOLLECT(engine), 1);
   EXPECT_EQ(CheckObjectMemory(engine), 1);
 }
