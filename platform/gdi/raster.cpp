@@ -144,6 +144,12 @@ Rect normalized(int left, int top, int right, int bottom) {
 
 Rect toDevice(const DcObject& dc, Rect r) { return r.offset(deviceOriginX(dc), deviceOriginY(dc)); }
 
+std::vector<int> pointArgs(const POINT* points, int count) {
+  std::vector<int> args;
+  for (int i = 0; i < count; ++i) args.insert(args.end(), {points[i].x, points[i].y});
+  return args;
+}
+
 // Fills the spans of an inside test over a device box with the brush, then outlines with the pen.
 template <class Inside>
 void fillShape(DcObject& dc, Rect box, Inside inside, bool outline) {
@@ -196,9 +202,7 @@ BOOL LineTo(HDC handle, int x, int y) {
 BOOL Polyline(HDC handle, const POINT* points, int count) {
   DcObject* dc = dcObject(handle);
   if (!dc || !points || count < 2) return FALSE;
-  std::vector<int> args;
-  for (int i = 0; i < count; ++i) args.insert(args.end(), {points[i].x, points[i].y});
-  record(*dc, handle, "Polyline", args);
+  record(*dc, handle, "Polyline", pointArgs(points, count));
   int ox = deviceOriginX(*dc), oy = deviceOriginY(*dc);
   PenInfo pen = currentPen(*dc);
   for (int i = 1; i < count; ++i)
@@ -209,9 +213,7 @@ BOOL Polyline(HDC handle, const POINT* points, int count) {
 BOOL Polygon(HDC handle, const POINT* points, int count) {
   DcObject* dc = dcObject(handle);
   if (!dc || !points || count < 2) return FALSE;
-  std::vector<int> args;
-  for (int i = 0; i < count; ++i) args.insert(args.end(), {points[i].x, points[i].y});
-  record(*dc, handle, "Polygon", args, {}, true);
+  record(*dc, handle, "Polygon", pointArgs(points, count), {}, true);
   int ox = deviceOriginX(*dc), oy = deviceOriginY(*dc);
   // Alternate fill at pixel centres.
   Rect box{0x7FFF, 0x7FFF, -0x8000, -0x8000};

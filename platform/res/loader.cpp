@@ -104,20 +104,27 @@ std::optional<ImageData> loadImage(w16::HINSTANCE instance, ResType type, w16::R
   return std::move(image.value());
 }
 
-std::optional<DialogTemplate> loadDialogTemplate(w16::HINSTANCE instance, w16::ResName name) {
-  const base::ConstBytes* bytes = findResource(instance, ResType::Dialog, name);
+namespace {
+template <class T>
+std::optional<T> loadDecoded(w16::HINSTANCE instance, ResType type, w16::ResName name,
+                             base::ErrorOr<T> (*decode)(base::ConstBytes)) {
+  const base::ConstBytes* bytes = findResource(instance, type, name);
   if (!bytes) return std::nullopt;
-  auto d = decodeDialog(*bytes);
-  if (!d) return std::nullopt;
-  return std::move(d.value());
+  auto item = decode(*bytes);
+  if (!item) {
+    reportMissing(describe(instance, type, name) + " (damaged)");
+    return std::nullopt;
+  }
+  return std::move(item.value());
+}
+}  // namespace
+
+std::optional<DialogTemplate> loadDialogTemplate(w16::HINSTANCE instance, w16::ResName name) {
+  return loadDecoded(instance, ResType::Dialog, name, decodeDialog);
 }
 
 std::optional<MenuTemplate> loadMenuTemplate(w16::HINSTANCE instance, w16::ResName name) {
-  const base::ConstBytes* bytes = findResource(instance, ResType::Menu, name);
-  if (!bytes) return std::nullopt;
-  auto m = decodeMenu(*bytes);
-  if (!m) return std::nullopt;
-  return std::move(m.value());
+  return loadDecoded(instance, ResType::Menu, name, decodeMenu);
 }
 
 MissingHandler setMissingResourceHandler(MissingHandler handler) {
