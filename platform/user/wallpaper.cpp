@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/bytes.h"
+#include "base/trace.h"
 #include "dosapi/dos.h"
 #include "platform/user/wm.h"
 #include "win16/profile.h"
@@ -14,7 +15,12 @@ using namespace w16;
 namespace user {
 namespace {
 
-// BITMAPFILEHEADER and BITMAPINFOHEADER offsets.
+// BMP layout read here (little-endian):
+//   @0 "BM"; @10 u32 offset of the pixel rows; @14 u32 info header size (40 or more);
+//   @18 i32 width; @22 i32 height (negative: rows top-down); @26 u16 planes (1);
+//   @28 u16 bits per pixel (1, 4, 8, 24, 32); @30 u32 compression (0 only);
+//   @46 u32 colours used; colour table (B, G, R, 0) after the info header;
+//   rows padded to 4 bytes, bottom-up unless the height is negative.
 constexpr size_t kFileHeader = 14;
 constexpr size_t kOffBits = 10;
 constexpr size_t kInfoSize = 14, kWidth = 18, kHeight = 22, kPlanes = 26, kBitCount = 28, kCompression = 30,
@@ -43,9 +49,11 @@ std::optional<std::vector<uint8_t>> readDosFile(const char* path) {
 
 }  // namespace
 
-std::optional<gdi::Surface> decodeBmp(std::span<const uint8_t> file) {
+base::ErrorOr<gdi::Surface> decodeBmp(std::span<const uint8_t> file) {
+  auto bad = [](const char* what) { return base::Error{1, std::string("not a usable BMP file: ") + what}; };
   base::ConstBytes b = base::asBytes(file.data(), file.size());
-  if (file.size() < kFileHeader + kMinInfo || file[0] != 'B' || file[1] != 'M') return std::nullopt;
+  if (file.size() < kFileHeader + kMinInfo) return bad("too short for its headers");
+  if (file[0] != 'B' || file[1] != 'M') return bad("no BM signature");
   uint32_t infoSize = base::getU32(b, kInfoSize);
   int32_t width = base::getI32(b, kWidth), height = base::getI32(b, kHeight);
   uint16_t planes = base::getU16(b, kPlanes), bits = base::getU16(b, kBitCount);
@@ -53,16 +61,16 @@ std::optional<gdi::Surface> decodeBmp(std::span<const uint8_t> file) {
   uint32_t offBits = base::getU32(b, kOffBits);
   bool topDown = height < 0;
   int64_t rows = topDown ? -int64_t(height) : height;
-  if (infoSize < kMinInfo || planes != 1 || compression != 0 || width <= 0 || width > kMaxSide || rows <= 0 ||
-      rows > kMaxSide)
-    return std::nullopt;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return std::nullopt;
+  if (infoSize < kMinInfo || planes != 1) return bad("unknown header");
+  if (compression != 0) return bad("compressed pixels are not supported");
+  if (width <= 0 || width > kMaxSide || rows <= 0 || rows > kMaxSide) return bad("size out of range");
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return bad("unsupported bits per pixel");
   uint32_t colours = bits <= 8 ? (used ? used : 1u << bits) : 0;
-  if (colours > 256) return std::nullopt;
+  if (colours > 256) return bad("colour table too large");
   size_t paletteAt = kFileHeader + size_t(infoSize);
-  if (!base::spanFits(file.size(), paletteAt, size_t(colours) * 4)) return std::nullopt;
+  if (!base::spanFits(file.size(), paletteAt, size_t(colours) * 4)) return bad("colour table past the end");
   size_t stride = ((size_t(width) * bits + 31) / 32) * 4;
-  if (!base::spanFits(file.size(), offBits, stride * size_t(rows))) return std::nullopt;
+  if (!base::spanFits(file.size(), offBits, stride * size_t(rows))) return bad("pixels past the end");
   auto paletteColour = [&](uint32_t index) -> uint32_t {
     if (index >= colours) return 0;
     size_t at = paletteAt + size_t(index) * 4;
@@ -136,7 +144,10 @@ BOOL SystemParametersInfo(UINT action, UINT, void* pv, UINT winIni) {
     auto data = readDosFile(path);
     if (!data) return FALSE;
     auto img = decodeBmp(*data);
-    if (!img) return FALSE;
+    if (!img) {
+      base::trace("user", std::string("wallpaper ") + path + ": " + img.error().message);
+      return FALSE;
+    }
     s.wallpaper = std::move(*img);
   }
   s.tileWallpaper = GetProfileInt("Desktop", "TileWallpaper", 0) != 0;

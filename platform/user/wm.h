@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "platform/backend/api/backend.h"
 #include "platform/gdi/surface.h"
 #include "win16/user.h"
@@ -159,7 +160,7 @@ void ncCalcSize(const Window* w, gdi::Rect& rect);
 void ncPaint(Window* w);
 
 // The desktop wallpaper (wallpaper.cpp).
-std::optional<gdi::Surface> decodeBmp(std::span<const uint8_t> file);  // uncompressed BMP, validated
+base::ErrorOr<gdi::Surface> decodeBmp(std::span<const uint8_t> file);  // uncompressed BMP, validated
 void paintWallpaper(w16::HDC dc);
 
 // Message descriptors (descriptors.cpp).

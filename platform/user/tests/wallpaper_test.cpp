@@ -76,7 +76,9 @@ TEST(Bmp, DecodesRowsBottomUpAndRefusesBadHeaders) {
   for (const Case& c : cases) {
     auto bad = good;
     c.spoil(bad);
-    EXPECT_FALSE(user::decodeBmp(bad)) << c.name;
+    auto r = user::decodeBmp(bad);
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_NE(r.error().message.find("not a usable BMP file"), std::string::npos);
   }
 }
 
