@@ -2,6 +2,7 @@
 // disassembler of whole blocks (one walker serves both, so they cannot disagree).
 #include "script/exprcode.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -136,9 +137,12 @@ bool Walker::ops(base::ConstBytes code, const std::vector<std::string_view>& nam
   if (flag > 1) return fail("has-symbols flag is neither 0 nor 1");
   line(indent, [&] { return std::string("flag " + std::to_string(flag)); });
   size_t at = 1;
+  std::vector<size_t> opStarts;
+  std::vector<size_t> jumpTargets;
   while (at < code.size()) {
     DecodedExprOp op;
     if (!DecodeExprOp(code, at, op)) return fail("bad op at " + std::to_string(at));
+    opStarts.push_back(at);
     auto pos = [&] { return "+" + std::to_string(at - 1) + " "; };
     switch (op.op) {
       case kExprLocal: {
@@ -198,6 +202,7 @@ bool Walker::ops(base::ConstBytes code, const std::vector<std::string_view>& nam
             const long target = static_cast<long>(op.operand) + distance;
             if (distance <= 0 || target > static_cast<long>(code.size()))
               return fail("jump out of the block");
+            jumpTargets.push_back(static_cast<size_t>(target));
             line(indent, [&] { return std::string(text() + " to +" + std::to_string(target - 1)); });
             break;
           }
@@ -228,6 +233,12 @@ bool Walker::ops(base::ConstBytes code, const std::vector<std::string_view>& nam
         return fail("bad op");
     }
     at = op.end;
+  }
+  // A short-circuit jump must land on an op of this stream or just past its last op.
+  for (size_t target : jumpTargets) {
+    if (target != code.size() && !std::binary_search(opStarts.begin(), opStarts.end(), target)) {
+      return fail("jump into the middle of an op");
+    }
   }
   return true;
 }

@@ -59,6 +59,7 @@ TEST(ExprReader, RefusesDamagedBlocks) {
       {26, 0x07, "bad op at 4"},  // sub-block longer than the block
       {25, 0x00, "empty sub-block"},
       {35, 0x40, "jump out of the block"},
+      {35, 0x06, "jump into the middle of an op"},
       {35, 0x00, "jump out of the block"},
   };
   for (const Case& c : cases) {
