@@ -297,6 +297,13 @@ TEST_F(Services, DriveFactsAndFreeSpace) {
   ASSERT_TRUE(space.ok());
   EXPECT_EQ(space->sectorsPerCluster, 1);
   EXPECT_EQ(space->totalClusters, 10000000 / 512);
+  auto allocation = dos::allocationInfo(0);
+  ASSERT_TRUE(allocation.ok());
+  EXPECT_EQ(allocation->mediaDescriptor, 0xF8);
+  EXPECT_EQ(allocation->totalClusters, 10000000 / 512);
+  dos::mapDrive('T', drive.root(), dos::DriveType::Floppy);
+  EXPECT_EQ(dos::allocationInfo(0)->mediaDescriptor, 0xF0);
+  EXPECT_TRUE(dos::isRemovable(0).value());
   EXPECT_EQ(dos::selectDrive(25), 26);
   EXPECT_EQ(dos::currentDrive(), 'T' - 'A');  // Z is not mapped: unchanged
   dos::mapDrive('R', drive.root(), dos::DriveType::CdRom);
