@@ -90,8 +90,8 @@ int memCompareFold(const void* a, const void* b, size_t n) {
 
 int memCompare(const void* a, const void* b, size_t n) { return n ? std::memcmp(a, b, n) : 0; }
 void* memCopy(void* dest, const void* src, size_t n) { return n ? std::memmove(dest, src, n) : dest; }
-void* memFill(void* dest, int byte, size_t n) { return std::memset(dest, byte, n); }
-const void* memFind(const void* haystack, int byte, size_t n) { return std::memchr(haystack, byte, n); }
+void* memFill(void* dest, int byte, size_t n) { return n ? std::memset(dest, byte, n) : dest; }
+const void* memFind(const void* haystack, int byte, size_t n) { return n ? std::memchr(haystack, byte, n) : nullptr; }
 
 char* strRTrim(char* text) {
   size_t n = std::strlen(text);
