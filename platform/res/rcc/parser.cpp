@@ -696,8 +696,12 @@ class Compiler {
     result_.dependencies.push_back(path);
     size_t dot = t.text.find_last_of('.');
     std::string ext = dot == std::string::npos ? "" : upper(t.text.substr(dot));
-    if (ext != ".PXA") failAt(t, "\"" + t.text + "\" is not a .pxa image");
-    auto image = parsePxa(*content, t.text);
+    base::ConstBytes bytes = base::asBytes(content->data(), content->size());
+    auto image = ext == ".PXA"                    ? parsePxa(*content, t.text)
+                 : ext == ".BMP"                  ? readBmpFile(bytes, t.text)
+                 : ext == ".ICO" || ext == ".CUR" ? readIconFile(bytes, t.text)
+                                                  : base::ErrorOr<res::ImageData>(base::makeError(
+                                                        1, "\"" + t.text + "\" is not a .pxa, .bmp, .ico or .cur image"));
     if (!image) failAt(t, image.error().message);
     if (image->kind != type)
       failAt(t, "\"" + t.text + "\" is a " + res::resTypeName(image->kind) + ", not a " + res::resTypeName(type));

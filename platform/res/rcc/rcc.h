@@ -33,6 +33,10 @@ base::ErrorOr<res::ImageData> parsePxa(const std::string& text, const std::strin
 // `module`.
 std::string generateCpp(const std::vector<std::byte>& bundle, const std::string& module, const std::string& function);
 
+// Readers of our own .bmp, .ico and .cur files; errors name the file.
+base::ErrorOr<res::ImageData> readBmpFile(base::ConstBytes bytes, const std::string& fileName);
+base::ErrorOr<res::ImageData> readIconFile(base::ConstBytes bytes, const std::string& fileName);
+
 // Image files for the distribution tree (--emit-file): .ico and .cur with AND and XOR masks,
 // .bmp as 24-bit rows.
 std::vector<std::byte> writeIconFile(const res::ImageData& image);

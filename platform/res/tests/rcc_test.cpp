@@ -131,7 +131,7 @@ TEST(RccGrammar, ErrorsNameFileAndLine) {
       {"x ICON \"missing.pxa\"", "t.rc(1): cannot read \"missing.pxa\""},
       {"x ICON \"b.pxa\"", "t.rc(1): \"b.pxa\" is a BITMAP, not a ICON"},
       {"x ICON \"small.pxa\"", "t.rc(1): icons and cursors are 32 x 32"},
-      {"x ICON \"ids.h\"", "t.rc(1): \"ids.h\" is not a .pxa image"},
+      {"x ICON \"ids.h\"", "t.rc(1): \"ids.h\" is not a .pxa, .bmp, .ico or .cur image"},
       {"a ICON \"i.pxa\"\nA ICON \"i.pxa\"", "t.rc(2): ICON A is defined twice"},
       {"STRINGTABLE BEGIN 1 \"a\" END $", "t.rc(1): unexpected character '$'"},
       {"STRINGTABLE BEGIN 12abc \"a\" END", "t.rc(1): a number runs into a name"},

@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (view) (void)view->dump();
   }
   (void)rcc::parsePxa(text, "fuzz.pxa");
+  (void)rcc::readBmpFile(base::asBytes(data, size), "fuzz.bmp");
+  (void)rcc::readIconFile(base::asBytes(data, size), "fuzz.ico");
   auto view = res::BundleView::open(base::asBytes(data, size));
   if (view) (void)view->dump();
   return 0;
