@@ -1,11 +1,13 @@
-// corvane-demo: runs the demonstration windows on the SDL back end (or headless with
-// --png FILE, which writes the screen and exits). Closing the window ends the program.
+// corvane-demo: runs the demonstration windows on the screen back end chosen at start-up
+// (SDL2 when there is a display, else headless). --png FILE runs headless, writes the
+// screen and exits; --fullscreen fills the display. Closing the window ends the program.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "platform/backend/headless/headless.h"
-#include "platform/backend/sdl/sdl_backend.h"
+#include "platform/backend/select/select.h"
+#include "platform/host/host.h"
 #include "platform/testing/demo/demo.h"
 #include "platform/user/wm_testing.h"
 
@@ -18,23 +20,18 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--png") && i + 1 < argc) png = argv[++i];
     if (!std::strcmp(argv[i], "--fullscreen")) fullscreen = true;
   }
-  const int width = 1024, height = 768;
-  std::unique_ptr<backend::sdl::SdlBackend> sdl;
-  std::unique_ptr<backend::headless::Headless> headless;
-  std::string error;
-  if (png.empty()) sdl = backend::sdl::SdlBackend::open(width, height, fullscreen, &error);
-  if (sdl) {
-    backend::install(sdl->backend());
-  } else {
-    if (png.empty()) std::fprintf(stderr, "no display (%s): running headless\n", error.c_str());
-    headless = std::make_unique<backend::headless::Headless>(width, height, nullptr);
-    backend::install(headless->backend());
-  }
+  const host::HostConfig& hc = host::activeConfig();
+  std::string why;
+  auto screen = backend::openBackend(hc.screenWidth, hc.screenHeight,
+                                     png.empty() ? backend::Choice::Auto : backend::Choice::Headless, fullscreen, &why);
+  if (!why.empty()) std::fprintf(stderr, "%s: running headless\n", why.c_str());
+  backend::install(screen->backend());
   demo::Windows w = demo::open();
   MSG m;
-  if (headless) {
+  if (screen->headless()) {
     while (PeekMessage(&m, HWND(), 0, 0, PM_REMOVE)) DispatchMessage(&m);
-    if (!png.empty() && !backend::headless::savePng(user::screen().pixels.data(), width, height, png)) return 1;
+    const gdi::Surface& s = user::screen();
+    if (!png.empty() && !backend::headless::savePng(s.pixels.data(), s.width, s.height, png)) return 1;
     demo::close(w);
     return 0;
   }
@@ -44,5 +41,6 @@ int main(int argc, char** argv) {
     if (!IsWindow(w.main)) PostQuitMessage(0);
   }
   if (IsWindow(w.main)) demo::close(w);
+  backend::uninstall();
   return 0;
 }
