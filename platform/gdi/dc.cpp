@@ -26,6 +26,7 @@ HDC makeDC(DcKind kind) {
     return HDC();
   }
   countObject(base::HandleKind::Dc, +1);
+  traceObject("create", base::HandleKind::Dc, value);
   retainObject(dc->state.pen.value);
   retainObject(dc->state.brush.value);
   retainObject(dc->state.font.value);
@@ -60,6 +61,7 @@ bool deleteDC(HDC handle) {
   DcObject* dc = dcObject(handle);
   if (!dc) return false;
   releaseState(dc->state, handle);
+  traceObject("delete", base::HandleKind::Dc, handle.value);
   base::handleFree(handle.value);
   countObject(base::HandleKind::Dc, -1);
   delete dc;

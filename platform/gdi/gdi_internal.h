@@ -106,6 +106,7 @@ IconObject* iconObject(uint16_t handle);  // icons and cursors
 w16::HBITMAP newBitmap(int width, int height, bool mono);
 uint16_t registerObject(base::HandleKind kind, GdiObject* object);
 void countObject(base::HandleKind kind, int delta);
+void traceObject(const char* what, base::HandleKind kind, uint16_t value);  // CORVANE_TRACE=gdi
 w16::HBITMAP stockBitmap();
 uint16_t createSharedIcon(const IconImage& image, bool cursor);  // permanent, not counted (LoadIcon)
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/trace.h"
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/gdi_internal.h"
 
@@ -39,10 +40,25 @@ GdiObject* anyObject(uint16_t value) {
   }
 }
 
+const char* kindName(HandleKind kind) {
+  switch (kind) {
+    case HandleKind::Dc: return "DC";
+    case HandleKind::Pen: return "pen";
+    case HandleKind::Brush: return "brush";
+    case HandleKind::Font: return "font";
+    case HandleKind::Bitmap: return "bitmap";
+    case HandleKind::Region: return "region";
+    case HandleKind::Icon: return "icon";
+    case HandleKind::Cursor: return "cursor";
+    default: return "object";
+  }
+}
+
 void destroyObject(uint16_t value) {
   HandleKind kind = base::handleKind(value);
   GdiObject* object = anyObject(value);
   if (!object) return;
+  traceObject("delete", kind, value);
   base::handleFree(value);
   countObject(kind, -1);
   switch (kind) {
@@ -163,7 +179,13 @@ uint16_t registerObject(HandleKind kind, GdiObject* object) {
     return 0;
   }
   if (!object->stock) countObject(kind, +1);
+  traceObject("create", kind, value);
   return value;
+}
+
+void traceObject(const char* what, HandleKind kind, uint16_t value) {
+  if (!base::traceEnabled("gdi")) return;
+  base::trace("gdi", std::string(what) + " " + kindName(kind) + " " + std::to_string(value));
 }
 
 void countObject(HandleKind kind, int delta) {

@@ -2,6 +2,7 @@
 // window DCs on a shared surface, and object lifetime and counting.
 #include <gtest/gtest.h>
 
+#include "base/trace.h"
 #include "canvas.h"
 #include "platform/gdi/surface.h"
 
@@ -235,6 +236,21 @@ TEST(DrawObjects, SelectedObjectsCannotBeDeletedAndLeaksAreCounted) {
   DeleteDC(b);
   EXPECT_TRUE(DeleteObject(bm));
   EXPECT_EQ(gdi::liveObjects().total(), before.total());
+}
+
+TEST(DrawObjects, TraceNamesCreationAndDeletion) {
+  std::vector<std::string> lines;
+  base::setTraceTopics("gdi");
+  base::setTraceSink([&](std::string_view topic, std::string_view text) {
+    lines.push_back(std::string(topic) + ": " + std::string(text));
+  });
+  HPEN pen = CreatePen(PS_SOLID, 1, 0);
+  DeleteObject(pen);
+  base::setTraceSink(nullptr);
+  base::setTraceTopics("");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "gdi: create pen " + std::to_string(pen.value));
+  EXPECT_EQ(lines[1], "gdi: delete pen " + std::to_string(pen.value));
 }
 
 TEST(DrawDc, DisplayDcReportsTheScreenAndColourCount) {
