@@ -285,7 +285,11 @@ void activate(Window* w, WPARAM how) {
     if (find(oldH)) SendMessage(oldH, WM_ACTIVATE, WA_INACTIVE, MAKELPARAM(newH.value, IsIconic(oldH) ? 1 : 0));
   }
   if (!w || !find(newH) || s.active != w) return;
-  placeInZOrder(w, HWND_TOP);
+  if (w->parent && !w->parent->children.empty() && w->parent->children.front() != w) {
+    // Coming to the top uncovers parts of it: SetWindowPos repaints them.
+    SetWindowPos(newH, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (!find(newH) || s.active != w) return;
+  }
   SendMessage(newH, WM_NCACTIVATE, TRUE, 0);
   if (find(newH) && s.active == w)
     SendMessage(newH, WM_ACTIVATE, how, MAKELPARAM(oldH.value, IsIconic(newH) ? 1 : 0));

@@ -319,6 +319,32 @@ TEST_F(InputTest, TheDesktopCanBeSubclassedAndGetsRightClicksOnEmptyScreen) {
   SetWindowLongPtr(desk, GWL_WNDPROC, reinterpret_cast<intptr_t>(g_desktopPrev));
 }
 
+TEST_F(InputTest, ClassCursorReachesTheBackEndWhenThePointerEnters) {
+  gdi::IconImage img;
+  img.width = img.height = 32;
+  img.hotX = img.hotY = 3;
+  img.andMask.assign(32 * 32, 1);
+  img.image = gdi::Surface(32, 32, 0);
+  HCURSOR cursor = gdi::createCursorFromImage(img);
+  ASSERT_TRUE(cursor);
+  WNDCLASS wc;
+  wc.lpfnWndProc = DefWindowProc;
+  wc.hCursor = cursor;
+  wc.lpszClassName = "WithCursor";
+  RegisterClass(&wc);
+  HWND w = CreateWindow("WithCursor", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, HWND(), HMENU(), HINSTANCE(), nullptr);
+  h.mouse_move({10, 10});
+  EXPECT_EQ(h.headless().cursorWidth(), 32);
+  EXPECT_EQ(ShowCursor(FALSE), -1);
+  EXPECT_FALSE(h.headless().cursorVisible());
+  EXPECT_EQ(ShowCursor(TRUE), 0);
+  EXPECT_TRUE(h.headless().cursorVisible());
+  DestroyWindow(w);
+  UnregisterClass("WithCursor", HINSTANCE());
+  SetCursor(HCURSOR());
+  DestroyCursor(cursor);
+}
+
 TEST_F(InputTest, BroadcastReachesEveryTopLevelWindow) {
   HWND a = top("a", {0, 0, 10, 10}, WS_POPUP);
   HWND b = top("b", {0, 0, 10, 10}, WS_POPUP);

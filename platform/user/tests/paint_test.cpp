@@ -60,6 +60,21 @@ TEST_F(PaintTest, WindowUncoveredByAnotherRepaintsOnlyWhatWasCovered) {
   EXPECT_EQ(h.pixel(410, 10), RGB(255, 0, 0));
 }
 
+TEST_F(PaintTest, ActivatingACoveredWindowRaisesAndRepaintsIt) {
+  PaintLog log;
+  HWND a = top("a", {0, 0, 200, 200}, WS_POPUP | WS_VISIBLE);
+  on(a, painter(log, RGB(255, 0, 0)));
+  HWND b = top("b", {100, 100, 300, 300}, WS_POPUP | WS_VISIBLE);
+  on(b, painter(log, RGB(0, 0, 255)));
+  h.pump();
+  EXPECT_EQ(h.pixel(150, 150), RGB(0, 0, 255));
+  h.click(a, {10, 10});
+  EXPECT_EQ(GetActiveWindow(), a);
+  EXPECT_EQ(h.top_level().front(), a);
+  EXPECT_EQ(h.pixel(150, 150), RGB(255, 0, 0));
+  EXPECT_EQ(h.pixel(250, 250), RGB(0, 0, 255));
+}
+
 TEST_F(PaintTest, ChildrenAreClippedOutOfTheParentAndDrawAboveIt) {
   PaintLog log;
   HWND p = top("p", {0, 0, 200, 200}, WS_POPUP | WS_VISIBLE);
