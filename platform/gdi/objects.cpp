@@ -221,7 +221,9 @@ IconObject* iconObject(uint16_t v) {
 HBITMAP stockBitmap() { return stock().monoBitmap; }
 
 HBITMAP newBitmap(int width, int height, bool mono) {
-  if (width <= 0 || height <= 0 || width > 0x7FFF || height > 0x7FFF) return HBITMAP();
+  // 16 million pixels (64 MiB) at most: a larger request fails as an out-of-memory would.
+  if (width <= 0 || height <= 0 || width > 0x7FFF || height > 0x7FFF || int64_t(width) * height > (1 << 24))
+    return HBITMAP();
   auto* bm = new BitmapObject;
   bm->surface = Surface(width, height, mono ? 0xFFFFFF : 0x000000);
   bm->mono = mono;

@@ -106,6 +106,20 @@ PenInfo currentPen(DcObject& dc) {
 
 BrushObject* currentBrush(DcObject& dc) { return brushObject(dc.state.brush); }
 
+// Pen pixels over a device rectangle through ROP2, visiting only its clipped part.
+void penRect(DcObject& dc, Rect r, Pixel pen) {
+  Surface* s = targetSurface(dc);
+  if (!s) return;
+  for (const Rect& clip : deviceClip(dc).rects()) {
+    Rect part = r.intersect(clip);
+    for (int y = part.top; y < part.bottom; ++y)
+      for (int x = part.left; x < part.right; ++x) {
+        Pixel& d = s->at(x, y);
+        d = applyRop2(dc.state.rop2, pen, d);
+      }
+  }
+}
+
 // A pen dot: 1 pixel, or a width x width square centred on the point for wide pens.
 void penDot(DcObject& dc, const PenInfo& pen, int x, int y) {
   if (pen.width <= 1) {
@@ -113,8 +127,7 @@ void penDot(DcObject& dc, const PenInfo& pen, int x, int y) {
     return;
   }
   int h = pen.width / 2;
-  for (int dy = 0; dy < pen.width; ++dy)
-    for (int dx = 0; dx < pen.width; ++dx) plotPen(dc, x - h + dx, y - h + dy, pen.color);
+  penRect(dc, Rect{x - h, y - h, x - h + pen.width, y - h + pen.width}, pen.color);
 }
 
 // Bresenham from (x0, y0) towards (x1, y1), the end point excluded (device coordinates).
@@ -252,17 +265,14 @@ BOOL Rectangle(HDC handle, int left, int top, int right, int bottom) {
   // Interior with the brush, then the pen frame inside the rectangle.
   Rect inner{r.left + w, r.top + w, r.right - w, r.bottom - w};
   fillDeviceRect(*dc, inner, currentBrush(*dc), 0xF0);
-  if (w == 0) return TRUE;
-  for (int i = 0; i < w; ++i) {
-    for (int x = r.left + i; x < r.right - i; ++x) {
-      plotPen(*dc, x, r.top + i, pen.color);
-      if (r.bottom - 1 - i != r.top + i) plotPen(*dc, x, r.bottom - 1 - i, pen.color);
-    }
-    for (int y = r.top + i + 1; y < r.bottom - 1 - i; ++y) {
-      plotPen(*dc, r.left + i, y, pen.color);
-      if (r.right - 1 - i != r.left + i) plotPen(*dc, r.right - 1 - i, y, pen.color);
-    }
-  }
+  if (w == 0 || r.empty()) return TRUE;
+  // Four bands that do not overlap, so XOR pens touch each pixel once.
+  int tw = std::min(w, (r.bottom - r.top + 1) / 2), lw = std::min(w, (r.right - r.left + 1) / 2);
+  penRect(*dc, Rect{r.left, r.top, r.right, r.top + tw}, pen.color);
+  if (r.bottom - tw > r.top + tw) penRect(*dc, Rect{r.left, r.bottom - tw, r.right, r.bottom}, pen.color);
+  else if (r.bottom - r.top > tw) penRect(*dc, Rect{r.left, r.top + tw, r.right, r.bottom}, pen.color);
+  penRect(*dc, Rect{r.left, r.top + tw, r.left + lw, r.bottom - tw}, pen.color);
+  if (r.right - lw > r.left + lw) penRect(*dc, Rect{r.right - lw, r.top + tw, r.right, r.bottom - tw}, pen.color);
   return TRUE;
 }
 

@@ -88,6 +88,25 @@ TEST(DrawRop2, XorPenTwiceRestoresAndNotInverts) {
   EXPECT_TRUE(DeleteObject(pen));
 }
 
+TEST(DrawShapes, WidePensStayInsideTheRectangleAndHugeRequestsFailCleanly) {
+  Canvas canvas(6, 5);
+  HPEN wide = CreatePen(PS_SOLID, 2, 0);
+  HPEN old = SelectObject(canvas.dc, wide);
+  SetROP2(canvas.dc, R2_NOT);  // a band painted twice would show
+  Rectangle(canvas.dc, 0, 0, 6, 5);
+  EXPECT_EQ(canvas.rows(), (Rows{"######", "######", "##..##", "######", "######"}));
+  HPEN huge = CreatePen(PS_SOLID, 30000, 0);
+  SelectObject(canvas.dc, huge);
+  SetROP2(canvas.dc, R2_COPYPEN);
+  MoveTo(canvas.dc, 0, 0);
+  LineTo(canvas.dc, 3, 0);  // visits only what is visible: returns at once
+  EXPECT_EQ(canvas.count(0), 30);
+  SelectObject(canvas.dc, old);
+  DeleteObject(wide);
+  DeleteObject(huge);
+  EXPECT_FALSE(bool(CreateBitmap(0x7FFF, 0x7FFF, 1, 32, nullptr)));
+}
+
 TEST(DrawShapes, EllipseIsSymmetricAndInsideItsBox) {
   Canvas canvas(9, 7);
   Ellipse(canvas.dc, 1, 1, 8, 6);
