@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
+#include "dosapi/dos.h"
 #include "win16/kernel.h"
 
 using namespace w16;
@@ -50,7 +54,31 @@ std::vector<int> MessageSpy::commands() const {
 
 // ---- set-up and teardown ------------------------------------------------------------
 
+namespace {
+
+dos::DriveType driveType(const std::string& kind) {
+  if (kind == "network") return dos::DriveType::Network;
+  if (kind == "floppy") return dos::DriveType::Floppy;
+  if (kind == "cdrom") return dos::DriveType::CdRom;
+  if (kind == "ram") return dos::DriveType::Ram;
+  if (kind != "hard") ADD_FAILURE() << "unknown drive kind \"" << kind << "\"";
+  return dos::DriveType::Hard;
+}
+
+}  // namespace
+
 Harness::Harness(HarnessOptions options) {
+  for (const DriveSpec& d : options.drives) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/corvane-harness-XXXXXX";
+    if (!::mkdtemp(dir.data())) {
+      ADD_FAILURE() << "cannot make a temporary drive";
+      continue;
+    }
+    dos::mapDrive(d.letter, dir, driveType(d.kind));
+    drives_.emplace_back(d.letter, dir);
+    if (d.letter == 'C' || d.letter == 'c') std::filesystem::create_directories(dir + "/WINDOWS");
+  }
   user::resetForTests();
   backend_ = std::make_unique<backend::headless::Headless>(options.screen.width, options.screen.height,
                                                            &clock_.clock());
@@ -79,6 +107,43 @@ Harness::~Harness() {
   user::setStallHandler(nullptr);
   user::resetForTests();
   backend::uninstall();
+  for (const auto& [letter, dir] : drives_) {
+    dos::unmapDrive(letter);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+}
+
+// ---- files ----------------------------------------------------------------------------
+
+bool Harness::write_file(const std::string& dosPath, const std::string& bytes) {
+  for (size_t at = dosPath.find('\\', 3); at != std::string::npos; at = dosPath.find('\\', at + 1))
+    (void)dos::makeDirectory(dosPath.substr(0, at));  // exists already: fine
+  auto h = dos::createFile(dosPath, 0);
+  if (!h) return false;
+  auto n = dos::writeFile(*h, bytes.data(), uint32_t(bytes.size()));
+  bool ok = n && *n == bytes.size();
+  return dos::closeFile(*h).ok() && ok;
+}
+
+std::optional<std::string> Harness::read_file(const std::string& dosPath) {
+  auto h = dos::openFile(dosPath, 0);
+  if (!h) return std::nullopt;
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    auto n = dos::readFile(*h, buf, sizeof buf);
+    if (!n || *n == 0) break;
+    out.append(buf, *n);
+  }
+  (void)dos::closeFile(*h);
+  return out;
+}
+
+std::string Harness::host_path(char letter) const {
+  for (const auto& [l, dir] : drives_)
+    if (std::toupper(static_cast<unsigned char>(l)) == std::toupper(static_cast<unsigned char>(letter))) return dir;
+  return {};
 }
 
 // ---- driving the loop -------------------------------------------------------------

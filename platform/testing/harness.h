@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,19 @@
 #include "platform/user/wm_testing.h"
 #include "win16/user.h"
 
+// Tests name only the options they change (`Harness h({.screen = {800, 600}})`); GCC's
+// -Wextra would flag every omitted member of such designated initializers.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace plat::testing {
 
 enum class Button { Left, Right, Middle };
 enum Mods : unsigned { None = 0, Shift = 1, Ctrl = 2, Alt = 4 };
+
+struct DriveSpec {
+  char letter = 'C';
+  std::string kind = "hard";  // hard, network, floppy, cdrom, ram
+};
 
 struct HarnessOptions {
   struct {
@@ -29,6 +39,7 @@ struct HarnessOptions {
     int height = 768;
   } screen;
   int colors = 16;
+  std::vector<DriveSpec> drives;  // each a fresh temporary directory; C also gets C:\WINDOWS
 };
 
 struct WindowSnapshot {
@@ -68,6 +79,11 @@ class Harness {
   ~Harness();
   Harness(const Harness&) = delete;
   Harness& operator=(const Harness&) = delete;
+
+  // Files on the temporary drives, by DOS path (missing directories are made).
+  bool write_file(const std::string& dosPath, const std::string& bytes);
+  std::optional<std::string> read_file(const std::string& dosPath);
+  std::string host_path(char letter) const;  // the host directory behind a drive, "" if none
 
   // Driving the loop.
   bool pump();  // dispatches until nothing is left; true when a WM_QUIT was seen (it stays queued)
@@ -120,6 +136,7 @@ class Harness {
   w16::POINT toScreen(w16::HWND hwnd, w16::POINT client);
 
   base::ScopedVirtualClock clock_;
+  std::vector<std::pair<char, std::string>> drives_;
   std::unique_ptr<backend::headless::Headless> backend_;
   std::deque<std::unique_ptr<MessageSpy>> spies_;
   std::deque<std::unique_ptr<gdi::GdiRecorder>> recorders_;

@@ -7,6 +7,7 @@
 
 #include "platform/testing/demo/demo.h"
 #include "platform/testing/harness.h"
+#include "win16/profile.h"
 
 using namespace w16;
 using plat::testing::Harness;
@@ -59,6 +60,22 @@ TEST(Facade, SnapshotsAndTreeDump) {
   EXPECT_EQ(h.find_window("demomain"), w.main);
   EXPECT_EQ(h.tree_dump(), "DemoMain \"Corvane demo\" 10,10,310,210\n  DemoChild \"\" 274,173,454,273\n");
   demo::close(w);
+}
+
+TEST(Facade, TemporaryDrivesHoldFilesByDosPath) {
+  std::string hostF;
+  {
+    Harness h({.drives = {{'C', "hard"}, {'F', "network"}}});
+    ASSERT_TRUE(h.write_file("F:\\CORVA\\CORVA.INI", "[CONFIG]\r\nBASEDIR=F:\\CORVA\r\n"));
+    EXPECT_EQ(h.read_file("f:\\corva\\corva.ini"), "[CONFIG]\r\nBASEDIR=F:\\CORVA\r\n");
+    EXPECT_EQ(h.read_file("F:\\NONE.TXT"), std::nullopt);
+    ASSERT_TRUE(h.write_file("C:\\WINDOWS\\WIN.INI", "[Desktop]\r\nTileWallpaper=1\r\n"));
+    EXPECT_EQ(GetProfileInt("Desktop", "TileWallpaper", 0), 1u);
+    hostF = h.host_path('F');
+    EXPECT_TRUE(std::filesystem::exists(hostF + "/CORVA/CORVA.INI"));
+    EXPECT_EQ(h.host_path('Q'), "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(hostF));  // gone with the harness
 }
 
 TEST(Facade, RunUntilMovesVirtualTimeFromTimerToTimer) {
