@@ -35,6 +35,11 @@ constexpr Alias kAliases[] = {
     {"terminal", backend::FontFamily::Mono},      {"fixedsys", backend::FontFamily::Mono},
 };
 
+std::map<std::string, backend::FontFamily>& hostAliases() {
+  static std::map<std::string, backend::FontFamily> aliases;
+  return aliases;
+}
+
 backend::FontProvider* g_provider = nullptr;
 unsigned g_generation = 1;
 
@@ -115,6 +120,10 @@ backend::FontRequest mapLogFont(const LOGFONT& font) {
       r.family = a.family;
       known = true;
     }
+  if (auto it = hostAliases().find(face); it != hostAliases().end()) {
+    r.family = it->second;
+    known = true;
+  }
   if (!known) {
     if ((font.lfPitchAndFamily & 3) == FIXED_PITCH || (font.lfPitchAndFamily & 0xF0) == FF_MODERN)
       r.family = backend::FontFamily::Mono;
@@ -133,6 +142,9 @@ backend::FontRequest mapLogFont(const LOGFONT& font) {
   r.italic = font.lfItalic != 0;
   return r;
 }
+
+void setFaceAlias(const std::string& face, backend::FontFamily family) { hostAliases()[lower(face.c_str())] = family; }
+void clearFaceAliases() { hostAliases().clear(); }
 
 void setFontProvider(backend::FontProvider* provider) {
   g_provider = provider;

@@ -3,12 +3,19 @@
 // metric provider is the default: pinned metrics and box glyphs, the same on every machine.
 #pragma once
 
+#include <string>
+
 #include "platform/backend/api/font_provider.h"
 #include "win16/gdi.h"
 
 namespace gdi {
 
 backend::FontRequest mapLogFont(const w16::LOGFONT& font);
+
+// Face aliases from the host file's [fonts] section: a face name (case ignored) that stands
+// for a family; they take precedence over the built-in aliases. clearFaceAliases drops them.
+void setFaceAlias(const std::string& face, backend::FontFamily family);
+void clearFaceAliases();
 
 // Sets the provider every font opens with from now on (null = the metric provider); fonts
 // already made reopen their faces on next use. The provider must outlive its use.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "canvas.h"
+#include "platform/gdi/fonts.h"
 
 using namespace w16;
 using gditest::Canvas;
@@ -90,6 +91,50 @@ TEST(TextMetrics, PinnedMetricFontValues) {
       EXPECT_TRUE(DeleteObject(c.font));
     }
   }
+}
+
+TEST(TextMetrics, FontMapperChoosesFamiliesAndHeights) {
+  struct Case {
+    const char* face;
+    int16_t height;
+    BYTE pitchAndFamily, charSet;
+    int16_t weight;
+    backend::FontFamily family;
+    int em, resultWeight;
+    bool oem;
+  };
+  using F = backend::FontFamily;
+  const Case cases[] = {
+      {"Helv", -11, 0, 0, 0, F::Sans, 11, 400, false},
+      {"times new roman", 20, 0, 0, 0, F::Serif, 17, 400, false},  // cell 20 = em 17 + leading 3
+      {"Courier", -12, 0, 0, 650, F::Mono, 12, 700, false},        // weight 600 and up: bold
+      {"Unknown", -12, FF_ROMAN, 0, 0, F::Serif, 12, 400, false},
+      {"Unknown", -12, FF_MODERN, 0, 0, F::Mono, 12, 400, false},
+      {"Unknown", -12, VARIABLE_PITCH, 0, 0, F::Sans, 12, 400, false},
+      {"Arial", -12, 0, OEM_CHARSET, 0, F::Mono, 12, 400, true},
+      {"System", 0, 0, 0, 0, F::Sans, 14, 700, false},  // 16-pixel bold cell
+      {"", 0, 0, 0, 0, F::Sans, 11, 400, false},
+  };
+  for (const Case& c : cases) {
+    LOGFONT lf;
+    lf.lfHeight = c.height;
+    lf.lfWeight = c.weight;
+    lf.lfPitchAndFamily = c.pitchAndFamily;
+    lf.lfCharSet = c.charSet;
+    std::strncpy(lf.lfFaceName, c.face, LF_FACESIZE - 1);
+    backend::FontRequest r = gdi::mapLogFont(lf);
+    EXPECT_EQ(r.family, c.family) << c.face;
+    EXPECT_EQ(r.pixelHeight, c.em) << c.face;
+    EXPECT_EQ(r.weight, c.resultWeight) << c.face;
+    EXPECT_EQ(r.oem, c.oem) << c.face;
+  }
+  // Host-file aliases come first.
+  LOGFONT lf;
+  std::strcpy(lf.lfFaceName, "Arial");
+  gdi::setFaceAlias("ARIAL", backend::FontFamily::Serif);
+  EXPECT_EQ(gdi::mapLogFont(lf).family, backend::FontFamily::Serif);
+  gdi::clearFaceAliases();
+  EXPECT_EQ(gdi::mapLogFont(lf).family, backend::FontFamily::Sans);
 }
 
 TEST(TextMetrics, ExtentsFaceAndAverageOfTheLetters) {
