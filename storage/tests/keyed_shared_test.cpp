@@ -1,0 +1,136 @@
+// Keyed files shared between two processes: one inserts and deletes while the other
+// seeks and skips through its cached pages; both see a correct file throughout.
+#include "storage/keyed.h"
+
+#include "funcky/funcky.h"
+#include "storage/pagecache.h"
+#include "testsupport/testsupport.h"
+
+#include "keyed_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+namespace storage {
+namespace {
+
+using keyedtest::key;
+
+constexpr int kKeyLength = 100;  // nine entries a page
+constexpr uint32_t kAnchors = 120;
+
+std::string anchorText(uint32_t i) { return "A" + std::to_string(1000 + i * 2); }
+std::string churnText(uint32_t i) { return "A" + std::to_string(1001 + (i % kAnchors) * 2) + "c" + std::to_string(i); }
+
+bool fileExists(const std::string& path) {
+  const int handle = funcky::fileOpen(path.c_str(), funcky::kOpenRead);
+  if (handle < 0) return false;
+  (void)funcky::fileClose(handle);
+  return true;
+}
+
+// The reader: every anchor is found with its data, and a scan is ordered and holds every
+// anchor, round after round while the other process changes the file.
+bool readerRounds(const std::string& path, const std::string& stop) {
+  if (initIndexPaging(kDefaultPageBuffers) != 1) return false;
+  KeyedPtr file = idxOpen(path.c_str(), kKeyedShared);
+  if (!file || file->sessionSlot == 0) return false;
+  int rounds = 0;
+  for (bool last = false; !last; ++rounds) {
+    last = fileExists(stop) && rounds >= 20;
+    for (uint32_t i = 0; i < kAnchors; i += 3) {
+      const uint8_t* at = idxSeek(*file, key(anchorText(i), kKeyLength).data(), kKeyLength);
+      if (!at || keyedtest::fromData4(at) != i) return false;
+    }
+    uint32_t anchorsSeen = 0;
+    keyedtest::Bytes previous;
+    for (const uint8_t* at = idxFirst(*file); at; at = idxSkip(*file, 1)) {
+      keyedtest::Bytes current(idxCurrentKey(*file), idxCurrentKey(*file) + kKeyLength);
+      if (!previous.empty() && previous > current) return false;
+      if (current[0] == 'A' && std::string(reinterpret_cast<const char*>(current.data())).find('c') == std::string::npos)
+        ++anchorsSeen;
+      previous = current;
+    }
+    if (anchorsSeen != kAnchors) return false;
+    // Backwards from the last entry as well.
+    uint32_t backwards = 0;
+    for (const uint8_t* at = idxLast(*file); at; at = idxSkip(*file, -1)) ++backwards;
+    if (backwards < kAnchors) return false;
+  }
+  // At the end the writer has removed its churn: only the anchors are left.
+  const auto entries = keyedtest::scan(*file);
+  if (entries.size() != kAnchors) return false;
+  std::string error;
+  return idxCheck(*file, &error) && idxClose(std::move(file)) == 1;
+}
+
+TEST(KeyedShared, OneProcessChangesWhileTheOtherSeeksAndSkips) {
+  testsupport::TempDrive drive;
+  const std::string path = drive.path("S.DX"), stop = drive.path("STOP");
+  ASSERT_EQ(initIndexPaging(kDefaultPageBuffers), 1);
+  KeyedPtr file = idxCreate(path.c_str(), nullptr, kKeyedShared, kKeyLength, 4, 0);
+  ASSERT_TRUE(file);
+  ASSERT_NE(file->sessionSlot, 0u);
+  for (uint32_t i = 0; i < kAnchors; ++i)
+    ASSERT_EQ(idxInsert(*file, key(anchorText(i), kKeyLength).data(), keyedtest::data4(i).data()), 1);
+
+  const int child = testsupport::startChild([&] { return readerRounds(path, stop); });
+  std::mt19937 random(5);
+  std::map<uint32_t, bool> live;
+  for (uint32_t op = 0; op < 1500; ++op) {
+    if (live.empty() || random() % 3 != 0) {
+      ASSERT_EQ(idxInsert(*file, key(churnText(op), kKeyLength).data(), keyedtest::data4(100000 + op).data()), 1);
+      live[op] = true;
+    } else {
+      auto it = live.begin();
+      std::advance(it, random() % live.size());
+      ASSERT_EQ(idxDelete(*file, key(churnText(it->first), kKeyLength).data(), keyedtest::data4(100000 + it->first).data()), 1);
+      live.erase(it);
+    }
+    // The writer's own reads stay right too.
+    const uint32_t anchor = op % kAnchors;
+    ASSERT_TRUE(keyedtest::isData(idxSeek(*file, key(anchorText(anchor), kKeyLength).data(), kKeyLength), anchor));
+    if (op % 100 == 0) ASSERT_EQ(keyedtest::check(*file), "");
+  }
+  for (auto& [op, alive] : live)
+    ASSERT_EQ(idxDelete(*file, key(churnText(op), kKeyLength).data(), keyedtest::data4(100000 + op).data()), 1);
+  ASSERT_EQ(keyedtest::check(*file), "");
+  const int stopHandle = funcky::fileCreate(stop.c_str(), 0);
+  ASSERT_GE(stopHandle, 0);
+  (void)funcky::fileClose(stopHandle);
+  EXPECT_EQ(testsupport::waitChild(child), 0);
+  EXPECT_EQ(keyedtest::scan(*file).size(), kAnchors);
+  idxClose(std::move(file));
+}
+
+TEST(KeyedShared, ReadersSeeEveryChangeOfTheOtherProcess) {
+  // The reader keeps its cached pages between operations; each change of the writer
+  // must show at the reader's next seek, including ones that only touch a leaf.
+  testsupport::TempDrive drive;
+  const std::string path = drive.path("V.DX");
+  ASSERT_EQ(initIndexPaging(kDefaultPageBuffers), 1);
+  KeyedPtr file = idxCreate(path.c_str(), nullptr, kKeyedShared, kKeyLength, 4, 0);
+  ASSERT_TRUE(file);
+  for (uint32_t i = 0; i < kAnchors; ++i)
+    ASSERT_EQ(idxInsert(*file, key(anchorText(i), kKeyLength).data(), keyedtest::data4(i).data()), 1);
+  for (uint32_t i = 0; i < 40; ++i) {
+    ASSERT_TRUE(idxSeek(*file, key(anchorText(i * 3), kKeyLength).data(), kKeyLength));  // warm the cache
+    const std::string text = churnText(i * 3);
+    ASSERT_EQ(testsupport::runInChild([&] {
+                KeyedPtr other = idxOpen(path.c_str(), kKeyedShared);
+                return other && idxInsert(*other, key(text, kKeyLength).data(), keyedtest::data4(7).data()) == 1 &&
+                       idxDelete(*other, key(anchorText(i * 3), kKeyLength).data(), keyedtest::data4(i * 3).data()) == 1 &&
+                       idxClose(std::move(other)) == 1;
+              }),
+              0);
+    EXPECT_TRUE(keyedtest::isData(idxSeek(*file, key(text, kKeyLength).data(), kKeyLength), 7)) << i;
+    EXPECT_FALSE(idxSeek(*file, key(anchorText(i * 3), kKeyLength).data(), kKeyLength)) << i;
+  }
+  EXPECT_EQ(keyedtest::check(*file), "");
+  idxClose(std::move(file));
+}
+
+}  // namespace
+}  // namespace storage
