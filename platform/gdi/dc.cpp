@@ -60,6 +60,7 @@ void retainState(const DcState& s, HDC self) {
 bool deleteDC(HDC handle) {
   DcObject* dc = dcObject(handle);
   if (!dc) return false;
+  for (const DcState& saved : dc->saved) releaseState(saved, handle);
   releaseState(dc->state, handle);
   traceObject("delete", base::HandleKind::Dc, handle.value);
   base::handleFree(handle.value);
@@ -205,6 +206,10 @@ BOOL RestoreDC(HDC handle, int level) {
     dc->state.font = GetStockObject(SYSTEM_FONT).as<HFONT>(), retainObject(dc->state.font.value);
   if (dc->state.bitmap) {
     BitmapObject* b = bitmapObject(dc->state.bitmap);
+    if (b && !b->stock && b->selectedIn && b->selectedIn != handle) {  // G3: meanwhile in another DC
+      releaseObject(dc->state.bitmap.value);
+      b = nullptr;
+    }
     if (!b) dc->state.bitmap = stockBitmap(), retainObject(dc->state.bitmap.value);
     else if (!b->stock) b->selectedIn = handle;
   }

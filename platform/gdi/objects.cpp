@@ -2,6 +2,7 @@
 // stock objects; selection into DCs with use counts (G2); GetObject; live-object counts.
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "base/trace.h"
 #include "platform/gdi/fonts.h"
@@ -206,6 +207,38 @@ GdiObjectCounts liveObjects() {
   r.icons = c.byKind[size_t(HandleKind::Icon)];
   r.cursors = c.byKind[size_t(HandleKind::Cursor)];
   return r;
+}
+
+std::string checkInvariants() {
+  std::map<uint16_t, int> selections;  // G2: object -> DC states selecting it
+  std::map<uint16_t, uint16_t> bitmapIn;  // G3: non-stock bitmap -> the DC whose current state has it
+  for (uint32_t v = 1; v <= base::kHandleMax; ++v) {
+    auto* dc = static_cast<DcObject*>(base::handleLookup(uint16_t(v), HandleKind::Dc));
+    if (!dc) continue;
+    auto count = [&](const DcState& st) {
+      for (uint16_t h : {st.pen.value, st.brush.value, st.font.value, st.bitmap.value})
+        if (h) ++selections[h];
+    };
+    count(dc->state);
+    for (const DcState& st : dc->saved) count(st);
+    if (BitmapObject* b = bitmapObject(dc->state.bitmap); b && !b->stock) {
+      if (bitmapIn.count(dc->state.bitmap.value)) return "G3: a bitmap is selected into two DCs";
+      bitmapIn[dc->state.bitmap.value] = uint16_t(v);
+      if (b->selectedIn.value != v) return "G3: a bitmap does not know the DC it is selected into";
+    }
+    if (dc->state.clip && !dc->state.clip->checkInvariants()) return "R1/R2: a DC's clip region overlaps itself";
+  }
+  for (uint32_t v = 1; v <= base::kHandleMax; ++v) {
+    GdiObject* o = anyObject(uint16_t(v));
+    if (!o) continue;
+    int expected = selections.count(uint16_t(v)) ? selections[uint16_t(v)] : 0;
+    if (o->selectCount != expected)
+      return "G2: object " + std::to_string(v) + " counts " + std::to_string(o->selectCount) + " selections, not " +
+             std::to_string(expected);
+    if (auto* r = regionObject(HRGN(uint16_t(v))); r && !r->region.checkInvariants())
+      return "R1/R2: region " + std::to_string(v) + " overlaps itself";
+  }
+  return "";
 }
 
 PenObject* penObject(HPEN h) { return lookup<PenObject>(h.value, HandleKind::Pen); }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "win16/gdi.h"
@@ -118,5 +119,9 @@ struct GdiObjectCounts {
   size_t total() const { return dcs + pens + brushes + fonts + bitmaps + regions + icons + cursors; }
 };
 GdiObjectCounts liveObjects();
+
+// Checks the module's invariants (selection counts, one DC per bitmap, region lists);
+// returns a description of the first broken one, or "" when all hold. For tests.
+std::string checkInvariants();
 
 }  // namespace gdi

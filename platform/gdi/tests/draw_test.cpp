@@ -223,6 +223,7 @@ TEST(DrawDc, SaveAndRestoreBringBackObjectsAndColours) {
   EXPECT_TRUE(RestoreDC(canvas.dc, level));
   EXPECT_EQ(GetTextColor(canvas.dc), COLORREF(0));
   EXPECT_FALSE(RestoreDC(canvas.dc, 1));  // nothing left to restore
+  EXPECT_EQ(gdi::checkInvariants(), "");
   EXPECT_TRUE(DeleteObject(red));         // no longer selected anywhere
 }
 
@@ -237,6 +238,7 @@ TEST(DrawObjects, SelectedObjectsCannotBeDeletedAndLeaksAreCounted) {
   EXPECT_EQ(oldBrush, GetStockObject(WHITE_BRUSH).as<HBRUSH>());
   EXPECT_FALSE(DeleteObject(brush));
   EXPECT_FALSE(DeleteObject(font));
+  EXPECT_EQ(gdi::checkInvariants(), "");
   SelectObject(dc, oldBrush);
   SelectObject(dc, oldFont);
   EXPECT_TRUE(DeleteObject(brush));
@@ -250,9 +252,22 @@ TEST(DrawObjects, SelectedObjectsCannotBeDeletedAndLeaksAreCounted) {
   HDC a = CreateCompatibleDC(HDC()), b = CreateCompatibleDC(HDC());
   EXPECT_TRUE(bool(SelectObject(a, bm)));
   EXPECT_FALSE(bool(SelectObject(b, bm)));
+  EXPECT_EQ(gdi::checkInvariants(), "");
   DeleteDC(a);
   EXPECT_TRUE(bool(SelectObject(b, bm)));
-  DeleteDC(b);
+  SaveDC(b);
+  EXPECT_EQ(gdi::checkInvariants(), "");
+  HBITMAP other = CreateBitmap(1, 1, 1, 32, nullptr);
+  SelectObject(b, other);
+  HDC c = CreateCompatibleDC(HDC());
+  EXPECT_TRUE(bool(SelectObject(c, bm)));  // free in b's current state, though b saved it
+  EXPECT_TRUE(RestoreDC(b, -1));          // so b does not take it back
+  EXPECT_NE(GetPixel(b, 0, 0), CLR_INVALID);
+  EXPECT_EQ(gdi::checkInvariants(), "");
+  DeleteDC(c);
+  SaveDC(b);
+  DeleteDC(b);  // a DC deleted with a saved state releases that state too
+  EXPECT_TRUE(DeleteObject(other));
   EXPECT_TRUE(DeleteObject(bm));
   EXPECT_EQ(gdi::liveObjects().total(), before.total());
 }
