@@ -149,6 +149,12 @@ void windowGone(Window* w) {
                  s.timers.end());
   s.input.erase(std::remove_if(s.input.begin(), s.input.end(), [&](const MSG& m) { return m.hwnd == h; }),
                 s.input.end());
+  {
+    // Posts to the window go too: its handle may name another window after the quarantine.
+    std::lock_guard<std::mutex> lock(s.postLock);
+    s.posted.erase(std::remove_if(s.posted.begin(), s.posted.end(), [&](const MSG& m) { return m.hwnd == h; }),
+                   s.posted.end());
+  }
   if (s.active == w) s.active = nullptr;
   if (s.focus == w) s.focus = nullptr;
   if (s.capture == w) s.capture = nullptr;

@@ -434,9 +434,17 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
   gdi::Rect pcl = parentClient(w);
   SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(WORD(w->client.left - pcl.left), WORD(w->client.top - pcl.top)));
   if (!find(hwnd)) return HWND();
-  if (style & WS_MAXIMIZE) ShowWindow(hwnd, (style & WS_VISIBLE) ? SW_SHOWMAXIMIZED : SW_MAXIMIZE);
-  else if (style & WS_MINIMIZE) ShowWindow(hwnd, (style & WS_VISIBLE) ? SW_SHOWMINIMIZED : SW_MINIMIZE);
-  else if (style & WS_VISIBLE) ShowWindow(hwnd, SW_SHOW);
+  if (style & WS_VISIBLE) {
+    ShowWindow(hwnd, (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW);
+  } else if (style & (WS_MAXIMIZE | WS_MINIMIZE)) {
+    // Hidden but in that state: the rectangle changes, nothing is shown or activated.
+    gdi::Rect pc2 = parentClient(w);
+    int cw = pc2.right - pc2.left, ch = pc2.bottom - pc2.top;
+    int ix = GetSystemMetrics(SM_CXICON), iy = GetSystemMetrics(SM_CYICON);
+    w->style |= style & (WS_MAXIMIZE | WS_MINIMIZE);
+    if (style & WS_MAXIMIZE) SetWindowPos(hwnd, HWND(), 0, 0, cw, ch, SWP_NOZORDER | SWP_NOACTIVATE);
+    else SetWindowPos(hwnd, HWND(), 0, ch - iy, ix, iy, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
   if ((w = find(hwnd)) == nullptr) return HWND();
   if (isTopLevel(w) && !w->owner) callShellHooks(HSHELL_WINDOWCREATED, hwnd);
   return find(hwnd) ? hwnd : HWND();

@@ -260,5 +260,53 @@ TEST_F(WindowsTest, MoveWindowSendsPositionChangesAndMovesChildren) {
   EXPECT_EQ(wp.showCmd, SW_SHOWNORMAL);
 }
 
+TEST_F(WindowsTest, MinimiseMaximiseAndRestoreKeepTheNormalRectangle) {
+  HWND w = top("w", {100, 100, 300, 250}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  RECT rc;
+  ShowWindow(w, SW_SHOWMAXIMIZED);
+  EXPECT_TRUE(IsZoomed(w));
+  GetWindowRect(w, &rc);
+  EXPECT_EQ(rc.right - rc.left, GetSystemMetrics(SM_CXSCREEN));
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_FALSE(IsZoomed(w));
+  GetWindowRect(w, &rc);
+  EXPECT_EQ(rc.left, 100);
+  EXPECT_EQ(rc.bottom, 250);
+  ShowWindow(w, SW_MINIMIZE);
+  EXPECT_TRUE(IsIconic(w));
+  GetWindowRect(w, &rc);
+  EXPECT_EQ(rc.right - rc.left, GetSystemMetrics(SM_CXICON));
+  EXPECT_EQ(rc.bottom, GetSystemMetrics(SM_CYSCREEN));  // the first slot is at the bottom left
+  WINDOWPLACEMENT wp;
+  GetWindowPlacement(w, &wp);
+  EXPECT_EQ(wp.showCmd, SW_SHOWMINIMIZED);
+  EXPECT_EQ(wp.rcNormalPosition.left, 100);
+  wp.flags = WPF_SETMINPOSITION;
+  wp.ptMinPosition = POINT{40, 50};
+  wp.showCmd = SW_SHOWMINIMIZED;
+  SetWindowPlacement(w, &wp);
+  GetWindowRect(w, &rc);
+  EXPECT_EQ(rc.left, 40);
+  EXPECT_EQ(rc.top, 50);
+  ShowWindow(w, SW_RESTORE);
+  GetWindowRect(w, &rc);
+  EXPECT_EQ(rc.left, 100);
+  // Styles ask for the state at creation.
+  HWND z = top("z", {0, 0, 50, 50}, WS_OVERLAPPEDWINDOW | WS_MAXIMIZE | WS_VISIBLE);
+  EXPECT_TRUE(IsZoomed(z));
+  HWND m = top("m", {0, 0, 50, 50}, WS_OVERLAPPEDWINDOW | WS_MINIMIZE);
+  EXPECT_TRUE(IsIconic(m));
+  EXPECT_FALSE(IsWindowVisible(m));
+}
+
+TEST_F(WindowsTest, PostsToADestroyedWindowAreDropped) {
+  HWND w = top("w", {0, 0, 10, 10}, WS_POPUP);
+  h.pump();
+  PostMessage(w, WM_USER, 0, 0);
+  DestroyWindow(w);
+  MSG m;
+  EXPECT_FALSE(PeekMessage(&m, HWND(), 0, 0, PM_REMOVE));
+}
+
 }  // namespace
 }  // namespace wmtest
