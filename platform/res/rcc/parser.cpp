@@ -274,24 +274,36 @@ class Compiler {
         if (main) fail(line, "#define " + id + " has no value");
         return;  // headers may define guards and macros; only numbers matter
       }
-      bool neg = v[0] == '-';
-      std::string digits = neg ? v.substr(1) : v;
-      if (!digits.empty() && std::isdigit(static_cast<unsigned char>(digits[0]))) {
-        size_t k = 0;
-        uint32_t n = number(digits, k, line);
-        if (k != digits.size()) {
-          if (main) fail(line, "#define " + id + " is not a number");
-          return;
-        }
-        defines_[id] = neg ? uint32_t(-int64_t(n)) : n;
-      } else if (defines_.count(v)) {
-        defines_[id] = defines_[v];
-      } else if (main) {
-        fail(line, "#define " + id + " is not a number");
-      }
+      // The value is a constant expression over numbers, earlier names and surface constants
+      // ("(WM_USER + 5)"); a header's other macros are passed over.
+      std::optional<uint32_t> value = evaluate(v, line);
+      if (value) defines_[id] = *value;
+      else if (main) fail(line, "#define " + id + " is not a number");
       return;
     }
     if (main) fail(line, "only #include and #define are read");
+  }
+
+  // A #define's text as an expression, or nullopt when it is not one.
+  std::optional<uint32_t> evaluate(const std::string& text, int line) {
+    std::vector<Token> saved;
+    std::swap(saved, tokens_);
+    size_t savedPos = pos_;
+    int savedLast = lastLine_;
+    std::optional<uint32_t> result;
+    try {
+      tokenize(text, file_, true, 99);
+      for (Token& t : tokens_) t.line = line;
+      tokens_.push_back(Token{Tok::End, "", 0, line});
+      pos_ = 0;
+      uint32_t v = expr(0);
+      if (peek().kind == Tok::End) result = v;
+    } catch (const Failure&) {
+    }
+    std::swap(saved, tokens_);
+    pos_ = savedPos;
+    lastLine_ = savedLast;
+    return result;
   }
 
   // ---- token stream -----------------------------------------------------------------

@@ -20,7 +20,8 @@ std::string readData(const std::string& name) {
 // Files the compiler may read in the table cases.
 const std::map<std::string, std::string>& files() {
   static const std::map<std::string, std::string> f = {
-      {"ids.h", "#pragma once\n#define ID_A 7\n#define ID_B (ID_A)\n#define NOT_A_NUMBER foo(x)\nint code = 1;\n"},
+      {"ids.h", "#pragma once\n#define ID_A 7\n#define ID_B (ID_A)\n#define NOT_A_NUMBER foo(x)\nint code = 1;\n"
+                "#define ID_C (ID_A + 0x10) // seven past sixteen\n#define ID_D -2\n#define ID_E (WS_CHILD | 1)\n"},
       {"loop.h", "#include \"loop.h\"\n"},
       {"bad.h", "#include \"missing.h\"\n"},
       {"i.pxa", "pxa 1\nkind icon\nsize 32 32\npalette\n. transparent\npixels\n" +
@@ -59,6 +60,7 @@ TEST(RccGrammar, StatementsCompileToTheirItems) {
       {"STRINGTABLE BEGIN 1 \"a\" 2, \"b\" END", "STRING 1 \"a\"\nSTRING 2 \"b\"\n"},
       {"STRINGTABLE DISCARDABLE { 10, \"x\"\"y\\\\z\" }", "STRING 10 \"x\\\"y\\\\z\"\n"},
       {"#include \"ids.h\"\nSTRINGTABLE BEGIN ID_B, \"seven\" END", "STRING 7 \"seven\"\n"},
+      {"#include \"ids.h\"\nSTRINGTABLE BEGIN ID_C, \"c\" ID_D \"d\" END", "STRING 23 \"c\"\nSTRING 65534 \"d\"\n"},
       {"#define MINE 0x10\nSTRINGTABLE BEGIN MINE \"hex\" END", "STRING 16 \"hex\"\n"},
       {"/* block\ncomment */ STRINGTABLE BEGIN 1 \"\\xE9\" END // tail", "STRING 1 \"\\xE9\"\n"},
       {"STRINGTABLE BEGIN 1 \"caf\xC3\xA9\" END", "STRING 1 \"caf\\xE9\"\n"},
@@ -120,6 +122,8 @@ TEST(RccGrammar, ErrorsNameFileAndLine) {
       {"#include \"loop.h\"", "t.rc(1): loop.h(1): loop.h(1): loop.h(1): loop.h(1): loop.h(1): loop.h(1): loop.h(1): "
                               "loop.h(1): #include nests too deep"},
       {"#define X\n", "t.rc(1): #define X has no value"},
+      {"#define X 1 +\n", "t.rc(1): #define X is not a number"},
+      {"#include \"ids.h\"\nSTRINGTABLE BEGIN NOT_A_NUMBER \"a\" END", "t.rc(2): undefined name \"NOT_A_NUMBER\""},
       {"d DIALOG 0, 0, 100, 50\nBEGIN\n PUSHBUTTON \"OK\", 1, 90, 0, 20, 10\nEND",
        "t.rc(3): control 1 lies outside its dialog"},
       {"d DIALOG 0, 0, 100, 50\nBEGIN\n LTEXT \"a\", 4, 0, 0, 5, 5\n LTEXT \"b\", 4, 0, 10, 5, 5\nEND",
