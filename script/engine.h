@@ -3,6 +3,7 @@
 // and runs without the shell. Every engine routine takes it by reference.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "script/variables.h"
 
 namespace script {
+
+class WorkAreaSelector;  // vm.h
 
 // The collector's view of a task that is not running: its stack and saved registers.
 // The task table keeps one per suspended task in Engine::suspendedTasks.
@@ -50,6 +53,18 @@ struct Engine {
   // Every other live task; the collector finds their roots here.
   std::vector<TaskRoots*> suspendedTasks;
 
+  // Position registers of the running task, set by the statement executor at every line
+  // marker, and its count of script calls in progress.
+  const char* positionModule = nullptr;
+  const std::byte* positionCode = nullptr;
+  uint16_t positionOffset = 0;
+  uint16_t positionLine = 0;
+  uint16_t callDepth = 0;
+  // Called at every switch point of running statements (line markers, backward jumps): the
+  // task scheduler's SwitchTask. 0 means the running task is ending and must stop. Null: no
+  // other task runs.
+  int (*switchTask)(Engine& engine) = nullptr;
+
   // Records of every registered built-in (never freed before exit).
   std::vector<std::unique_ptr<BuiltinRecord>> builtins;
   // How CallFunctionSymbol runs a script unit (kinds 'A' and 'B'); installed by the
@@ -58,6 +73,8 @@ struct Engine {
 
   // Work-area fields for locals bound by name; null when no database layer is present.
   FieldAccess* fields = nullptr;
+  // Work-area selection for `->` and field references (vm.h); null when absent.
+  WorkAreaSelector* areas = nullptr;
 
   // Scratch cells handed out where a cell must be returned but none exists (an inert local,
   // a missing argument); reset to NIL at each use.

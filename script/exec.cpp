@@ -1,0 +1,216 @@
+// The statement executor: calling a script unit (building its frame of locals on the value
+// stack), running its ProcCode op by op with a switch point at every line marker and every
+// backward jump, and compiling and running a whole text as MAIN.
+#include "script/exec.h"
+
+#include <cstring>
+
+#include "script/compile.h"
+#include "script/procode.h"
+#include "script/vm.h"
+
+namespace script {
+namespace {
+
+// Gives other tasks a turn; false when the running task is ending.
+bool switchPoint(Engine& engine) { return engine.switchTask == nullptr || engine.switchTask(engine) != 0; }
+
+uint8_t localKind(const std::byte* block, uint16_t index) {
+  const size_t offset = base::getU16(base::ConstBytes(block, 8 + 2 * size_t{index} + 2), 8 + 2 * size_t{index});
+  return static_cast<uint8_t>(block[offset]);
+}
+
+// The cell a STATIC or GLOBAL local of `record` refers to, created on first use.
+ValueCell* persistentCell(Engine& engine, FunctionRecord& record, uint16_t index, uint8_t kind) {
+  if (ValueCell* cell = record.persistentCells[index]) return cell;
+  ValueCell* cell = kind == kLocalStatic ? AllocObjectCell(engine)
+                                         : LookupGlobalVar(engine, LocalName(record.localNames.get(), index), kind);
+  record.persistentCells[index] = cell;
+  return cell;
+}
+
+}  // namespace
+
+bool CaseMatches(const ValueCell& caseValue, const ValueCell& switchValue) {
+  const uint8_t type = BaseType(caseValue);
+  if (type != BaseType(switchValue)) return false;
+  switch (type) {
+    case kTypeNil:
+      return true;
+    case kTypeLong:
+      return caseValue.payload.integer == switchValue.payload.integer;
+    case kTypeDouble:
+      return caseValue.payload.real == switchValue.payload.real;
+    case kTypeString:
+      return caseValue.length == switchValue.length &&
+             (caseValue.length == 0 ||
+              std::memcmp(caseValue.payload.text, switchValue.payload.text, caseValue.length) == 0);
+    default:
+      return false;
+  }
+}
+
+int CallScriptFunction(Engine& engine, uint16_t slot, uint16_t argumentCount) {
+  const uint8_t kind = GetSymbolKind(engine.names, slot);
+  auto* record = static_cast<FunctionRecord*>(GetSymbolData(engine.names, slot));
+  if ((kind != kSymbolPublicFunction && kind != kSymbolPrivateFunction) || record == nullptr) {
+    SetScriptError(engine, ScriptError::UnknownFunction);
+    return 0;
+  }
+  const uint16_t entryTop = engine.depth;
+  const uint16_t parameters = record->parameterCount;
+  const uint16_t locals = LocalNameCount(record->localNames.get());
+  if (entryTop < parameters || locals < parameters) {
+    SetScriptError(engine, ScriptError::InternalError);
+    return 0;
+  }
+  // The frame's further locals and the marker must fit on the stack.
+  if (size_t{entryTop} + (locals - parameters) + 1 > kValueStackCells) {
+    SetScriptError(engine, ScriptError::OutOfMemory);
+    return 0;
+  }
+  const auto frameBase = static_cast<uint16_t>(entryTop - parameters);
+  for (uint16_t i = parameters; i < locals; ++i) {
+    const uint8_t localKindByte = localKind(record->localNames.get(), i);
+    ValueCell cell;
+    if (localKindByte == kLocalGlobal || localKindByte == kLocalModuleStatic || localKindByte == kLocalStatic) {
+      ValueCell* target = persistentCell(engine, *record, i, localKindByte);
+      if (target == nullptr) {
+        engine.depth = entryTop;
+        return 0;
+      }
+      cell = ReferenceValue(target);
+    } else {
+      cell.binding = localKindByte <= kLocalField ? localKindByte : uint8_t{kBindingPlain};
+    }
+    engine.stack[engine.depth++] = cell;
+  }
+  ValueCell marker;
+  marker.type = kTypeFrameMarker;
+  marker.binding = static_cast<uint8_t>(argumentCount > 0xFF ? 0xFF : argumentCount);
+  marker.length = frameBase;
+  marker.aux.number = entryTop;
+  marker.payload.integer = slot;
+  engine.stack[engine.depth++] = marker;
+
+  ++engine.callDepth;
+  const int ok = RunStatements(engine, record->moduleName, slot, record->procCode.get(), record->localNames.get(),
+                               frameBase);
+  --engine.callDepth;
+  engine.depth = entryTop;
+  return ok;
+}
+
+int RunStatements(Engine& engine, const char* moduleName, uint16_t slot, std::byte* procCode,
+                  const std::byte* localNames, uint16_t frameBase) {
+  (void)slot;
+  const base::Bytes block(procCode, proccode::kHeaderSize);
+  const size_t size = base::getU16(block, proccode::kSize);
+  const base::Bytes code(procCode, size < proccode::kHeaderSize ? proccode::kHeaderSize : size);
+  size_t offset = base::getU16(block, proccode::kStart);
+  base::putU16(block, proccode::kStart, base::getU16(block, proccode::kStaticsEnd));
+  uint16_t lastLine = 0;
+
+  auto failed = [&]() {
+    engine.lastStatus = engine.errorCode;
+    if (engine.errorLine == 0) engine.errorLine = lastLine;
+    engine.result = NilValue();
+    return 0;
+  };
+  auto internal = [&]() {
+    SetScriptError(engine, ScriptError::InternalError);
+    return failed();
+  };
+  // Continues at a jump target: a backward jump is a switch point.
+  auto jumpTo = [&](size_t target) {
+    const bool backward = target <= offset;
+    offset = target;
+    return !backward || switchPoint(engine);
+  };
+
+  while (offset < size) {
+    const uint8_t byte = base::getU8(code, offset);
+    const uint8_t op = byte & 0x0F;
+    switch (op) {
+      case kProcJump:
+        if (!base::spanFits(size, offset + 1, 2)) return internal();
+        if (!jumpTo(base::getU16(code, offset + 1))) return 0;
+        break;
+      case kProcExpr:
+      case kProcIfFalse:
+      case kProcReturn:
+      case kProcSwitch:
+      case kProcCase: {
+        if (!base::spanFits(size, offset + 1, 2)) return internal();
+        const size_t length = base::getU16(code, offset + 1);
+        const size_t expr = offset + 3;
+        const bool hasTarget = op == kProcIfFalse || op == kProcCase;
+        if (!base::spanFits(size, expr, length + (hasTarget ? 2 : 0))) return internal();
+        if (op == kProcReturn && length == 0) {
+          engine.result = NilValue();
+          return 1;
+        }
+        if (!runPcode(engine, localNames, procCode + expr, length, frameBase)) return failed();
+        const size_t next = expr + length + (hasTarget ? 2 : 0);
+        switch (op) {
+          case kProcReturn:
+            return 1;
+          case kProcSwitch:
+            engine.switchValue = engine.result;
+            offset = next;
+            break;
+          case kProcIfFalse:
+            if (IsTrueValue(engine.result)) {
+              offset = next;
+            } else if (!jumpTo(base::getU16(code, expr + length))) {
+              return 0;
+            }
+            break;
+          case kProcCase:
+            if (CaseMatches(engine.result, engine.switchValue)) {
+              offset = next;
+            } else if (!jumpTo(base::getU16(code, expr + length))) {
+              return 0;
+            }
+            break;
+          default:
+            offset = next;
+            break;
+        }
+        break;
+      }
+      case kProcLine:
+        if (!base::spanFits(size, offset + 1, 2)) return internal();
+        lastLine = base::getU16(code, offset + 1);
+        engine.positionModule = moduleName;
+        engine.positionCode = procCode;
+        engine.positionOffset = static_cast<uint16_t>(offset);
+        engine.positionLine = lastLine;
+        engine.lastStatus = 0;
+        if (!switchPoint(engine)) return 0;
+        offset += 3;
+        break;
+      default:
+        ++offset;
+        break;
+    }
+  }
+  engine.result = NilValue();
+  return 1;
+}
+
+int CompileAndRunMain(Engine& engine, const char* moduleName, char* text) {
+  ClearScriptError(engine);
+  const uint32_t owner = engine.runningTaskId;
+  if (CompileScript(engine, moduleName, text, "MAIN", kCompileLineMarkers, true, owner) < 0) return -1;
+  for (uint16_t s = LookupNextSymbol(engine.names, "MAIN", 0, owner); s != 0;
+       s = LookupNextSymbol(engine.names, "MAIN", s, owner)) {
+    const uint8_t kind = GetSymbolKind(engine.names, s);
+    if ((kind == kSymbolPublicFunction || kind == kSymbolPrivateFunction) && GetSymbolOwner(engine.names, s) == owner)
+      return CallScriptFunction(engine, s, 0);
+  }
+  engine.result = NilValue();
+  return 1;
+}
+
+}  // namespace script
