@@ -267,27 +267,39 @@ void Harness::type(const std::string& text) {
   pump();
 }
 
-void Harness::mouse_move(POINT screen) {
+namespace {
+
+backend::InputEvent moveEvent(POINT screen) {
   backend::InputEvent ev;
   ev.kind = backend::EventKind::MouseMove;
   ev.x = screen.x;
   ev.y = screen.y;
-  inject(ev);
-  pump();
+  return ev;
 }
 
-void Harness::mouse_button(Button b, bool down) {
+backend::InputEvent buttonEvent(POINT screen, Button b, bool down) {
   backend::InputEvent ev;
   ev.kind = backend::EventKind::MouseButton;
-  POINT p;
-  GetCursorPos(&p);
-  ev.x = p.x;
-  ev.y = p.y;
+  ev.x = screen.x;
+  ev.y = screen.y;
   ev.button = b == Button::Left ? backend::MouseButton::Left
               : b == Button::Right ? backend::MouseButton::Right
                                    : backend::MouseButton::Middle;
   ev.down = down;
-  inject(ev);
+  return ev;
+}
+
+}  // namespace
+
+void Harness::mouse_move(POINT screen) {
+  inject(moveEvent(screen));
+  pump();
+}
+
+void Harness::mouse_button(Button b, bool down) {
+  POINT p;
+  GetCursorPos(&p);
+  inject(buttonEvent(p, b, down));
   pump();
 }
 
@@ -296,10 +308,14 @@ POINT Harness::toScreen(HWND hwnd, POINT client) {
   return client;
 }
 
+// Whole gestures are queued before anything is dispatched, as a user's hand would make
+// them: a tracking loop that starts on the button-down finds the rest of the gesture.
 void Harness::click(HWND hwnd, POINT client, Button b) {
-  mouse_move(toScreen(hwnd, client));
-  mouse_button(b, true);
-  mouse_button(b, false);
+  POINT p = toScreen(hwnd, client);
+  inject(moveEvent(p));
+  inject(buttonEvent(p, b, true));
+  inject(buttonEvent(p, b, false));
+  pump();
 }
 
 void Harness::double_click(HWND hwnd, POINT client, Button b) {
@@ -312,12 +328,12 @@ void Harness::drag(HWND from, POINT fromClient, HWND to, POINT toClient, unsigne
   POINT a = toScreen(from, fromClient), z = toScreen(to, toClient);
   if (mods & Ctrl) key_down(VK_CONTROL);
   if (mods & Shift) key_down(VK_SHIFT);
-  mouse_move(a);
-  mouse_button(Button::Left, true);
+  inject(moveEvent(a));
+  inject(buttonEvent(a, Button::Left, true));
   constexpr int kSteps = 8;
   for (int i = 1; i <= kSteps; ++i)
-    mouse_move(POINT{int16_t(a.x + (z.x - a.x) * i / kSteps), int16_t(a.y + (z.y - a.y) * i / kSteps)});
-  mouse_button(Button::Left, false);
+    inject(moveEvent(POINT{int16_t(a.x + (z.x - a.x) * i / kSteps), int16_t(a.y + (z.y - a.y) * i / kSteps)}));
+  inject(buttonEvent(z, Button::Left, false));
   if (mods & Shift) key_up(VK_SHIFT);
   if (mods & Ctrl) key_up(VK_CONTROL);
   pump();

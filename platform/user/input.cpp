@@ -246,14 +246,13 @@ void routeEvent(const backend::InputEvent& ev) {
   }
 }
 
-void routeInput() {
+bool routeOne() {
   auto* in = backend::current().input;
-  if (!in) return;
-  while (in->pending()) {
-    backend::InputEvent ev = in->wait(now());
-    if (ev.kind == backend::EventKind::Idle) break;
-    routeEvent(ev);
-  }
+  if (!in || !in->pending()) return false;
+  backend::InputEvent ev = in->wait(now());
+  if (ev.kind == backend::EventKind::Idle) return false;
+  routeEvent(ev);
+  return true;
 }
 
 void applyKeyState(const MSG& m) {
@@ -398,7 +397,6 @@ int16_t GetKeyState(int vk) {
 }
 
 int16_t GetAsyncKeyState(int vk) {
-  routeInput();
   return int16_t((state().asyncKeys[uint8_t(vk)] & 0x80) ? 0x8000 : 0);
 }
 

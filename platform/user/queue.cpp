@@ -52,28 +52,29 @@ Timer* dueTimer(HWND filter) {
   return best;
 }
 
-// One retrieval step: the first message by the order posted, quit, input, paint, timer.
-bool fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
+bool fetchPosted(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   State& s = state();
-  routeInput();
-  {
-    std::lock_guard<std::mutex> lock(s.postLock);
-    for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
-      if (!matches(*it, filter, first, last)) continue;
-      *out = *it;
-      if (remove) s.posted.erase(it);
-      return true;
-    }
-    if (s.quit && inRange(WM_QUIT, first, last)) {
-      *out = MSG{};
-      out->message = WM_QUIT;
-      out->wParam = WPARAM(s.quitCode);
-      out->time = now();
-      out->pt = s.cursor;
-      if (remove) s.quit = false;
-      return true;
-    }
+  std::lock_guard<std::mutex> lock(s.postLock);
+  for (auto it = s.posted.begin(); it != s.posted.end(); ++it) {
+    if (!matches(*it, filter, first, last)) continue;
+    *out = *it;
+    if (remove) s.posted.erase(it);
+    return true;
   }
+  if (s.quit && inRange(WM_QUIT, first, last)) {
+    *out = MSG{};
+    out->message = WM_QUIT;
+    out->wParam = WPARAM(s.quitCode);
+    out->time = now();
+    out->pt = s.cursor;
+    if (remove) s.quit = false;
+    return true;
+  }
+  return false;
+}
+
+bool fetchInput(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
+  State& s = state();
   for (auto it = s.input.begin(); it != s.input.end(); ++it) {
     if (!matches(*it, filter, first, last)) continue;
     *out = *it;
@@ -84,6 +85,17 @@ bool fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
     }
     return true;
   }
+  return false;
+}
+
+// One retrieval step: the first message by the order posted, quit, input, paint, timer.
+// Back-end events are routed one at a time, only while nothing queued matches.
+bool fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
+  State& s = state();
+  do {
+    if (fetchPosted(out, filter, first, last, remove)) return true;
+    if (fetchInput(out, filter, first, last, remove)) return true;
+  } while (routeOne());
   if (inRange(WM_PAINT, first, last) && s.desktop) {
     if (Window* w = windowNeedingPaint(s.desktop, filter)) {
       *out = MSG{};
@@ -301,7 +313,7 @@ LRESULT DispatchMessage(const MSG* msg) {
 DWORD GetQueueStatus(UINT flags) {
   ensureInit();
   State& s = state();
-  routeInput();
+  if (s.input.empty()) routeOne();
   UINT status = 0;
   {
     std::lock_guard<std::mutex> lock(s.postLock);

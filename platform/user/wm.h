@@ -142,7 +142,10 @@ gdi::Rect parentClient(const Window* w);
 void computeClient(Window* w);  // WM_NCCALCSIZE for the current rectangle
 
 // Queue, activation, focus.
-void routeInput();          // moves every pending back-end event into the input queue
+// Routes the next back-end event into the input queue; false when none is pending. Events
+// are routed one at a time as they are needed, so a capture or focus set while handling
+// one message applies to the events behind it, as with a system queue.
+bool routeOne();
 void routeEvent(const backend::InputEvent& ev);
 void applyKeyState(const w16::MSG& m);  // GetKeyState follows the messages retrieved
 bool waitForEvent();        // false when nothing can ever arrive (a stall)

@@ -122,3 +122,48 @@ TEST(Facade, DragGoesThroughCaptureToTheTargetPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tracking loop in the style of the shell's drag tracker: it runs inside the
+// button-down handler and takes mouse messages until the button is released.
+std::vector<UINT> g_tracked;
+LRESULT trackerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_LBUTTONDOWN) {
+    SetCapture(hwnd);
+    MSG m;
+    for (;;) {
+      if (PeekMessage(&m, HWND(), WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+        g_tracked.push_back(m.message);
+        if (m.message == WM_LBUTTONUP) break;
+        continue;
+      }
+      WaitMessage();
+      if (!GetCapture()) break;
+    }
+    ReleaseCapture();
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST(Facade, NestedTrackingLoopSeesTheWholeDrag) {
+  Harness h;
+  g_tracked.clear();
+  WNDCLASS wc;
+  wc.lpfnWndProc = trackerProc;
+  wc.lpszClassName = "Tracker";
+  RegisterClass(&wc);
+  HWND w = CreateWindow("Tracker", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, HWND(), HMENU(), HINSTANCE(), nullptr);
+  HWND other = CreateWindow("Tracker", "", WS_POPUP | WS_VISIBLE, 300, 0, 100, 100, HWND(), HMENU(), HINSTANCE(), nullptr);
+  h.pump();
+  h.drag(w, {10, 10}, other, {20, 20});
+  ASSERT_FALSE(g_tracked.empty());
+  EXPECT_EQ(g_tracked.back(), UINT(WM_LBUTTONUP));
+  EXPECT_GE(g_tracked.size(), 2u);
+  EXPECT_EQ(h.stalls(), 0);
+  DestroyWindow(w);
+  DestroyWindow(other);
+}
+
+}  // namespace
