@@ -2,6 +2,7 @@
 // safe from any thread), input, paint and timer messages in that retrieval order, filters,
 // WM_QUIT, queue status and waiting on the back end; timers and hooks.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <strings.h>
 
@@ -263,12 +264,19 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
   MSG m;
   bool remove = (flags & PM_REMOVE) != 0;
   if (!fetch(&m, hwnd, first, last, remove)) {
-    // Nothing queued: show what was drawn and, on a real screen, give the host a moment
-    // (the old PeekMessage let other programs run), so idle loops do not spin flat out.
+    // Nothing queued: show what was drawn. On a real screen a loop that does nothing but
+    // peek (empty peeks less than 100 us apart) is given a 1 ms wait, as the old PeekMessage
+    // let other programs run; loops that work between peeks are never slowed down.
     present();
     auto* in = backend::current().input;
     if ((flags & PM_NOYIELD) || !in || !in->canBlock()) return FALSE;
+    static auto lastEmpty = std::chrono::steady_clock::time_point();
+    auto t = std::chrono::steady_clock::now();
+    bool spinning = t - lastEmpty < std::chrono::microseconds(100);
+    lastEmpty = t;
+    if (!spinning) return FALSE;
     backend::InputEvent ev = in->wait(now() + 1);
+    lastEmpty = std::chrono::steady_clock::now();
     if (ev.kind != backend::EventKind::Idle) routeEvent(ev);
     if (!fetch(&m, hwnd, first, last, remove)) return FALSE;
   }
