@@ -91,12 +91,11 @@ void drawRun(DcObject& dc, int x, int y, const Run& run, const Rect* extraClip, 
   o.map(-m.height, -m.height, x0, y0);
   o.map(run.width + m.height, 2 * m.height, x1, y1);
   TextPixels out(dc, *s, extraClip, Rect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1});
-  auto textPixel = [&](DcObject&, Surface&, const Rect*, int x, int y, Pixel p) { out.put(x, y, p); };
   if (opaque)
     for (int v = 0; v < m.height; ++v)
       for (int u = 0; u < run.width; ++u) {
         o.map(u, v, dx, dy);
-        textPixel(dc, *s, extraClip, dx, dy, bg);
+        out.put(dx, dy, bg);
       }
   bool underlineAll = font.logfont.lfUnderline != 0;
   for (size_t i = 0; i < run.chars.size(); ++i) {
@@ -108,25 +107,18 @@ void drawRun(DcObject& dc, int x, int y, const Run& run, const Rect* extraClip, 
       for (int gx = 0; gx < g.width; ++gx) {
         if (g.coverage[size_t(gy) * size_t(g.width) + size_t(gx)] < 128) continue;  // monochrome rendering
         o.map(u0 + gx, v0 + gy, dx, dy);
-        textPixel(dc, *s, extraClip, dx, dy, fg);
+        out.put(dx, dy, fg);
       }
-    bool under = underlineAll || (i < run.underline.size() && run.underline[i]);
-    if (under) {
+    // Underline (the font's, or a prefix's) and strike-out across the character's cell.
+    auto rule = [&](int v) {
       int end = i + 1 < run.offsets.size() ? run.offsets[i + 1] : run.width;
-      int v = std::min(m.ascent + 1, m.height - 1);
       for (int u = run.offsets[i]; u < end; ++u) {
         o.map(u, v, dx, dy);
-        textPixel(dc, *s, extraClip, dx, dy, fg);
+        out.put(dx, dy, fg);
       }
-    }
-    if (font.logfont.lfStrikeOut) {
-      int end = i + 1 < run.offsets.size() ? run.offsets[i + 1] : run.width;
-      int v = m.ascent - (m.ascent - m.internalLeading) / 3;
-      for (int u = run.offsets[i]; u < end; ++u) {
-        o.map(u, v, dx, dy);
-        textPixel(dc, *s, extraClip, dx, dy, fg);
-      }
-    }
+    };
+    if (underlineAll || (i < run.underline.size() && run.underline[i])) rule(std::min(m.ascent + 1, m.height - 1));
+    if (font.logfont.lfStrikeOut) rule(m.ascent - (m.ascent - m.internalLeading) / 3);
   }
 }
 
