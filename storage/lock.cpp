@@ -22,14 +22,16 @@ constexpr int kZeroErrorRetries = 8;
 // limit, or at once on an error that retrying cannot cure.
 int lockWithWait(int file, uint32_t offset, uint32_t length) {
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + waitLimit;
+  // Elapsed time is compared in milliseconds: a deadline of now + limit would overflow
+  // for a limit near milliseconds::max(), which callers may pass to mean "no limit".
+  const auto start = Clock::now();
   auto pause = std::chrono::microseconds(20);
   constexpr auto kMaxPause = std::chrono::microseconds(2'000);
   for (;;) {
     if (funcky::lockRange(file, offset, length, 1)) return 1;
     int error = funcky::lastDosError();
     if (error != kDosErrorLockViolation && error != 0) return 0;
-    if (Clock::now() >= deadline) return 0;
+    if (std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start) >= waitLimit) return 0;
     if (yieldHook) yieldHook();
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, kMaxPause);

@@ -237,25 +237,35 @@ TEST_F(LockTest, ReadersShareWritersExclude) {
   EXPECT_EQ(leaveReader(b_, slotB), 1);
 }
 
-// The yield hook lets the reader of the same process leave while the writer waits.
+// The yield hook lets the reader of the same process leave while the writer waits; on
+// the first yield it checks that the waiting writer already holds the gate.
 int yieldCalls = 0;
 int readerHandle = -1;
 uint32_t readerSlot = 0;
+bool gateHeldWhileWaiting = false;
 void leaveReaderOnThirdYield() {
-  if (++yieldCalls == 3) leaveReader(readerHandle, readerSlot);
+  if (++yieldCalls == 1) gateHeldWhileWaiting = !lockableFrom(readerHandle, kGateOffset, 1);
+  if (yieldCalls == 3) leaveReader(readerHandle, readerSlot);
 }
 
 TEST_F(LockTest, WriterEntersOnceTheReaderLeaves) {
   readerHandle = a_;
   readerSlot = takeSessionSlot(a_);
   uint32_t writerSlot = takeSessionSlot(b_);
-  yieldCalls = 0;
   setLockYieldHook(leaveReaderOnThirdYield);
-  ASSERT_EQ(enterReader(a_, readerSlot), 1);
-  EXPECT_EQ(enterWriter(b_, writerSlot), 1);
-  EXPECT_EQ(yieldCalls, 3);  // entered at the first try after the reader left
-  EXPECT_FALSE(lockableFrom(a_, kGateOffset, 1));
-  EXPECT_EQ(leaveWriter(b_, writerSlot), 1);
+  // The default limit, and the largest one (a caller's "no limit"), which must not overflow.
+  for (std::chrono::milliseconds limit : {lockWaitLimit(), std::chrono::milliseconds::max()}) {
+    SCOPED_TRACE(limit.count());
+    setLockWaitLimit(limit);
+    yieldCalls = 0;
+    gateHeldWhileWaiting = false;
+    ASSERT_EQ(enterReader(a_, readerSlot), 1);
+    EXPECT_EQ(enterWriter(b_, writerSlot), 1);
+    EXPECT_EQ(yieldCalls, 3);  // entered at the first try after the reader left
+    EXPECT_TRUE(gateHeldWhileWaiting) << "new readers could enter while the writer waited";
+    EXPECT_FALSE(lockableFrom(a_, kGateOffset, 1));
+    EXPECT_EQ(leaveWriter(b_, writerSlot), 1);
+  }
 }
 
 TEST_F(LockTest, WriterWaitsForReaderOfAnotherProcess) {
