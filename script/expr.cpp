@@ -349,7 +349,12 @@ ScriptError Parser::inlineIf(AssignMode assign, NodeList& out) {
   if (ScriptError error = sub(CommaMode::EndsExpression, assign, condition); error != ScriptError::None) {
     return error;
   }
+  // The condition's `&&` / `||` nodes name their test node by index in the condition's own
+  // list; moved behind what `out` already holds, that index shifts by as much.
+  const size_t shift = out.size();
   for (ExprNode& node : condition) {
+    if (node.kind == kNodeOperator && (node.value == kOpLogicalAnd || node.value == kOpLogicalOr))
+      node.aux = static_cast<uint16_t>(node.aux + shift);
     if (ScriptError error = emit(out, std::move(node)); error != ScriptError::None) return error;
   }
   ExprNode node = operatorNode(kOpConditional);

@@ -193,6 +193,8 @@ ScriptError Generator::emitOps(const NodeList& nodes, std::vector<std::byte>& co
           putU16(code, 0);
         } else if (op == kOpLogicalAnd || op == kOpLogicalOr) {
           // The test jumps to the first byte after this operator, measured from its operand.
+          const uint8_t test = op == kOpLogicalAnd ? kOpAndTest : kOpOrTest;
+          if (node.aux >= i || !isOperator(nodes, node.aux, test)) return ScriptError::InternalError;
           const size_t operand = testOperand[node.aux];
           const size_t distance = code.size() - operand;
           if (distance > 0x7FFF) return ScriptError::OutOfMemory;

@@ -112,6 +112,27 @@ TEST(ExprParse, Structure) {
   }
 }
 
+TEST(ExprParse, InlineIfCompilesLikeTheConditional) {
+  // The IIF condition is parsed on its own and moved behind what precedes it, so the jump
+  // of an `&&` / `||` inside it must still name its own test.
+  const std::pair<const char*, const char*> cases[] = {
+      {"IIF(a > 1, \"y\", \"n\")", "a > 1 ? \"y\" : \"n\""},
+      {"x + IIF(a && b, 1, 2)", "x + (a && b ? 1 : 2)"},
+      {"x, y, IIF(a || b && c, 1, 2)", "x, y, (a || b && c ? 1 : 2)"},
+      {"f(x, IIF(a && b, 1, 2))", "f(x, (a && b ? 1 : 2))"},
+  };
+  for (const auto& [inlineIf, conditional] : cases) {
+    ExprFixture fixture;
+    CompiledExpr left = fixture.compile(inlineIf);
+    CompiledExpr right = fixture.compile(conditional);
+    ASSERT_TRUE(left.ok() && right.ok()) << inlineIf;
+    EXPECT_EQ(left.block, right.block) << inlineIf;
+    ExprCodeView view;
+    std::string why;
+    EXPECT_TRUE(ReadExprCode(left.block, view, &why)) << inlineIf << ": " << why;
+  }
+}
+
 TEST(ExprParse, MixedEqualsDependsOnAssignment) {
   ExprFixture fixture;
   EXPECT_EQ(compact(fixture.listing("a = b", Mixed, AssignMode::NotAllowed)), "LOCAL 0 A; LOCAL 1 B; OP ==");
