@@ -271,6 +271,11 @@ TEST(TextOutput, OpaqueClippedAlignedAndRotated) {
     EXPECT_TRUE(TextOut(canvas.dc, c.x, c.y, "ab", 2));
     EXPECT_EQ(inkBox(canvas), c.ink) << c.name;
   }
+  {
+    TextCanvas underlined(48, 20, CreateFont(-11, 0, 0, 0, 0, 0, TRUE, 0, 0, 0, 0, 0, 0, "MS Sans Serif"));
+    TextOut(underlined.dc, 3, 4, "ab", 2);
+    EXPECT_EQ(inkBox(underlined), (Ink{3, 6, 15, 16})) << "the rule spans both cells on row 11 of the cell";
+  }
   // Opaque background fills the character cells; ETO_OPAQUE fills the rectangle; ETO_CLIPPED clips.
   TextCanvas canvas(30, 15, sansFont());
   SetBkMode(canvas.dc, OPAQUE);
