@@ -2,6 +2,9 @@
 // the compiler takes them in place of .pxa, and damaged files fail with a reason.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "platform/res/rcc/rcc.h"
 
 namespace {
@@ -49,6 +52,30 @@ TEST(ImageFiles, WrittenFilesReadBackTheSameImage) {
                         });
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message, "t.rc(3): \"c.cur\" is a CURSOR, not a ICON");
+}
+
+TEST(ImageFiles, TheBuildWritesDataFilesFromPixelArt) {
+  struct Case {
+    const char* file;
+    const char* source;
+    bool bitmap;
+  };
+  for (Case c : {Case{"DEF.ICO", "corvane.pxa", false}, Case{"DRAG.CUR", "drag.pxa", false},
+                 Case{"BRUSH.BMP", "brush.pxa", true}}) {
+    std::ifstream in(std::string(RES_TEST_IMAGES) + "/" + c.file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty()) << c.file;
+    auto image = c.bitmap ? rcc::readBmpFile(base::asBytes(bytes.data(), bytes.size()), c.file)
+                          : rcc::readIconFile(base::asBytes(bytes.data(), bytes.size()), c.file);
+    ASSERT_TRUE(image.ok()) << image.error().message;
+    std::ifstream src(std::string(CORVANE_TEST_DATA) + "/" + c.source, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(src)), std::istreambuf_iterator<char>());
+    auto original = rcc::parsePxa(text, c.source);
+    ASSERT_TRUE(original.ok());
+    EXPECT_EQ(image->pixels, original->pixels) << c.file;
+    EXPECT_EQ(image->andMask, original->andMask) << c.file;
+    EXPECT_EQ(image->hotX, original->hotX) << c.file;
+  }
 }
 
 TEST(ImageFiles, PalettedBitmapsMapTheirColours) {

@@ -59,8 +59,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", image.error().message.c_str());
         return 1;
       }
-      std::vector<std::byte> bytes =
-          out.size() > 4 && out.substr(out.size() - 4) == ".bmp" ? rcc::writeBmpFile(*image) : rcc::writeIconFile(*image);
+      std::string ext = out.size() > 4 ? res::upperName(out.substr(out.size() - 4)) : "";
+      if (ext != ".BMP" && ext != ".ICO" && ext != ".CUR") {
+        std::fprintf(stderr, "%s: the output is a .ico, .cur or .bmp file\n", out.c_str());
+        return 1;
+      }
+      if ((ext == ".BMP") != (image->kind == res::ResType::Bitmap)) {
+        std::fprintf(stderr, "%s: a %s becomes a %s file\n", in.c_str(), res::resTypeName(image->kind),
+                     image->kind == res::ResType::Bitmap ? ".bmp" : ".ico or .cur");
+        return 1;
+      }
+      std::vector<std::byte> bytes = ext == ".BMP" ? rcc::writeBmpFile(*image) : rcc::writeIconFile(*image);
       return writeFile(out, bytes.data(), bytes.size()) ? 0 : 1;
     } else if (!a.empty() && a[0] != '-' && source.empty()) source = a;
     else return usage();
