@@ -157,9 +157,14 @@ void computeClient(Window* w) {
   send(w, WM_NCCALCSIZE, FALSE, lparam_from(&rc));
   if (!find(w->hwnd)) return;
   gdi::Rect pc = parentClient(w);
-  w->client = gdi::Rect::from(rc).offset(pc.left, pc.top);
-  w->client.right = std::max(w->client.left, w->client.right);
-  w->client.bottom = std::max(w->client.top, w->client.bottom);
+  // A frame wider than the window leaves an empty client area inside the window.
+  gdi::Rect c = gdi::Rect::from(rc).offset(pc.left, pc.top);
+  const gdi::Rect& r = w->rect;
+  c.left = std::clamp(c.left, r.left, r.right);
+  c.top = std::clamp(c.top, r.top, r.bottom);
+  c.right = std::clamp(c.right, c.left, r.right);
+  c.bottom = std::clamp(c.bottom, c.top, r.bottom);
+  w->client = c;
 }
 
 void offsetTree(Window* w, int dx, int dy) {
@@ -781,9 +786,15 @@ bool checkInvariants() {
     for (Window* c : w->children) {
       if (c->parent != w || std::count(w->children.begin(), w->children.end(), c) != 1) return false;  // W1
       if (c->owner && !isTopLevel(c->owner)) return false;                                               // W3
+      const gdi::Rect& r = c->rect;
+      const gdi::Rect& k = c->client;
+      if (k.left < r.left || k.top < r.top || k.right > r.right || k.bottom > r.bottom) return false;    // W5
       stack.push_back(c);
     }
   }
+  for (Window* w : {s.active, s.focus, s.capture})  // W4
+    if (w && find(w->hwnd) != w) return false;
+  if (s.active && !isTopLevel(s.active)) return false;
   bool seenNormal = false;  // W2
   for (Window* t : s.desktop->children) {
     if (!(t->exStyle & WS_EX_TOPMOST)) seenNormal = true;

@@ -1,7 +1,9 @@
 // The window manager's internal state: classes, windows and the tree, the queue, timers,
 // hooks and input state. Window rectangles are kept in screen coordinates.
 // Invariants (checkInvariants): W1 every child's parent lists it exactly once; W2 top-level
-// windows with WS_EX_TOPMOST come before the others; W3 owned windows have a top-level owner.
+// windows with WS_EX_TOPMOST come before the others; W3 owned windows have a top-level owner;
+// W4 the active, focus and capture windows are live (the active one top-level); W5 a client
+// rectangle lies inside its window rectangle.
 #pragma once
 
 #include <deque>

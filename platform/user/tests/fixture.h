@@ -60,7 +60,9 @@ class WmTest : public ::testing::Test {
     RegisterClass(&wc);
   }
   ~WmTest() override {
+    EXPECT_TRUE(user::checkInvariants());
     for (HWND t : h.top_level()) DestroyWindow(t);
+    EXPECT_TRUE(user::checkInvariants());
     handlers().clear();
   }
 

@@ -299,6 +299,16 @@ TEST_F(WindowsTest, MinimiseMaximiseAndRestoreKeepTheNormalRectangle) {
   EXPECT_FALSE(IsWindowVisible(m));
 }
 
+TEST_F(WindowsTest, TinyFramedWindowsHaveAnEmptyClientInsideThem) {
+  HWND w = top("w", {10, 10, 12, 12}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  RECT rc;
+  GetClientRect(w, &rc);
+  EXPECT_EQ(rc.right, 0);
+  EXPECT_EQ(rc.bottom, 0);
+  EXPECT_TRUE(user::checkInvariants());
+  h.pump();  // paints without drawing outside
+}
+
 TEST_F(WindowsTest, PostsToADestroyedWindowAreDropped) {
   HWND w = top("w", {0, 0, 10, 10}, WS_POPUP);
   h.pump();
