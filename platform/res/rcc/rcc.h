@@ -1,6 +1,26 @@
 // corv-rcc: the resource compiler. Parses the RC-like source format (string tables, dialogs,
 // menus, icons, cursors, bitmaps, #include of "#define NAME number" headers) and the .pxa
 // pixel-art images into bundle items. Errors name the file and line: "file.rc(12): text".
+//
+//   file      := { directive | STRINGTABLE [opts] BEGIN { id [","] string } END
+//                | name DIALOG [opts] x "," y "," cx "," cy { STYLE e | EXSTYLE e | CAPTION s
+//                  | FONT n "," s | MENU name | CLASS s } BEGIN { control } END
+//                | name MENU [opts] BEGIN items END | name (ICON | CURSOR | BITMAP) [opts] s }
+//   directive := "#include" s | "#define" NAME e            (headers: only #define lines count)
+//   items     := { MENUITEM s "," id { [","] flag } | MENUITEM SEPARATOR
+//                | POPUP s { [","] flag } BEGIN items END }     flag := GRAYED | INACTIVE | CHECKED
+//                                                                     | MENUBARBREAK | MENUBREAK
+//   control   := CONTROL s "," id "," class "," e "," x "," y "," cx "," cy [ "," e ]
+//              | (PUSHBUTTON | DEFPUSHBUTTON | LTEXT | CTEXT | RTEXT | GROUPBOX | CHECKBOX
+//                | AUTOCHECKBOX | RADIOBUTTON | AUTORADIOBUTTON) s "," id "," x "," y "," cx "," cy
+//                [ "," e [ "," e ] ]
+//              | (EDITTEXT | LISTBOX | COMBOBOX | SCROLLBAR) id "," x "," y "," cx "," cy [ "," e [ "," e ] ]
+//              | ICON name "," id "," x "," y [ "," cx "," cy [ "," e [ "," e ] ] ]
+//   e         := term { ("|" | "+") term };  term := [NOT] atom (NOT clears bits of the default)
+//   atom      := number | NAME (#define or a surface constant) | "(" e ")" | "-" atom | "~" atom
+// Names are stored upper case; a #define'd name is its number. BEGIN/END may be { }. Control
+// styles start from their kind's default plus WS_CHILD | WS_VISIBLE; CAPTION adds WS_CAPTION
+// and FONT adds DS_SETFONT to the dialog style. Icons and cursors are 32 x 32.
 #pragma once
 
 #include <functional>
