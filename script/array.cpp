@@ -1,0 +1,309 @@
+// Script arrays: element lookup and creation along index paths, the existence test, the
+// building of array constants from their compiled bytes, and AMAXI / AMINI.
+// Every allocation may move cells of object memory, so a cell being worked on is held in a
+// grip (as a reference) and re-read after each allocation.
+#include "script/array.h"
+
+#include <cstring>
+#include <new>
+
+#include "script/engine.h"
+#include "script/exprcode.h"
+#include "script/registry.h"
+#include "script/vm.h"
+
+namespace script {
+namespace {
+
+using base::getU16;
+using base::getU8;
+using base::spanFits;
+
+// Array-constant element header: u16 index, u8 type.
+constexpr size_t kElementIndex = 0;
+constexpr size_t kElementType = 2;
+constexpr size_t kElementHeader = 3;
+// Nesting of constants beyond this is refused (the compiler's own limit is far lower).
+constexpr int kMaxConstantNesting = 64;
+
+// The node holding `index`, or null; `before` gets the last node with a smaller index.
+ValueCell* findNode(ValueCell* array, int16_t index, ValueCell** before) {
+  *before = nullptr;
+  for (ValueCell* node = array->payload.cell; node; node = node->aux.cell) {
+    int16_t at = static_cast<int16_t>(node->length);
+    if (at == index) return node;
+    if (at > index) break;
+    *before = node;
+  }
+  return nullptr;
+}
+
+// Links `fresh` (a new node) into the array at its place; the array holds no node of its index.
+void linkNode(ValueCell* array, ValueCell* fresh) {
+  ValueCell* first = array->payload.cell;
+  int16_t index = static_cast<int16_t>(fresh->length);
+  if (!first) {
+    fresh->aux.cell = nullptr;
+    array->payload.cell = fresh;
+    return;
+  }
+  if (index < static_cast<int16_t>(first->length)) {
+    // The new element takes the first node's place (so every cell sharing the array keeps
+    // seeing the whole list); the old first element moves into the fresh node behind it.
+    ValueCell* oldValue = first->payload.cell;
+    uint16_t oldIndex = first->length;
+    first->payload.cell = fresh->payload.cell;
+    first->length = static_cast<uint16_t>(index);
+    fresh->payload.cell = oldValue;
+    fresh->length = oldIndex;
+    fresh->aux.cell = first->aux.cell;
+    first->aux.cell = fresh;
+    return;
+  }
+  ValueCell* before = nullptr;
+  findNode(array, index, &before);
+  fresh->aux.cell = before->aux.cell;
+  before->aux.cell = fresh;
+}
+
+int failDamaged(Engine& engine) {
+  SetScriptError(engine, ScriptError::InternalError);
+  return 0;
+}
+
+int buildConstant(Engine& engine, ValueCell* target, base::ConstBytes constant, const std::byte* names,
+                  uint16_t frameBase, int nesting);
+
+// Fills element `index` of the array referred to by the grip with one constant element.
+int fillElement(Engine& engine, ValueCell* arrayHold, int16_t index, uint8_t type, base::ConstBytes payload,
+                size_t& used, const std::byte* names, uint16_t frameBase, int nesting) {
+  ValueCell* element = ArrayElementAt(engine, arrayHold->payload.cell, index);
+  if (!element) return 0;
+  switch (type) {
+    case kElementEmpty:
+      used = 0;
+      *element = NilValue();
+      return 1;
+    case kElementInteger:
+      if (payload.size() < 4) return failDamaged(engine);
+      used = 4;
+      *element = LongValue(base::getI32(payload, 0));
+      element->type |= kNotOwned;
+      return 1;
+    case kElementDouble:
+      if (payload.size() < 8) return failDamaged(engine);
+      used = 8;
+      *element = DoubleValue(base::getF64(payload, 0));
+      element->type |= kNotOwned;
+      return 1;
+    case kElementString: {
+      if (payload.size() < 2) return failDamaged(engine);
+      size_t n = getU16(payload, 0);
+      if (n < 1 || !spanFits(payload.size(), 2, n) || getU8(payload, 1 + n) != 0) return failDamaged(engine);
+      used = 2 + n;
+      // The text is copied: an array outlives the compiled code its constant came from.
+      ValueCell text = ConstStringValue(reinterpret_cast<const char*>(payload.data() + 2));
+      text.length = static_cast<uint16_t>(n - 1);
+      GripGuard hold(engine, ReferenceValue(element));
+      if (!hold.ok()) return 0;
+      bool failed = false;
+      CopyValueInto(engine, hold.cell()->payload.cell, &text, &failed);
+      return failed ? 0 : 1;
+    }
+    case kElementArray: {
+      if (payload.size() < 2) return failDamaged(engine);
+      size_t n = getU16(payload, 0);
+      if (n < 2 || n > payload.size()) return failDamaged(engine);
+      used = n;
+      return buildConstant(engine, element, payload.first(n), names, frameBase, nesting + 1);
+    }
+    case kElementCodeBlock:
+    case kElementExpression: {
+      if (payload.size() < 4) return failDamaged(engine);
+      uint16_t parameters = getU16(payload, 0);
+      size_t size = getU16(payload, 2);
+      if (!spanFits(payload.size(), 4, size) || size < exprcode::kHeaderSize + 1 ||
+          ExprCodeSize(payload.data() + 4) != size)
+        return failDamaged(engine);
+      used = 4 + size;
+      // The block is made on the value stack (a root), given its own copy of the code (the
+      // array may outlive the compiled constant) and bound by name to the enclosing frame.
+      ValueCell block;
+      block.type = kTypeCodeBlock | kNotOwned;
+      block.length = parameters;
+      block.payload.bytes = const_cast<std::byte*>(payload.data() + 4);
+      GripGuard hold(engine, ReferenceValue(element));
+      if (!hold.ok() || !PushValue(engine, block)) return 0;
+      uint16_t at = static_cast<uint16_t>(engine.depth - 1);
+      int ok = 1;
+      uint16_t locals = ExprCodeLocalCount(block.payload.bytes);
+      if (locals > 0) {
+        std::byte* table = AllocObject(engine, locals * sizeof(ValueCell*));
+        if (table) {
+          std::memset(table, 0, locals * sizeof(ValueCell*));
+          engine.stack[at].aux.captures = reinterpret_cast<ValueCell**>(table);
+        }
+        ok = table && BindCodeBlock(engine, &engine.stack[at], names, frameBase);
+      }
+      if (ok && type == kElementExpression) {
+        ok = RunCodeBlock(engine, engine.stack[at]);
+        if (ok) ok = StoreValue(engine, hold.cell()->payload.cell, &engine.result);
+      } else if (ok) {
+        bool failed = false;
+        CopyValueInto(engine, hold.cell()->payload.cell, &engine.stack[at], &failed);
+        ok = !failed;
+      }
+      engine.depth = at;
+      return ok;
+    }
+    default:
+      return failDamaged(engine);
+  }
+}
+
+int buildConstant(Engine& engine, ValueCell* target, base::ConstBytes constant, const std::byte* names,
+                  uint16_t frameBase, int nesting) {
+  if (nesting > kMaxConstantNesting || constant.size() < 2 || getU16(constant, 0) != constant.size())
+    return failDamaged(engine);
+  GripGuard holdTarget(engine, ReferenceValue(target));
+  if (!holdTarget.ok()) return 0;
+  ValueCell* array = NewArrayCell(engine);
+  if (!array) return 0;
+  // The target refers to the new array at once, so it is reachable while elements are made.
+  *holdTarget.cell()->payload.cell = ReferenceValue(array);
+  GripGuard holdArray(engine, ReferenceValue(array));
+  if (!holdArray.ok()) return 0;
+  size_t at = 2;
+  while (at < constant.size()) {
+    if (!spanFits(constant.size(), at, kElementHeader)) return failDamaged(engine);
+    auto index = static_cast<int16_t>(getU16(constant, at + kElementIndex));
+    uint8_t type = getU8(constant, at + kElementType);
+    size_t used = 0;
+    if (!fillElement(engine, holdArray.cell(), index, type, constant.subspan(at + kElementHeader), used, names,
+                     frameBase, nesting))
+      return 0;
+    at += kElementHeader + used;
+  }
+  return 1;
+}
+
+RoutineResult arrayBound(BuiltinFrame& frame, bool last) {
+  Engine& engine = frame.engine;
+  ValueCell* argument = GetArgument(engine, 1);
+  if (BaseType(*argument) != kTypeArray) {
+    engine.result = NilValue();
+    return {};
+  }
+  int32_t index = 0;
+  if (ValueCell* node = argument->payload.cell) {
+    if (last)
+      while (node->aux.cell) node = node->aux.cell;
+    index = node->length;  // the index as an unsigned 16-bit number
+  }
+  engine.result = LongValue(index);
+  return {};
+}
+
+RoutineResult AMAXI(BuiltinFrame& frame) {
+  return arrayBound(frame, true);
+}
+RoutineResult AMINI(BuiltinFrame& frame) {
+  return arrayBound(frame, false);
+}
+
+}  // namespace
+
+ValueCell* NewArrayCell(Engine& engine) {
+  ValueCell* cell = AllocObjectCell(engine);
+  if (!cell) return nullptr;
+  cell->type = kTypeArray;
+  cell->binding = kBindingPlain;
+  cell->payload.cell = nullptr;
+  return cell;
+}
+
+ValueCell* NewArrayElement(Engine& engine, int16_t index) {
+  // Node and value cell come from one allocation, so no collection runs between them.
+  std::byte* bytes = AllocObject(engine, 2 * sizeof(ValueCell));
+  if (!bytes) return nullptr;
+  auto* node = new (bytes) ValueCell;
+  auto* value = new (bytes + sizeof(ValueCell)) ValueCell;
+  node->type = kTypeNode;
+  node->binding = kBindingPlain;
+  node->length = static_cast<uint16_t>(index);
+  node->payload.cell = value;
+  node->aux.cell = nullptr;
+  return node;
+}
+
+ValueCell* ArrayElementAt(Engine& engine, ValueCell* cell, int16_t index) {
+  cell = FollowReferences(cell);
+  if (!cell) {
+    SetScriptError(engine, ScriptError::ElementOfNonArray);
+    return nullptr;
+  }
+  if (BaseType(*cell) == kTypeNil) {
+    *cell = NilValue();
+    cell->type = kTypeArray;
+    cell->payload.cell = nullptr;
+  } else if (BaseType(*cell) != kTypeArray) {
+    SetScriptError(engine, ScriptError::ElementOfNonArray);
+    return nullptr;
+  }
+  ValueCell* before = nullptr;
+  if (ValueCell* node = findNode(cell, index, &before)) return node->payload.cell;
+  GripGuard hold(engine, ReferenceValue(cell));
+  if (!hold.ok()) return nullptr;
+  ValueCell* fresh = NewArrayElement(engine, index);
+  if (!fresh) return nullptr;
+  cell = hold.cell()->payload.cell;  // the allocation may have moved the array cell
+  linkNode(cell, fresh);
+  return findNode(cell, index, &before)->payload.cell;
+}
+
+ValueCell* ArrayElementPath(Engine& engine, ValueCell* cell, size_t count, const int16_t* indexes) {
+  for (size_t i = 0; i < count && cell; ++i) cell = ArrayElementAt(engine, cell, indexes[i]);
+  return cell;
+}
+
+int ArrayElementExists(Engine& engine, ValueCell* cell, size_t count, const int16_t* indexes) {
+  for (size_t i = 0; i < count; ++i) {
+    cell = FollowReferences(cell);
+    if (!cell || BaseType(*cell) == kTypeNil) return 0;
+    if (BaseType(*cell) != kTypeArray) {
+      SetScriptError(engine, ScriptError::ElementOfNonArray);
+      return 0;
+    }
+    ValueCell* before = nullptr;
+    ValueCell* node = findNode(cell, indexes[i], &before);
+    if (!node) return 0;
+    cell = node->payload.cell;
+  }
+  return 1;
+}
+
+int BuildArrayConstant(Engine& engine, ValueCell* target, base::ConstBytes constant,
+                       const std::byte* enclosingNames, uint16_t frameBase) {
+  return buildConstant(engine, target, constant, enclosingNames, frameBase, 0);
+}
+
+int CheckArray(const ValueCell* cell) {
+  cell = FollowReferences(const_cast<ValueCell*>(cell));
+  if (!cell || BaseType(*cell) != kTypeArray) return 0;
+  bool first = true;
+  int16_t previous = 0;
+  for (const ValueCell* node = cell->payload.cell; node; node = node->aux.cell) {
+    if (node->type != kTypeNode || !node->payload.cell) return 0;
+    auto index = static_cast<int16_t>(node->length);
+    if (!first && index <= previous) return 0;
+    first = false;
+    previous = index;
+  }
+  return 1;
+}
+
+int RegisterArrayBuiltins(Engine& engine) {
+  return RegisterBuiltin(engine, AMAXI, "AMAXI", "*V") && RegisterBuiltin(engine, AMINI, "AMINI", "*V");
+}
+
+}  // namespace script

@@ -1,0 +1,762 @@
+// The VM loop: decodes one op stream (every operand bounds-checked against the code), keeps
+// operands on the running task's value stack and applies operators, indexing, references,
+// calls and `->`. Stack cells are always addressed by index through engine.stack and object
+// memory is never held in a native pointer across an allocation, a call or a task switch:
+// operands are loaded into their stack cells (roots of the collector) before such a step.
+//
+// Contents: operand loading and storing; `@`, indexing and calls; the op loop; entry points.
+#include "script/vm.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "script/array.h"
+#include "script/engine.h"
+#include "script/expr.h"
+#include "script/exprcode.h"
+#include "script/optable.h"
+#include "script/vm_internal.h"
+
+namespace script {
+namespace {
+
+using base::getF64;
+using base::getI16;
+using base::getI32;
+using base::getU16;
+using base::getU8;
+using base::spanFits;
+
+// One invocation of the loop: the code's name table, its frame and what it must undo.
+struct Run {
+  Engine& engine;
+  const std::byte* names;
+  uint16_t frameBase;
+  uint16_t entryDepth;
+  int areaSelections = 0;
+};
+
+int fail(Engine& engine, ScriptError code) {
+  SetScriptError(engine, code);
+  return 0;
+}
+
+ValueCell& cellAt(Engine& engine, uint16_t index) {
+  return engine.stack[index];
+}
+
+uint16_t top(const Engine& engine) {
+  return static_cast<uint16_t>(engine.depth - 1);
+}
+
+// ---- Operand loading and storing ------------------------------------------------------
+
+// Reads a field reference's field in its own work area into the stack cell at `index`.
+int loadField(Run& run, uint16_t index) {
+  Engine& engine = run.engine;
+  std::string alias = cellAt(engine, index).aux.text ? cellAt(engine, index).aux.text : "";
+  std::string name = cellAt(engine, index).payload.text ? cellAt(engine, index).payload.text : "";
+  if (!engine.areas) return fail(engine, ScriptError::AliasNotFound);
+  if (!engine.fields) return fail(engine, ScriptError::FieldNotInTable);
+  if (!engine.areas->PushAreaByAlias(engine, alias.c_str())) return 0;
+  ValueCell value;
+  bool read = engine.fields->ReadFieldValue(engine, name.c_str(), value);
+  engine.areas->PopArea(engine);
+  if (!read) return fail(engine, ScriptError::FieldNotInTable);
+  cellAt(engine, index) = value;
+  return 1;
+}
+
+// Replaces the operand cell at `index` by its value, every reference followed: what an
+// operator computes with.
+int loadValue(Run& run, uint16_t index) {
+  Engine& engine = run.engine;
+  ValueCell& cell = cellAt(engine, index);
+  switch (BaseType(cell)) {
+    case kTypeLocalRef: {
+      ValueCell* value = ReadLocalSlot(engine, run.names, cell.length, run.frameBase, true);
+      if (!value) return 0;
+      ValueCell copy = *value;
+      copy.binding = kBindingPlain;
+      cellAt(engine, index) = copy;
+      return 1;
+    }
+    case kTypeFieldRef:
+      return loadField(run, index);
+    case kTypeReference: {
+      ValueCell* target = FollowReferences(&cell);
+      cellAt(engine, index) = target ? *target : NilValue();
+      return 1;
+    }
+    default:
+      return 1;
+  }
+}
+
+// The value a cell holds as it is stored or returned: references are followed except the
+// last one to an array (arrays are shared) and a reference made by `@` (by-reference passing).
+ValueCell* storedForm(ValueCell* cell) {
+  while (cell && BaseType(*cell) == kTypeReference && cell->payload.cell &&
+         BaseType(*cell->payload.cell) != kTypeArray)
+    cell = cell->payload.cell;
+  return cell;
+}
+
+int loadStoredValue(Run& run, uint16_t index) {
+  Engine& engine = run.engine;
+  ValueCell& cell = cellAt(engine, index);
+  if (cell.type == (kTypeReference | kNotOwned)) return 1;
+  ValueCell* value = &cell;
+  if (BaseType(cell) == kTypeLocalRef) {
+    value = ReadLocalSlot(engine, run.names, cell.length, run.frameBase, false);
+    if (!value) return 0;
+  } else if (BaseType(cell) == kTypeFieldRef) {
+    return loadField(run, index);
+  }
+  value = storedForm(value);
+  ValueCell copy = value ? *value : NilValue();
+  if (BaseType(copy) == kTypeReference && !copy.payload.cell) copy = NilValue();
+  copy.binding = kBindingPlain;
+  cellAt(engine, index) = copy;
+  return 1;
+}
+
+// Stores `value` (a stack cell or the result register) into the operand at `index`.
+int storeInto(Run& run, uint16_t index, const ValueCell* value) {
+  Engine& engine = run.engine;
+  ValueCell target = cellAt(engine, index);
+  switch (BaseType(target)) {
+    case kTypeLocalRef:
+      return WriteLocalSlot(engine, run.names, target.length, run.frameBase, value);
+    case kTypeFieldRef: {
+      std::string alias = target.aux.text ? target.aux.text : "";
+      std::string name = target.payload.text ? target.payload.text : "";
+      if (!engine.areas) return fail(engine, ScriptError::AliasNotFound);
+      if (!engine.fields) return fail(engine, ScriptError::FieldNotInTable);
+      if (!engine.areas->PushAreaByAlias(engine, alias.c_str())) return 0;
+      bool written = engine.fields->AssignField(engine, name.c_str(), *value);
+      engine.areas->PopArea(engine);
+      return written ? 1 : fail(engine, ScriptError::FieldNotInTable);
+    }
+    case kTypeReference:
+      if (!target.payload.cell) return fail(engine, ScriptError::IllegalAssignment);
+      return StoreValue(engine, target.payload.cell, value);
+    default:
+      return fail(engine, ScriptError::IllegalAssignment);
+  }
+}
+
+int pushCell(Engine& engine, const ValueCell& value) {
+  return PushValue(engine, value);
+}
+
+// Moves the value of the stack cell at `index` into a new cell of object memory and makes
+// the stack cell an owned reference to it; the new cell, or null with error 1.
+ValueCell* moveIntoObjectMemory(Engine& engine, uint16_t index) {
+  ValueCell* fresh = AllocObjectCell(engine);
+  if (!fresh) return nullptr;
+  ValueCell& local = cellAt(engine, index);
+  if (OwnsPayload(local) || BaseType(local) == kTypeArray) {
+    *fresh = local;
+  } else {
+    // A constant's text lives in compiled code, which the new cell may outlive.
+    bool failed = false;
+    fresh = CopyValueInto(engine, fresh, &cellAt(engine, index), &failed);
+    if (failed) return nullptr;
+    fresh->binding = cellAt(engine, index).binding;
+  }
+  ValueCell reference = ReferenceValue(fresh);
+  cellAt(engine, index) = reference;
+  return fresh;
+}
+
+// The frame cell of local `number`, as a stack index; false when it lies outside the stack.
+bool frameIndex(const Engine& engine, uint16_t frameBase, uint16_t number, uint16_t& index) {
+  uint32_t at = uint32_t{frameBase} + number;
+  if (at >= engine.depth) return false;
+  index = static_cast<uint16_t>(at);
+  return true;
+}
+
+// ---- `@`, indexing and calls ------------------------------------------------------------
+
+int referenceOf(Run& run) {
+  Engine& engine = run.engine;
+  uint16_t operand = top(engine);
+  ValueCell cell = cellAt(engine, operand);
+  ValueCell* target = nullptr;
+  if (BaseType(cell) == kTypeLocalRef) {
+    uint16_t local = 0;
+    if (!frameIndex(engine, run.frameBase, cell.length, local)) return fail(engine, ScriptError::InternalError);
+    if (BaseType(cellAt(engine, local)) == kTypeReference)
+      target = cellAt(engine, local).payload.cell;
+    else if (!(target = moveIntoObjectMemory(engine, local)))
+      return 0;
+  } else if (BaseType(cell) == kTypeReference) {
+    target = cell.payload.cell;
+  }
+  if (!target) return fail(engine, ScriptError::ReferenceToNonVariable);
+  ValueCell reference = ReferenceValue(target);
+  reference.type |= kNotOwned;  // made by `@`: passed on as a reference, not followed
+  cellAt(engine, operand) = reference;
+  return 1;
+}
+
+// Reads the sub-block header at `at`: its bytes and length; false when it does not fit.
+bool subBlock(base::ConstBytes code, size_t& at, const std::byte*& bytes, size_t& length) {
+  if (!spanFits(code.size(), at, 2)) return false;
+  length = getU16(code, at);
+  if (length < 1 || !spanFits(code.size(), at + 2, length)) return false;
+  bytes = code.data() + at + 2;
+  at += 2 + length;
+  return true;
+}
+
+int runSub(Run& run, const std::byte* bytes, size_t length) {
+  return runPcode(run.engine, run.names, bytes, length, run.frameBase);
+}
+
+// A value used as an array index: integer, decimal text or truncated double, as 16 bits.
+bool indexOf(const ValueCell& value, int16_t& out) {
+  switch (BaseType(value)) {
+    case kTypeLong:
+      out = static_cast<int16_t>(value.payload.integer);
+      return true;
+    case kTypeString:
+      out = static_cast<int16_t>(TextToLong(value.payload.text, value.length));
+      return true;
+    case kTypeDouble:
+      out = static_cast<int16_t>(TruncateToLong(value.payload.real));
+      return true;
+    default:
+      return false;
+  }
+}
+
+int indexOperator(Run& run, base::ConstBytes code, size_t& at) {
+  Engine& engine = run.engine;
+  if (!spanFits(code.size(), at, 1)) return fail(engine, ScriptError::InternalError);
+  uint8_t count = getU8(code, at++);
+  if (count == 0) return fail(engine, ScriptError::InvalidArrayIndex);
+  // Sub-blocks are stored last index first; they run in that order.
+  int16_t indexes[255];
+  for (int i = count - 1; i >= 0; --i) {
+    const std::byte* bytes = nullptr;
+    size_t length = 0;
+    if (!subBlock(code, at, bytes, length)) return fail(engine, ScriptError::InternalError);
+    if (!runSub(run, bytes, length)) return 0;
+    const ValueCell* value = storedForm(&engine.result);
+    value = FollowReferences(const_cast<ValueCell*>(value));
+    if (!value || !indexOf(*value, indexes[i])) return fail(engine, ScriptError::InvalidArrayIndex);
+  }
+  uint16_t operand = top(engine);
+  ValueCell* cell = &cellAt(engine, operand);
+  if (BaseType(*cell) == kTypeLocalRef) {
+    cell = ReadLocalSlot(engine, run.names, cell->length, run.frameBase, true);
+    if (!cell) return 0;
+  } else if (BaseType(*cell) == kTypeFieldRef) {
+    if (!loadField(run, operand)) return 0;
+    cell = &cellAt(engine, operand);
+  }
+  for (int i = 0; i < count; ++i) {
+    ValueCell* level = FollowReferences(cell);
+    if (level && BaseType(*level) == kTypeString) {
+      int16_t position = indexes[i];
+      if (position < 0 || position >= level->length) {
+        cellAt(engine, operand) = NilValue();
+        return 1;
+      }
+      char character[2] = {level->payload.text[position], '\0'};
+      char* text = DupObjectString(engine, character);
+      if (!text) return 0;
+      ValueCell out;
+      out.type = kTypeString;
+      out.length = 1;
+      out.payload.text = text;
+      cellAt(engine, operand) = out;
+      return 1;
+    }
+    cell = ArrayElementAt(engine, level ? level : cell, indexes[i]);
+    if (!cell) return 0;
+  }
+  cellAt(engine, operand) = ReferenceValue(cell);
+  return 1;
+}
+
+// The slot of the first visible function symbol of that name, or 0.
+uint16_t functionNamed(Engine& engine, const char* name) {
+  for (uint16_t slot = LookupSymbol(engine.names, name, engine.runningTaskId); slot != 0;
+       slot = LookupNextSymbol(engine.names, name, slot, engine.runningTaskId)) {
+    switch (GetSymbolKind(engine.names, slot)) {
+      case kSymbolPublicFunction:
+      case kSymbolPrivateFunction:
+      case kSymbolBuiltin:
+      case kSymbolBuiltinAlt:
+        return slot;
+      default:
+        break;
+    }
+  }
+  return 0;
+}
+
+int callOperator(Run& run, base::ConstBytes code, size_t& at) {
+  Engine& engine = run.engine;
+  if (!spanFits(code.size(), at, 1)) return fail(engine, ScriptError::InternalError);
+  uint8_t count = getU8(code, at++);
+  uint16_t callee = top(engine);
+  if (!loadValue(run, callee)) return 0;
+  ValueCell function = cellAt(engine, callee);
+  uint16_t slot = 0;
+  uint32_t expected = 0;
+  switch (BaseType(function)) {
+    case kTypeString: {
+      std::string name(function.payload.text, function.length);
+      slot = functionNamed(engine, name.c_str());
+      if (slot == 0) return fail(engine, ScriptError::UnknownFunction);
+      expected = GetSymbolValue(engine.names, slot);
+      break;
+    }
+    case kTypeSymbol:
+      slot = static_cast<uint16_t>(function.payload.integer);
+      expected = GetSymbolValue(engine.names, slot);
+      break;
+    case kTypeCodeBlock:
+      if (!function.payload.bytes) return fail(engine, ScriptError::NotAFunction);
+      expected = function.length;
+      break;
+    default:
+      return fail(engine, ScriptError::InvalidIndirectCall);
+  }
+  uint16_t height = engine.depth;
+  if (expected > count && engine.depth + (expected - count) > kValueStackCells)
+    return fail(engine, ScriptError::OutOfMemory);
+  for (uint32_t missing = count; missing < expected; ++missing)
+    if (!pushCell(engine, NilValue())) return 0;
+  for (int i = 0; i < count; ++i) {
+    const std::byte* bytes = nullptr;
+    size_t length = 0;
+    if (!subBlock(code, at, bytes, length)) return fail(engine, ScriptError::InternalError);
+    if (!runSub(run, bytes, length) || !pushCell(engine, engine.result)) return 0;
+  }
+  int ok = BaseType(function) == kTypeCodeBlock ? CallCodeBlock(engine, cellAt(engine, callee), count)
+                                                : CallFunctionSymbol(engine, slot, count);
+  engine.depth = height;
+  if (!ok) return 0;
+  cellAt(engine, callee) = engine.result;
+  return 1;
+}
+
+// Allocates a block's capture table and binds it to the running code's locals.
+int makeCodeBlock(Run& run, uint16_t parameters, const std::byte* block) {
+  Engine& engine = run.engine;
+  ValueCell cell;
+  cell.type = kTypeCodeBlock | kNotOwned;
+  cell.length = parameters;
+  cell.payload.bytes = const_cast<std::byte*>(block);
+  if (!pushCell(engine, cell)) return 0;
+  uint16_t locals = ExprCodeLocalCount(block);
+  if (locals == 0) return 1;
+  std::byte* table = AllocObject(engine, locals * sizeof(ValueCell*));
+  if (!table) return 0;
+  std::memset(table, 0, locals * sizeof(ValueCell*));
+  cellAt(engine, top(engine)).aux.captures = reinterpret_cast<ValueCell**>(table);
+  return BindCodeBlock(engine, &cellAt(engine, top(engine)), run.names, run.frameBase);
+}
+
+// Whether `size` bytes at `block` hold a complete ExprCode header with code.
+bool plausibleBlock(const std::byte* block, size_t size) {
+  if (size < exprcode::kHeaderSize + 1) return false;
+  base::ConstBytes bytes(block, size);
+  size_t codeOffset = getU16(bytes, exprcode::kCodeOffset);
+  size_t codeLength = getU16(bytes, exprcode::kCodeLength);
+  size_t names = getU16(bytes, exprcode::kNameCount);
+  return codeLength >= 1 && codeOffset + codeLength == size && codeOffset >= exprcode::kHeaderSize + 2 * names;
+}
+
+// ---- The op loop ------------------------------------------------------------------------
+
+int selectArea(Run& run) {
+  Engine& engine = run.engine;
+  uint16_t operand = top(engine);
+  if (!loadValue(run, operand)) return 0;
+  ValueCell value = cellAt(engine, operand);
+  std::string alias;
+  switch (BaseType(value)) {
+    case kTypeLong:
+      break;
+    case kTypeString:
+      alias.assign(value.payload.text, value.length);
+      break;
+    case kTypeSymbol:
+      if (const char* name = GetSymbolName(engine.names, static_cast<uint16_t>(value.payload.integer)))
+        alias = name;
+      break;
+    default:
+      return fail(engine, ScriptError::InvalidAlias);
+  }
+  if (!engine.areas) return fail(engine, ScriptError::AliasNotFound);
+  int ok = BaseType(value) == kTypeLong ? engine.areas->PushAreaByNumber(engine, value.payload.integer)
+                                        : engine.areas->PushAreaByAlias(engine, alias.c_str());
+  if (!ok) {
+    if (engine.errorCode == 0) SetScriptError(engine, ScriptError::AliasNotFound);
+    return 0;
+  }
+  ++run.areaSelections;
+  --engine.depth;
+  return 1;
+}
+
+int assignOperator(Run& run, uint8_t code) {
+  Engine& engine = run.engine;
+  uint16_t right = top(engine);
+  uint16_t left = static_cast<uint16_t>(right - 1);
+  if (!loadStoredValue(run, right)) return 0;
+  const ValueCell* value = &cellAt(engine, right);
+  if (code != kOpAssign) {
+    // The left operand's current value is loaded into a scratch cell above the two.
+    if (!pushCell(engine, cellAt(engine, left))) return 0;
+    uint16_t current = top(engine);
+    if (!loadValue(run, current) ||
+        !ApplyBinaryOperator(engine, cellAt(engine, current), cellAt(engine, right), code ^ 0x20))
+      return 0;
+    engine.depth = current;
+    value = &engine.result;
+  }
+  if (!storeInto(run, left, value)) return 0;
+  ValueCell stored = *value;
+  engine.depth = right;
+  cellAt(engine, left) = stored;
+  return 1;
+}
+
+int incrementOperator(Run& run, uint8_t code) {
+  Engine& engine = run.engine;
+  uint16_t operand = top(engine);
+  if (!pushCell(engine, cellAt(engine, operand))) return 0;
+  uint16_t old = top(engine);
+  if (!loadValue(run, old) || !ApplyUnaryOperator(engine, cellAt(engine, old), code)) return 0;
+  if (!storeInto(run, operand, &engine.result)) return 0;
+  ValueCell out = code == kOpPostIncrement || code == kOpPostDecrement ? cellAt(engine, old) : engine.result;
+  engine.depth = old;
+  cellAt(engine, operand) = out;
+  return 1;
+}
+
+int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
+  Engine& engine = run.engine;
+  if (!spanFits(code.size(), at, 1)) return fail(engine, ScriptError::InternalError);
+  uint8_t op = getU8(code, at++);
+  uint32_t cells = engine.depth - run.entryDepth;
+  switch (op) {
+    case kOpSequence:
+      if (cells < 1) return fail(engine, ScriptError::IllegalExpression);
+      --engine.depth;
+      return 1;
+    case kOpConditional: {
+      const std::byte* thenBytes = nullptr;
+      const std::byte* elseBytes = nullptr;
+      size_t thenLength = 0, elseLength = 0;
+      if (!subBlock(code, at, thenBytes, thenLength) || !subBlock(code, at, elseBytes, elseLength))
+        return fail(engine, ScriptError::InternalError);
+      if (cells < 1) return fail(engine, ScriptError::IllegalExpression);
+      if (!loadValue(run, top(engine))) return 0;
+      bool condition = IsTrueValue(cellAt(engine, top(engine)));
+      --engine.depth;
+      if (!(condition ? runSub(run, thenBytes, thenLength) : runSub(run, elseBytes, elseLength))) return 0;
+      return pushCell(engine, engine.result);
+    }
+    case kOpAndTest:
+    case kOpOrTest: {
+      if (!spanFits(code.size(), at, 2)) return fail(engine, ScriptError::InternalError);
+      int distance = getI16(code, at);
+      if (distance <= 2 || at + static_cast<size_t>(distance) > code.size())
+        return fail(engine, ScriptError::InternalError);
+      if (cells < 1) return fail(engine, ScriptError::IllegalExpression);
+      // The value is tested in a scratch copy, so the operand itself stays for the operator.
+      if (!pushCell(engine, cellAt(engine, top(engine)))) return 0;
+      if (!loadValue(run, top(engine))) return 0;
+      ValueCell value = cellAt(engine, top(engine));
+      --engine.depth;
+      uint8_t type = BaseType(value);
+      if (type != kTypeLong && type != kTypeDouble && type != kTypeString)
+        return fail(engine, ScriptError::IllegalOperand);
+      bool truth = IsTrueValue(value);
+      if ((op == kOpAndTest && !truth) || (op == kOpOrTest && truth)) {
+        cellAt(engine, top(engine)) = LongValue(truth ? 1 : 0);
+        at += static_cast<size_t>(distance);
+      } else {
+        at += 2;
+      }
+      return 1;
+    }
+    case kOpSelectArea:
+      if (cells < 1) return fail(engine, ScriptError::IllegalExpression);
+      return selectArea(run);
+    case kOpRestoreArea:
+      if (run.areaSelections == 0 || !engine.areas) return fail(engine, ScriptError::InternalError);
+      engine.areas->PopArea(engine);
+      --run.areaSelections;
+      return 1;
+    default:
+      break;
+  }
+  if (IsUnaryClass(op)) {
+    if (cells < 1) return fail(engine, ScriptError::IllegalExpression);
+    switch (op) {
+      case kOpIndex:
+        return indexOperator(run, code, at);
+      case kOpCall:
+        return callOperator(run, code, at);
+      case kOpReference:
+        return referenceOf(run);
+      case kOpPreIncrement:
+      case kOpPreDecrement:
+      case kOpPostIncrement:
+      case kOpPostDecrement:
+        return incrementOperator(run, op);
+      default:
+        if (!loadValue(run, top(engine)) || !ApplyUnaryOperator(engine, cellAt(engine, top(engine)), op)) return 0;
+        cellAt(engine, top(engine)) = engine.result;
+        return 1;
+    }
+  }
+  if (cells < 2) return fail(engine, ScriptError::IllegalExpression);
+  if (IsAssignmentClass(op)) return assignOperator(run, op);
+  uint16_t right = top(engine);
+  if (!loadValue(run, right - 1) || !loadValue(run, right) ||
+      !ApplyBinaryOperator(engine, cellAt(engine, right - 1), cellAt(engine, right), op))
+    return 0;
+  engine.depth = right;
+  cellAt(engine, right - 1) = engine.result;
+  return 1;
+}
+
+int execute(Run& run, base::ConstBytes code) {
+  Engine& engine = run.engine;
+  size_t at = 1;  // past the has-symbols byte
+  while (at < code.size()) {
+    uint8_t op = getU8(code, at++);
+    ValueCell cell;
+    switch (op) {
+      case kExprLocal:
+        if (!spanFits(code.size(), at, 2)) return fail(engine, ScriptError::InternalError);
+        cell.type = kTypeLocalRef | kNotOwned;
+        cell.length = getU16(code, at);
+        at += 2;
+        // A local of this code lies in its frame, below the cells this run pushes.
+        if (uint32_t{run.frameBase} + cell.length >= run.entryDepth) return fail(engine, ScriptError::InternalError);
+        if (!pushCell(engine, cell)) return 0;
+        break;
+      case kExprInteger:
+        if (!spanFits(code.size(), at, 4)) return fail(engine, ScriptError::InternalError);
+        if (!pushCell(engine, LongValue(getI32(code, at)))) return 0;
+        at += 4;
+        break;
+      case kExprDouble:
+        if (!spanFits(code.size(), at, 8)) return fail(engine, ScriptError::InternalError);
+        if (!pushCell(engine, DoubleValue(getF64(code, at)))) return 0;
+        at += 8;
+        break;
+      case kExprSymbol:
+        if (!spanFits(code.size(), at, 2)) return fail(engine, ScriptError::InternalError);
+        cell.type = kTypeSymbol | kNotOwned;
+        cell.payload.integer = getU16(code, at);
+        at += 2;
+        if (!pushCell(engine, cell)) return 0;
+        break;
+      case kExprString:
+      case kExprField: {
+        if (!spanFits(code.size(), at, 2)) return fail(engine, ScriptError::InternalError);
+        size_t n = getU16(code, at);
+        if (n < 1 || !spanFits(code.size(), at + 2, n) || getU8(code, at + 1 + n) != 0)
+          return fail(engine, ScriptError::InternalError);
+        cell.type = (op == kExprString ? kTypeString : kTypeFieldRef) | kNotOwned;
+        cell.payload.text = const_cast<char*>(reinterpret_cast<const char*>(code.data() + at + 2));
+        if (op == kExprString) {
+          cell.length = static_cast<uint16_t>(n - 1);
+        } else {
+          const char* alias = engine.areas ? engine.areas->CurrentAlias(engine) : "";
+          cell.aux.text = const_cast<char*>(alias ? alias : "");
+          cell.length = static_cast<uint16_t>(std::strlen(cell.aux.text));
+        }
+        at += 2 + n;
+        if (!pushCell(engine, cell)) return 0;
+        break;
+      }
+      case kExprCodeBlock: {
+        if (!spanFits(code.size(), at, 4)) return fail(engine, ScriptError::InternalError);
+        uint16_t parameters = getU16(code, at);
+        size_t size = getU16(code, at + 2);
+        const std::byte* block = code.data() + at + 4;
+        if (!spanFits(code.size(), at + 4, size) || !plausibleBlock(block, size) ||
+            parameters > ExprCodeLocalCount(block))
+          return fail(engine, ScriptError::InternalError);
+        at += 4 + size;
+        if (!makeCodeBlock(run, parameters, block)) return 0;
+        break;
+      }
+      case kExprArray: {
+        if (!spanFits(code.size(), at, 2)) return fail(engine, ScriptError::InternalError);
+        size_t size = getU16(code, at);
+        if (size < 2 || !spanFits(code.size(), at, size)) return fail(engine, ScriptError::InternalError);
+        if (!pushCell(engine, NilValue())) return 0;
+        if (!BuildArrayConstant(engine, &cellAt(engine, top(engine)), code.subspan(at, size), run.names,
+                                run.frameBase))
+          return 0;
+        at += size;
+        break;
+      }
+      case kExprNil:
+        if (!pushCell(engine, NilValue())) return 0;
+        break;
+      case kExprOperator:
+        if (!operatorOp(run, code, at)) return 0;
+        break;
+      default:
+        return fail(engine, ScriptError::InternalError);
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+// ---- Entry points -------------------------------------------------------------------------
+
+int runPcode(Engine& engine, const std::byte* localNames, const std::byte* code, size_t codeLength,
+             uint16_t frameBase) {
+  if (!engine.stack || !code || codeLength < 1) return fail(engine, ScriptError::InternalError);
+  Run run{engine, localNames, frameBase, engine.depth};
+  int ok = execute(run, base::ConstBytes(code, codeLength));
+  if (ok) {
+    if (engine.depth > run.entryDepth) {
+      ok = loadStoredValue(run, top(engine));
+      if (ok) engine.result = cellAt(engine, top(engine));
+    } else {
+      engine.result = NilValue();
+    }
+  }
+  while (run.areaSelections > 0 && engine.areas) {
+    engine.areas->PopArea(engine);
+    --run.areaSelections;
+  }
+  engine.depth = run.entryDepth;
+  return ok;
+}
+
+int RunExprCode(Engine& engine, const std::byte* block, size_t size, uint16_t frameBase) {
+  if (!block || !plausibleBlock(block, size)) return fail(engine, ScriptError::InternalError);
+  base::ConstBytes header(block, exprcode::kHeaderSize);
+  size_t codeOffset = getU16(header, exprcode::kCodeOffset);
+  return runPcode(engine, block, block + codeOffset, getU16(header, exprcode::kCodeLength), frameBase);
+}
+
+int EvalExpressionText(Engine& engine, std::string_view text) {
+  std::string source(text);
+  const char* cursor = source.c_str();
+  while (*cursor == ' ' || *cursor == '\t') ++cursor;
+  if (*cursor == '\0') {
+    engine.result = NilValue();
+    return 1;
+  }
+  CompiledExpr compiled = compileExpression(engine, cursor, AssignMode::Allowed, engine.runningTaskId);
+  if (!compiled.ok()) return 0;
+  uint16_t base = engine.depth;
+  uint16_t locals = ExprCodeLocalCount(compiled.block.data());
+  if (base + locals > kValueStackCells) return fail(engine, ScriptError::OutOfMemory);
+  // Each name is a temporary of this evaluation; binding is decided on first use, so a
+  // name of a field of the current work area reads that field.
+  for (uint16_t i = 0; i < locals; ++i) {
+    ValueCell local;
+    local.binding = kBindingUnknown;
+    engine.stack[engine.depth++] = local;
+  }
+  int ok = RunExprCode(engine, compiled.block.data(), compiled.block.size(), base);
+  engine.depth = base;
+  return ok;
+}
+
+int CallCodeBlock(Engine& engine, const ValueCell& blockCell, uint16_t argumentCount) {
+  (void)argumentCount;  // extra arguments lie below the frame, as for script units
+  ValueCell block = blockCell;
+  const std::byte* code = block.payload.bytes;
+  uint16_t parameters = block.length;
+  if (!code) return fail(engine, ScriptError::NotAFunction);
+  size_t size = ExprCodeSize(code);
+  uint16_t locals = ExprCodeLocalCount(code);
+  if (!plausibleBlock(code, size) || parameters > locals || engine.depth < parameters)
+    return fail(engine, ScriptError::InternalError);
+  uint16_t entry = engine.depth;
+  uint16_t frameBase = static_cast<uint16_t>(entry - parameters);
+  if (entry + (locals - parameters) > kValueStackCells) return fail(engine, ScriptError::OutOfMemory);
+  for (uint16_t i = parameters; i < locals; ++i) {
+    ValueCell* captured = block.aux.captures ? block.aux.captures[i] : nullptr;
+    engine.stack[engine.depth++] = captured ? ReferenceValue(captured) : NilValue();
+  }
+  // Code in object memory may move during the run: it runs from a private copy.
+  std::vector<std::byte> copy;
+  if (InObjectSpace(engine, code)) {
+    copy.assign(code, code + size);
+    code = copy.data();
+  }
+  int ok = RunExprCode(engine, code, size, frameBase);
+  engine.depth = entry;
+  return ok;
+}
+
+int RunCodeBlock(Engine& engine, const ValueCell& blockCell) {
+  ValueCell block = blockCell;
+  uint16_t entry = engine.depth;
+  if (entry + block.length > kValueStackCells) return fail(engine, ScriptError::OutOfMemory);
+  for (uint16_t i = 0; i < block.length; ++i) engine.stack[engine.depth++] = NilValue();
+  int ok = CallCodeBlock(engine, block, 0);
+  engine.depth = entry;
+  return ok;
+}
+
+int BindCodeBlock(Engine& engine, ValueCell* blockCell, const std::byte* enclosingNames, uint16_t frameBase) {
+  GripGuard hold(engine, ReferenceValue(blockCell));
+  if (!hold.ok()) return 0;
+  uint16_t parameters = blockCell->length;
+  uint16_t locals = ExprCodeLocalCount(blockCell->payload.bytes);
+  uint16_t enclosing = LocalNameCount(enclosingNames);
+  for (uint16_t i = parameters; i < locals; ++i) {
+    // The block and its code are re-read at every turn: a move may have taken them elsewhere.
+    ValueCell* block = hold.cell()->payload.cell;
+    if (!block->aux.captures) return 1;
+    std::string name = LocalName(block->payload.bytes, i);
+    if (name.empty()) continue;
+    for (uint16_t j = 0; j < enclosing; ++j) {
+      if (name != LocalName(enclosingNames, j)) continue;
+      uint16_t local = 0;
+      if (!frameIndex(engine, frameBase, j, local)) break;
+      ValueCell* target = nullptr;
+      if (BaseType(cellAt(engine, local)) == kTypeReference) {
+        target = FollowReferences(&cellAt(engine, local));
+      } else if (!(target = moveIntoObjectMemory(engine, local))) {
+        return 0;
+      }
+      if (target) hold.cell()->payload.cell->aux.captures[i] = target;
+      break;
+    }
+  }
+  return 1;
+}
+
+int BindCodeBlockToCaller(Engine& engine, ValueCell* block) {
+  for (uint16_t i = engine.depth; i-- > 0;) {
+    const ValueCell& marker = cellAt(engine, i);
+    if (BaseType(marker) != kTypeFrameMarker) continue;
+    auto slot = static_cast<uint16_t>(marker.payload.integer);
+    uint8_t kind = GetSymbolKind(engine.names, slot);
+    if (kind != kSymbolPublicFunction && kind != kSymbolPrivateFunction) return 1;
+    auto* record = static_cast<FunctionRecord*>(GetSymbolData(engine.names, slot));
+    if (!record) return 1;
+    return BindCodeBlock(engine, block, record->localNames.get(), marker.length);
+  }
+  return 1;
+}
+
+}  // namespace script
