@@ -75,8 +75,6 @@ struct Engine {
   FieldAccess* fields = nullptr;
   // Work-area selection for `->` and field references (vm.h); null when absent.
   WorkAreaSelector* areas = nullptr;
-  // Work-area selection for `->` and field references (vm.h); null when absent.
-  WorkAreaSelector* areas = nullptr;
 
   // Scratch cells handed out where a cell must be returned but none exists (an inert local,
   // a missing argument); reset to NIL at each use.
