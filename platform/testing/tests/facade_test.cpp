@@ -167,3 +167,26 @@ TEST(Facade, NestedTrackingLoopSeesTheWholeDrag) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Facade, RecorderSeesTheDrawingCallsOfAWindowsPaint) {
+  Harness h;
+  demo::Windows w = demo::open();
+  h.pump();
+  gdi::GdiRecorder& rec = h.record(w.main);
+  InvalidateRect(w.main, nullptr, TRUE);
+  InvalidateRect(w.child, nullptr, TRUE);
+  h.pump();
+  std::vector<std::string> ops;
+  for (const auto& c : rec.calls()) ops.push_back(c.op);
+  auto has = [&](const char* op) { return std::find(ops.begin(), ops.end(), op) != ops.end(); };
+  EXPECT_TRUE(has("Ellipse"));
+  EXPECT_TRUE(has("LineTo"));
+  ASSERT_FALSE(rec.texts().empty());
+  EXPECT_EQ(rec.texts().front().text, "Hello from Corvane");
+  for (const auto& t : rec.texts()) EXPECT_NE(t.text, "child window");  // the child's DC is not watched
+  demo::close(w);
+}
+
+}  // namespace
