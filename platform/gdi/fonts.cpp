@@ -138,6 +138,9 @@ backend::FontRequest mapLogFont(const LOGFONT& font) {
   if (font.lfHeight < 0) r.pixelHeight = -font.lfHeight;
   else if (font.lfHeight > 0) r.pixelHeight = metricEmForCellHeight(font.lfHeight);
   else r.pixelHeight = system ? metricEmForCellHeight(16) : 11;
+  // Glyph images grow with the square of the height: beyond a screen's height nothing is gained.
+  constexpr int kMaxPixelHeight = 1024;
+  if (r.pixelHeight > kMaxPixelHeight) r.pixelHeight = kMaxPixelHeight;
   r.weight = font.lfWeight >= 600 || (system && font.lfWeight == 0) ? 700 : 400;
   r.italic = font.lfItalic != 0;
   return r;

@@ -114,6 +114,7 @@ TEST(TextMetrics, FontMapperChoosesFamiliesAndHeights) {
       {"Arial", -12, 0, OEM_CHARSET, 0, F::Mono, 12, 400, true},
       {"System", 0, 0, 0, 0, F::Sans, 14, 700, false},  // 16-pixel bold cell
       {"", 0, 0, 0, 0, F::Sans, 11, 400, false},
+      {"Arial", -30000, 0, 0, 0, F::Sans, 1024, 400, false},  // limited to a screen's height
   };
   for (const Case& c : cases) {
     LOGFONT lf;
