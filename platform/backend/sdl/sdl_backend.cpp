@@ -215,7 +215,11 @@ bool SdlBackend::translate(const void* raw, InputEvent& out) {
         out.kind = EventKind::FocusLost;
         return true;
       }
-      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) SDL_RenderPresent(renderer_);
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        SDL_RenderClear(renderer_);  // show the last picture again, scaled to the new size
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
+      }
       return false;
     case SDL_DROPFILE:
       out.kind = EventKind::DropFiles;
