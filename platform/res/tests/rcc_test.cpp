@@ -62,6 +62,7 @@ TEST(RccGrammar, StatementsCompileToTheirItems) {
       {"#include \"ids.h\"\nSTRINGTABLE BEGIN ID_B, \"seven\" END", "STRING 7 \"seven\"\n"},
       {"#include \"ids.h\"\nSTRINGTABLE BEGIN ID_C, \"c\" ID_D \"d\" END", "STRING 23 \"c\"\nSTRING 65534 \"d\"\n"},
       {"#define MINE 0x10\nSTRINGTABLE BEGIN MINE \"hex\" END", "STRING 16 \"hex\"\n"},
+      {"#define PRIVATE (WM_USER + 109)\nSTRINGTABLE BEGIN PRIVATE \"1133\" END", "STRING 1133 \"1133\"\n"},
       {"/* block\ncomment */ STRINGTABLE BEGIN 1 \"\\xE9\" END // tail", "STRING 1 \"\\xE9\"\n"},
       {"STRINGTABLE BEGIN 1 \"caf\xC3\xA9\" END", "STRING 1 \"caf\\xE9\"\n"},
       {"m MENU BEGIN MENUITEM \"A\", 5 MENUITEM SEPARATOR POPUP \"P\", GRAYED BEGIN MENUITEM \"B\", 6, MENUBARBREAK END END",
