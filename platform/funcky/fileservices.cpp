@@ -60,9 +60,24 @@ int32_t fileWrite(int handle, const void* buffer, uint32_t count) {
 int32_t fileSeek(int handle, int32_t offset, int origin) {
   if (handle < 0 || handle > 0xFFFF) return dos::setLastError(dos::DosError::InvalidHandle), -1;
   if (origin < 0 || origin > 2) return dos::setLastError(dos::DosError::InvalidParameter), -1;
-  auto result = dos::seekFile(static_cast<dos::Handle>(handle), offset, static_cast<uint8_t>(origin));
+  // A position the result cannot carry is refused without moving: DOS would take a
+  // negative offset from the start as one beyond 2 GB, and a handle left there would
+  // fail every later relative seek and size query.
+  if (origin == kSeekStart && offset < 0) return dos::setLastError(dos::DosError::InvalidParameter), -1;
+  auto h = static_cast<dos::Handle>(handle);
+  uint32_t before = 0;
+  if (origin == kSeekEnd) {
+    auto position = dos::seekFile(h, 0, kSeekCurrent);
+    if (!position) return -1;
+    before = *position;
+  }
+  auto result = dos::seekFile(h, offset, static_cast<uint8_t>(origin));
   if (!result) return -1;
-  if (*result > 0x7FFFFFFF) return dos::setLastError(dos::DosError::InvalidParameter), -1;
+  if (*result > 0x7FFFFFFF) {
+    if (origin == kSeekCurrent) before = *result - static_cast<uint32_t>(offset);
+    (void)dos::seekFile(h, static_cast<int32_t>(before), kSeekStart);
+    return dos::setLastError(dos::DosError::InvalidParameter), -1;
+  }
   return static_cast<int32_t>(*result);
 }
 

@@ -95,6 +95,27 @@ TEST_F(FileServicesOnDos, WriteOfZeroWritesNothingAndErrorsAreRecorded) {
   EXPECT_EQ((fileOpen(drive.path("Z.BIN").c_str(), 0x77), lastDosError()), 12);
 }
 
+// A seek whose target the 32-bit result cannot carry fails and leaves the position
+// where it was, so the handle's later relative seeks and size queries still work.
+TEST_F(FileServicesOnDos, FailedSeekKeepsThePosition) {
+  int h = fileCreate(drive.path("SEEK.BIN").c_str(), 0);
+  ASSERT_GE(h, 0);
+  ASSERT_EQ(fileWrite(h, "abcdef", 6), 6);
+  const struct { int32_t offset; int origin; } cases[] = {
+      {-1, kSeekStart}, {INT32_MIN, kSeekStart}, {0x7FFFFFFF, kSeekCurrent},
+      {0x7FFFFFFF, kSeekEnd}, {-10, kSeekCurrent}, {-7, kSeekEnd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.offset << " from " << c.origin);
+    ASSERT_EQ(fileSeek(h, 3, kSeekStart), 3);
+    EXPECT_EQ(fileSeek(h, c.offset, c.origin), -1);
+    EXPECT_EQ(lastDosError(), 87);
+    EXPECT_EQ(fileSeek(h, 0, kSeekCurrent), 3);
+    EXPECT_EQ(fileSize(h), 6);
+  }
+  EXPECT_NE(fileClose(h), 0);
+}
+
 TEST_F(FileServicesOnDos, OpenRetriesWhileTheCriticalErrorHandlerAsks) {
   int h = fileCreate(drive.path("FLOPPY.TXT").c_str(), 0);
   ASSERT_GE(h, 0);
