@@ -139,7 +139,8 @@ DosCall makeCall(uint8_t ah, uint8_t al, std::string_view path, std::string_view
   call.path2 = path2;
   const DosContext& context = currentContext();
   call.currentDrive = context.currentDrive;
-  call.currentDir = context.currentDirs[context.currentDrive];
+  // A restored state may name no drive; the service then fails with error 15.
+  if (context.currentDrive < context.currentDirs.size()) call.currentDir = context.currentDirs[context.currentDrive];
   return call;
 }
 

@@ -277,6 +277,13 @@ TEST_F(Services, ContextsKeepTheirOwnDriveDirectoriesAndErrors) {
   dos::setCurrentContext(&copy);
   EXPECT_EQ(code(dos::lastError()), 2);
   EXPECT_EQ(dos::currentDirectory(0).value(), "ONE");
+  // A restored state whose drive is no drive letter makes the services fail with 15.
+  dos::DosContextState bad = saved;
+  bad.currentDrive = 200;
+  copy.Restore(bad);
+  EXPECT_EQ(code(dos::openFile("F.TXT", 0)), 15);
+  EXPECT_EQ(code(dos::currentDirectory(0)), 15);
+  EXPECT_EQ(code(dos::changeDirectory("T:\\TWO")), 0);
   dos::setCurrentContext(nullptr);
 }
 
