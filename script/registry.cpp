@@ -131,9 +131,8 @@ bool numericValue(const ValueCell& v, uint32_t& out) {
   }
 }
 
-// Size of a buffer taken from script argument `position`: a string's length or a number's value.
-bool sizeFromArgument(Engine& engine, uint16_t position, size_t& size) {
-  const ValueCell* arg = GetArgument(engine, position);
+// Size of a buffer taken from a script argument: a string's length or a number's value.
+bool sizeFromArgument(const ValueCell* arg, size_t& size) {
   switch (BaseType(*arg)) {
     case kTypeString:
       size = arg->length;
@@ -245,6 +244,12 @@ int CallBuiltin(Engine& engine, uint16_t slot, uint16_t argumentCount) {
   // 2-3. Convert each item into the frame (signature order; the convention only decides
   // machine-stack order, which typed frames do not have).
   BuiltinFrame frame{engine, argumentCount};
+  // Argument `position` of this call; a position beyond its arguments is NIL, never a cell
+  // of the caller's frame below them.
+  ValueCell nil = NilValue();
+  auto argument = [&](uint16_t position) -> const ValueCell* {
+    return position >= 1 && position <= argumentCount ? GetArgument(engine, position) : &nil;
+  };
   CallArena arena;
   std::array<char*, kMaxSignatureItems> buffers{};
   std::array<size_t, kMaxSignatureItems> bufferSizes{};
@@ -263,13 +268,13 @@ int CallBuiltin(Engine& engine, uint16_t slot, uint16_t argumentCount) {
         if (flags & kItemKindStar) {
           size = number;
         } else if (flags & kItemKindC) {
-          const ValueCell* source = GetArgument(engine, number);
+          const ValueCell* source = argument(number);
           if (BaseType(*source) == kTypeString) {
             size = source->length;
             initial = source->payload.text;
           }
         } else if (flags & kItemNoKind) {
-          (void)sizeFromArgument(engine, number, size);
+          (void)sizeFromArgument(argument(number), size);
         }
         if (size >= kHalfSpaceBytes) return failOutOfMemory(engine);
         char* buffer = arena.allocate(size + 1);
@@ -286,7 +291,7 @@ int CallBuiltin(Engine& engine, uint16_t slot, uint16_t argumentCount) {
         pass(MachineArg{.integer = static_cast<int32_t>(argumentCount >= k ? argumentCount - (k - 1) : 0)});
         break;
       }
-      const ValueCell* arg = GetArgument(engine, static_cast<uint16_t>(k));
+      const ValueCell* arg = argument(static_cast<uint16_t>(k));
       uint8_t type = BaseType(*arg);
       MachineArg machine;
       uint32_t number32 = 0;

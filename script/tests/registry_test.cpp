@@ -242,6 +242,17 @@ TEST_F(RegistryTest, BufferItems) {
   EXPECT_EQ(engine.errorCode, 1);
 }
 
+TEST_F(RegistryTest, PositionsBeyondTheCallsArgumentsReadNil) {
+  // "I%BC2": the buffer copies argument 2. Called with one argument, the cell below it on
+  // the stack belongs to the caller and must not be taken for argument 2.
+  ASSERT_EQ(RegisterBuiltin(engine, Routine<&copyArgRoutine>, "COPY2", "I%BC2"), 1);
+  ASSERT_EQ(PushValue(engine, text("caller's local")), 1);
+  ASSERT_EQ(call("COPY2", {LongValue(1)}), 1);
+  EXPECT_EQ(engine.result.payload.integer, 0);
+  ASSERT_EQ(call("COPY2", {LongValue(1), text("own")}), 1);
+  EXPECT_EQ(engine.result.payload.integer, 3);
+}
+
 TEST_F(RegistryTest, ArgumentCountsAndErrors) {
   ASSERT_EQ(RegisterBuiltin(engine, captureRoutine, "LEFT", "CCI"), 1);
   gReturn.text = nullptr;
