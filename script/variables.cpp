@@ -153,9 +153,10 @@ ValueCell* ReadLocalSlot(Engine& engine, const std::byte* localNames, uint16_t n
       }
       // The field's value is held in a grip while its fresh cell is allocated.
       GripGuard hold(engine, value);
+      if (!hold.ok()) return nullptr;  // error 61: unheld, a collection could move the value
       ValueCell* fresh = AllocObjectCell(engine);
       if (!fresh) return nullptr;
-      *fresh = hold.ok() ? *hold.cell() : value;
+      *fresh = *hold.cell();
       return fresh;
     }
     case kBindingInert:

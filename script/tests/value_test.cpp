@@ -194,6 +194,14 @@ TEST_F(VariablesTest, LocalNamedLikeAFieldReadsAndWritesTheField) {
   EXPECT_EQ(fields.fields["NAME"], 42);
   EXPECT_EQ(engine.stack[0].type, kTypeNil);  // the local itself holds nothing
 
+  {
+    // With every grip taken the field's value cannot be held while its cell is allocated.
+    std::vector<std::unique_ptr<GripGuard>> all;
+    for (int i = 0; i < kGripCount; ++i) all.push_back(std::make_unique<GripGuard>(engine));
+    engine.errorCode = 0;
+    EXPECT_EQ(ReadLocalSlot(engine, names.data(), 0, 0, false), nullptr);
+    EXPECT_EQ(engine.errorCode, 61);
+  }
   fields.open = false;  // the table was closed
   engine.errorCode = 0;
   EXPECT_EQ(ReadLocalSlot(engine, names.data(), 0, 0, false), nullptr);
