@@ -357,10 +357,10 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
   Window* owner = nullptr;
   if (style & WS_CHILD) {
     parent = find(parentHandle);
-    if (!parent) return HWND();
+    if (!parent || parent->destroying) return HWND();  // a dying parent takes no new children
   } else if (parentHandle) {
     owner = topOf(find(parentHandle));
-    if (!owner) return HWND();
+    if (!owner || owner->destroying) return HWND();
   }
   if (!(style & WS_CHILD)) {
     static int cascade = 0;

@@ -78,6 +78,18 @@ TEST_F(WindowsTest, WindowMayDestroyItselfFromItsOwnProcedure) {
   EXPECT_FALSE(DestroyWindow(w));
 }
 
+TEST_F(WindowsTest, ADyingWindowTakesNoNewChildren) {
+  HWND p = top("p", {0, 0, 100, 100});
+  HWND made;
+  on(p, [&](HWND hw, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_DESTROY) made = child(hw, 9, {0, 0, 10, 10});
+    return std::nullopt;
+  });
+  DestroyWindow(p);
+  EXPECT_FALSE(made);
+  EXPECT_EQ(user::liveWindowCount(), 0u);
+}
+
 TEST_F(WindowsTest, HandlesOfDestroyedWindowsAreNotReusedAtOnce) {
   std::vector<HWND> dead;
   for (int i = 0; i < 50; ++i) {
