@@ -361,7 +361,7 @@ Status Compiler::statement() {
   }
   Status status = state_ == UnitState::Module ? moduleStatement(code, consumed) : unitStatement(code, consumed);
   if (status == Status::Reread) {
-    code_.resize(markStart_);
+    if (code_.size() > markStart_) code_.resize(markStart_);
     cur_ = start;
     return status;
   }

@@ -199,16 +199,20 @@ int RunStatements(Engine& engine, const char* moduleName, uint16_t slot, std::by
   return 1;
 }
 
+uint16_t FindOwnUnit(Engine& engine, std::string_view name, uint32_t owner) {
+  for (uint16_t s : VisibleSymbols(engine, name, owner)) {
+    const uint8_t kind = GetSymbolKind(engine.names, s);
+    if ((kind == kSymbolPublicFunction || kind == kSymbolPrivateFunction) && GetSymbolOwner(engine.names, s) == owner)
+      return s;
+  }
+  return 0;
+}
+
 int CompileAndRunMain(Engine& engine, const char* moduleName, char* text) {
   ClearScriptError(engine);
   const uint32_t owner = engine.runningTaskId;
   if (CompileScript(engine, moduleName, text, "MAIN", kCompileLineMarkers, true, owner) < 0) return -1;
-  for (uint16_t s = LookupNextSymbol(engine.names, "MAIN", 0, owner); s != 0;
-       s = LookupNextSymbol(engine.names, "MAIN", s, owner)) {
-    const uint8_t kind = GetSymbolKind(engine.names, s);
-    if ((kind == kSymbolPublicFunction || kind == kSymbolPrivateFunction) && GetSymbolOwner(engine.names, s) == owner)
-      return CallScriptFunction(engine, s, 0);
-  }
+  if (const uint16_t slot = FindOwnUnit(engine, "MAIN", owner)) return CallScriptFunction(engine, slot, 0);
   engine.result = NilValue();
   return 1;
 }

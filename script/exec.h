@@ -67,6 +67,12 @@ int RedirectOwnerCalls(Engine& engine, uint32_t owner);
 // defines no MAIN succeeds without running anything.
 int CompileAndRunMain(Engine& engine, const char* moduleName, char* text);
 
+// Every in-use slot named `name` (ignoring case) that `owner` sees, in slot order.
+[[nodiscard]] std::vector<uint16_t> VisibleSymbols(const Engine& engine, std::string_view name, uint32_t owner);
+
+// The slot of the unit `name` defined by exactly `owner` (not a shared one), or 0.
+[[nodiscard]] uint16_t FindOwnUnit(Engine& engine, std::string_view name, uint32_t owner);
+
 // The ProcCode of the n-th (from 1, in slot order) unit of `owner` whose module name equals
 // `moduleName` ignoring case, or null.
 [[nodiscard]] const std::byte* FindModuleFunction(Engine& engine, uint32_t owner, const char* moduleName,

@@ -66,6 +66,16 @@ void forEachExpression(std::byte* procCode, Each&& each) {
 
 }  // namespace
 
+std::vector<uint16_t> VisibleSymbols(const Engine& engine, std::string_view name, uint32_t owner) {
+  std::vector<uint16_t> found;
+  for (uint32_t slot = 1; slot <= engine.names.capacity; ++slot) {
+    const SymbolSlot& s = engine.names.slots[slot - 1];
+    if (s.state == SlotState::InUse && (s.owner == 0 || s.owner == owner) && SymbolNamesEqual(name, s.name.get()))
+      found.push_back(static_cast<uint16_t>(slot));
+  }
+  return found;
+}
+
 int InitCompilerBuffers(Engine& engine) {
   engine.operatorTable = OperatorTableId::CLike;
   engine.callScriptFunction = CallScriptFunction;
@@ -88,8 +98,7 @@ int DefineScriptFunction(Engine& engine, const char* moduleName, std::string_vie
   (void)line;  // the ProcCode header carries it
   const std::string unitName = upper(name);
   uint16_t forward = 0;
-  for (uint16_t s = LookupNextSymbol(engine.names, unitName, 0, owner); s != 0;
-       s = LookupNextSymbol(engine.names, unitName, s, owner)) {
+  for (uint16_t s : VisibleSymbols(engine, unitName, owner)) {
     const uint8_t kind = GetSymbolKind(engine.names, s);
     if (isUnitKind(kind)) {
       SetScriptError(engine, ScriptError::DuplicateFunction);
@@ -145,8 +154,7 @@ int RedirectOwnerCalls(Engine& engine, uint32_t owner) {
     const auto s = static_cast<uint16_t>(slot);
     if (recordOf(engine, s) == nullptr || GetSymbolOwner(engine.names, s) != owner) continue;
     const char* name = GetSymbolName(engine.names, s);
-    for (uint16_t other = LookupNextSymbol(engine.names, name, 0, owner); other != 0;
-         other = LookupNextSymbol(engine.names, name, other, owner)) {
+    for (uint16_t other : VisibleSymbols(engine, name, owner)) {
       if (other != s && !isUnitKind(GetSymbolKind(engine.names, other))) redirects.emplace_back(other, s);
     }
   }
