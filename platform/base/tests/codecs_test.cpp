@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -38,11 +39,11 @@ TEST(Codecs, LogFontGoldenBytesAndRoundTrip) {
   std::array<std::byte, 60> buffer{};
   buffer.fill(std::byte{0xEE});
   ASSERT_TRUE(encodeLogFont(font, buffer));
-  std::vector<uint8_t> expected = {0xF3, 0xFF, 0x07, 0x00, 0x84, 0x03, 0x7C, 0xFC, 0xBC, 0x02,
-                                   0x01, 0x00, 0x01, 0xFF, 0x03, 0x02, 0x01, 0x22,
-                                   'A',  'r',  'i',  'a',  'l'};
-  expected.resize(50, 0x00);
-  expected.resize(60, 0xEE);  // nothing written past 50 bytes
+  const uint8_t head[] = {0xF3, 0xFF, 0x07, 0x00, 0x84, 0x03, 0x7C, 0xFC, 0xBC, 0x02, 0x01, 0x00,
+                          0x01, 0xFF, 0x03, 0x02, 0x01, 0x22, 'A',  'r',  'i',  'a',  'l'};
+  std::vector<uint8_t> expected(60, 0xEE);  // nothing written past 50 bytes
+  std::fill(expected.begin(), expected.begin() + 50, 0x00);
+  std::copy(std::begin(head), std::end(head), expected.begin());
   EXPECT_EQ(bytesOf(buffer), expected);
 
   auto decoded = decodeLogFont(buffer);
