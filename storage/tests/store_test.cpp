@@ -464,6 +464,45 @@ TEST_F(StoreTest, DamagedStoresAreRefused) {
   }
 }
 
+// A directory whose blocks overlap each other (damaged, yet inside the file) is still
+// read; a new block must never be placed on top of any of them.
+TEST_F(StoreTest, PlacementAvoidsOverlappingBlocksOfADamagedDirectory) {
+  std::mt19937 random(7);
+  auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  const uint32_t slots = 6, dataStart = 3 + 27 * slots, dataSize = 120;
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    Bytes image(dataStart + dataSize, 0);
+    image[0] = 0xAA;
+    image[1] = slots;
+    for (uint32_t i = 0; i + 1 < slots; ++i) {  // the last slot stays free
+      if (pick(4) == 0) continue;
+      const uint32_t offset = dataStart + pick(dataSize);
+      const auto length = static_cast<uint16_t>(pick(dataStart + dataSize - offset + 1));
+      const std::string name = "D" + std::to_string(i);
+      const Bytes entry = entryBytes(name.c_str(), offset, length, 0x04);
+      std::copy(entry.begin(), entry.end(), image.begin() + 3 + 27 * i);
+    }
+    path_ = drive_.path("DAMAGED.DAT");
+    host_ = drive_.hostPath("DAMAGED.DAT");
+    putHostBytes(host_, image);
+    ResourceStore* store = dmOpen(path_.c_str(), 1);
+    ASSERT_NE(store, nullptr);
+    const uint32_t length = 1 + pick(30);
+    ASSERT_EQ(write(store, "NEW", std::string(length, 'n')), 1);
+    const Entries entries = listAll(store);
+    const ResourceEntry* placed = entryNamed(entries, "NEW");
+    ASSERT_NE(placed, nullptr);
+    for (const ResourceEntry& e : entries.list) {
+      if (&e == placed || e.length == 0) continue;
+      EXPECT_TRUE(placed->offset + length <= e.offset || e.offset + e.length <= placed->offset)
+          << "new block at " << placed->offset << " overlaps " << e.offset << "+" << e.length;
+    }
+    closeResourceStore(store);
+    funcky::farFree(store);
+  }
+}
+
 // Random writes, deletes and reads against a map, with the integrity check after each step.
 TEST_F(StoreTest, RandomOperationsMatchMapOracle) {
   for (uint32_t seed : {1u, 2u, 3u}) {
