@@ -188,6 +188,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SetCursor(w->cls->wc.hCursor);
         return TRUE;
       }
+      if (LOWORD(lParam) != HTCLIENT || w == state().desktop) SetCursor(LoadCursor(HINSTANCE(), IDC_ARROW));
       return FALSE;
     case WM_CANCELMODE:
       if (GetCapture() == hwnd) ReleaseCapture();

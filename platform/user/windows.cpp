@@ -827,6 +827,7 @@ void resetForTests() {
   s.wallpaper.reset();
   s.nextTimerId = 1;
   s.cursorShow = 0;
+  s.cursorShape = HCURSOR();
   gdi::setScreenSurface(nullptr, 16);
   s.ready = false;
 }

@@ -321,10 +321,10 @@ TEST_F(InputTest, TheDesktopCanBeSubclassedAndGetsRightClicksOnEmptyScreen) {
 
 TEST_F(InputTest, ClassCursorReachesTheBackEndWhenThePointerEnters) {
   gdi::IconImage img;
-  img.width = img.height = 32;
+  img.width = img.height = 16;  // smaller than the system arrow, to tell them apart
   img.hotX = img.hotY = 3;
-  img.andMask.assign(32 * 32, 1);
-  img.image = gdi::Surface(32, 32, 0);
+  img.andMask.assign(16 * 16, 1);
+  img.image = gdi::Surface(16, 16, 0);
   HCURSOR cursor = gdi::createCursorFromImage(img);
   ASSERT_TRUE(cursor);
   WNDCLASS wc;
@@ -333,8 +333,10 @@ TEST_F(InputTest, ClassCursorReachesTheBackEndWhenThePointerEnters) {
   wc.lpszClassName = "WithCursor";
   RegisterClass(&wc);
   HWND w = CreateWindow("WithCursor", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, HWND(), HMENU(), HINSTANCE(), nullptr);
-  h.mouse_move({10, 10});
+  h.mouse_move({500, 500});  // over the desktop: the arrow of the platform's resources
   EXPECT_EQ(h.headless().cursorWidth(), 32);
+  h.mouse_move({10, 10});
+  EXPECT_EQ(h.headless().cursorWidth(), 16);
   EXPECT_EQ(ShowCursor(FALSE), -1);
   EXPECT_FALSE(h.headless().cursorVisible());
   EXPECT_EQ(ShowCursor(TRUE), 0);
