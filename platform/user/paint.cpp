@@ -15,30 +15,30 @@ size_t g_presents = 0;
 
 HDC makeDC(Window* w, bool whole, const gdi::Region* limit, bool screenDC = false) {
   State& s = state();
-  gdi::WindowDcSpec spec;
-  spec.surface = &s.screen;
-  spec.owner = w->hwnd;
+  gdi::WindowDcSpec request;
+  request.surface = &s.screen;
+  request.owner = w->hwnd;
   const gdi::Rect& origin = whole ? w->rect : w->client;
-  spec.originX = origin.left;
-  spec.originY = origin.top;
+  request.originX = origin.left;
+  request.originY = origin.top;
   if (screenDC) {
-    spec.visible = gdi::Region(gdi::Rect{0, 0, s.screen.width, s.screen.height});
+    request.visible = gdi::Region(gdi::Rect{0, 0, s.screen.width, s.screen.height});
   } else if (redrawChain(w)) {
-    spec.visible = visibleRegion(w, !whole, true);
-    if (whole && w != s.desktop) spec.visible.subtract(w->client);
-    if (limit) spec.visible.intersect(*limit);
+    request.visible = visibleRegion(w, !whole, true);
+    if (whole && w != s.desktop) request.visible.subtract(w->client);
+    if (limit) request.visible.intersect(*limit);
   }
   if ((w->cls->wc.style & CS_OWNDC) && !whole && !screenDC) {
-    if (!w->ownDC) w->ownDC = gdi::createWindowDC(spec);
-    gdi::setWindowDcOrigin(w->ownDC, spec.originX, spec.originY);
-    gdi::setWindowDcVisible(w->ownDC, spec.visible);  // selected objects stay
-    if (!spec.visible.empty()) markDirty(spec.visible.box());
+    if (!w->ownDC) w->ownDC = gdi::createWindowDC(request);
+    gdi::setWindowDcOrigin(w->ownDC, request.originX, request.originY);
+    gdi::setWindowDcVisible(w->ownDC, request.visible);  // selected objects stay
+    if (!request.visible.empty()) markDirty(request.visible.box());
     return w->ownDC;
   }
-  HDC dc = gdi::createWindowDC(spec);
+  HDC dc = gdi::createWindowDC(request);
   if (dc) {
     s.openDCs.push_back(dc);
-    if (!spec.visible.empty()) markDirty(spec.visible.box());
+    if (!request.visible.empty()) markDirty(request.visible.box());
   }
   return dc;
 }
