@@ -1,0 +1,238 @@
+// Statement executor tests: a table of source -> PRINTLN transcript over every statement
+// form and over calls with missing, extra and by-reference arguments; run-time errors with
+// their line; STATIC and GLOBAL variables; switch points; units of a task released and
+// defined again; a unit named like a built-in. Every run must leave the value stack empty.
+#include <gtest/gtest.h>
+
+#include "script/registry.h"
+#include "stmt_fixture.h"
+
+namespace script::testing {
+namespace {
+
+using ExecTest = ScriptFixture;
+
+struct TranscriptCase {
+  const char* name;
+  const char* source;
+  const char* transcript;  // '|' stands for "\r\n"
+};
+
+const TranscriptCase kTranscripts[] = {
+    {"if_elseif_else",
+     "FOR (x = 1; x <= 4; x++)\nIF (x == 1)\nPRINTLN('one')\nELSEIF (x == 2)\nPRINTLN('two')\n"
+     "ELSEIF (x == 3)\nPRINTLN('three')\nELSE\nPRINTLN('other')\nEND\nEND",
+     "one|two|three|other|"},
+    {"if_without_else", "IF (0)\nPRINT('no')\nEND\nIF ('')\nPRINT('no')\nEND\nIF ('a')\nPRINT('yes')\nEND",
+     "yes"},
+    {"for_empty_condition_until_break",
+     "FOR (i = 0; ; i++)\nIF (i == 3)\nBREAK\nEND\nPRINT(i)\nEND\nPRINTLN()", "012|"},
+    {"for_continue_runs_the_step",
+     "FOR (i = 0; i < 5; i++)\nIF (i % 2)\nCONTINUE\nEND\nPRINT(i)\nEND", "024"},
+    {"for_that_never_runs", "FOR (i = 5; i < 5; i++)\nPRINT('x')\nEND\nPRINT(i)", "5"},
+    {"while_break_continue",
+     "i = 0\nWHILE (i < 6)\ni++\nIF (i == 2)\nCONTINUE\nEND\nIF (i == 5)\nBREAK\nEND\nPRINT(i)\nEND", "134"},
+    {"repeat_until", "i = 0\nREPEAT\nPRINT(i)\ni += 1\nUNTIL (i >= 3)\nREPEAT\nPRINT('x')\nUNTIL (1)",
+     "012x"},
+    {"repeat_break", "i = 0\nREPEAT\ni++\nIF (i > 2)\nBREAK\nEND\nUNTIL (0)\nPRINT(i)", "3"},
+    {"nested_loops",
+     "FOR (i = 1; i <= 2; i++)\nFOR (j = 1; j <= 3; j++)\nIF (j == 3)\nBREAK\nEND\nPRINT(i * 10 + j, ' ')\nEND\nEND",
+     "11 12 21 22 "},
+    {"switch_falls_through_until_break",
+     "SWITCH (2)\nCASE 1\nPRINT('a')\nCASE 2\nPRINT('b')\nCASE 3\nPRINT('c')\nBREAK\nCASE 4\nPRINT('d')\n"
+     "DEFAULT\nPRINT('e')\nEND\nPRINT('.')",
+     "bc."},
+    {"switch_default_and_colon", "SWITCH (9)\nCASE 1: PRINT('a')\nBREAK\nDEFAULT\nPRINT('z')\nEND", "z"},
+    {"switch_last_case_falls_into_default", "SWITCH (4)\nCASE 4: PRINT('d')\nDEFAULT\nPRINT('e')\nEND", "de"},
+    {"switch_string_is_case_sensitive",
+     "SWITCH ('abc')\nCASE 'ABC'\nPRINT('upper')\nBREAK\nCASE 'abc'\nPRINT('lower')\nEND", "lower"},
+    {"switch_integer_is_not_a_double",
+     "SWITCH (1)\nCASE 1.0\nPRINT('double')\nBREAK\nDEFAULT\nPRINT('none')\nEND", "none"},
+    {"switch_nil_matches_nil", "SWITCH (x)\nCASE y\nPRINT('nil')\nEND", "nil"},
+    {"label_goto", "i = 0\nLABEL top\nPRINT(i)\ni++\nIF (i < 3)\nGOTO top\nEND", "012"},
+    {"return_ends_main", "PRINT('a')\nRETURN\nPRINT('b')", "a"},
+    {"semicolons_and_comments", "a = 1; b = 2; PRINTLN(a + b) // three\nPRINTLN('a//b')", "3|a//b|"},
+    {"continuation_line", "x = 1 +\n2\nPRINTLN(x)", "3|"},
+    {"line_number_statements", "# 100\nx = 5\n#0\nPRINTLN(x)", "5|"},
+    {"mixed_table_compares_in_conditions",
+     "#TABLE 3\nx = 5\nIF (x = 5)\nPRINTLN('eq')\nEND\nWHILE (x = 5)\nx = 6\nEND\nPRINTLN(x)", "eq|6|"},
+    {"missing_arguments_are_nil", "f(1)\nFUNCTION f(a, b)\nPRINTLN(a, ' ', b)\nEND", "1 (NULL)|"},
+    {"extra_arguments_are_ignored", "f(1, 2, 3)\nFUNCTION f(a, b)\nPRINTLN(a, b)\nEND", "12|"},
+    {"by_reference_argument",
+     "n = 1\ninc(@n)\ninc(n)\nPRINTLN(n)\nFUNCTION inc(v)\nv = v + 1\nEND", "2|"},
+    {"recursion", "PRINTLN(fib(15))\nFUNCTION fib(n)\nIF (n < 2)\nRETURN n\nEND\nRETURN fib(n - 1) + fib(n - 2)\nEND",
+     "610|"},
+    {"procedure_and_return_without_value",
+     "PRINTLN(p(), f(), g())\nPROCEDURE p\nRETURN\nEND\nFUNCTION f\nRETURN\nEND\nFUNCTION g\nx = 1\nEND",
+     "(NULL)(NULL)(NULL)|"},
+    {"local_initialiser_runs_in_place", "PRINTLN(f(4))\nFUNCTION f(a)\nLOCAL b := a * 2, c := b + 1\nRETURN c\nEND",
+     "9|"},
+    {"locals_are_per_call", "PRINTLN(f(1), f(2))\nFUNCTION f(a)\nLOCAL t\nt = a * 10\nRETURN t\nEND", "1020|"},
+    {"static_initialiser_runs_once",
+     "PRINT(c())\nPRINT(c())\nPRINTLN(c())\nFUNCTION c\nSTATIC n := 0\nSTATIC m := 100\nn++\nRETURN n + m\nEND", "101102103|"},
+    {"global_shared_by_units",
+     "GLOBAL g\nFUNCTION setg(v)\ng = v\nEND\nFUNCTION getg\nRETURN g\nEND\nsetg(7)\nPRINTLN(getg(), g)", "77|"},
+    {"functions_before_main", "FUNCTION twice(x)\nRETURN x * 2\nEND\nPRINTLN(twice(21))", "42|"},
+    {"runtime_error_line", "PRINTLN('a')\nx = 1 / 0\nPRINTLN('b')", "a|(2) error E35: Divide by zero."},
+    {"error_inside_a_function_names_its_line", "x = f()\nFUNCTION f\nPRINT(1)\nRETURN 1 % 0\nEND",
+     "1(4) error E35: Divide by zero."},
+    {"error_inside_a_loop", "FOR (i = 0; i < 3; i++)\nPRINT(i)\nIF (i == 1)\nx = 1 / 0\nEND\nEND",
+     "01(4) error E35: Divide by zero."},
+    {"unknown_function", "PRINT('a')\nnosuch(1)", "a(2) error E43: Unknown Procedure/Function."},
+};
+
+std::string crlf(const char* transcript) {
+  std::string out;
+  for (const char* p = transcript; *p; ++p) {
+    if (*p == '|') {
+      out += "\r\n";
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+TEST_F(ExecTest, TranscriptsOfEveryStatementForm) {
+  for (const TranscriptCase& c : kTranscripts) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(c.source), crlf(c.transcript)) << c.source;
+    ReleaseOwnerSymbols(engine, kOwner);
+    ReleaseOwnerVariables(engine, kOwner);
+  }
+}
+
+TEST_F(ExecTest, SameScriptRunsAgainAfterItsUnitsAreReleased) {
+  const char* text = "PRINTLN(f(2))\nFUNCTION f(x)\nRETURN x * x\nEND";
+  EXPECT_EQ(run(text), "4\r\n");
+  // Still defined: the same task cannot define them twice.
+  EXPECT_EQ(run(text), "(2) error E21: Duplicate Procedure/Function.");
+  ReleaseOwnerSymbols(engine, kOwner);
+  EXPECT_EQ(run(text), "4\r\n");
+  EXPECT_EQ(CheckNameTable(engine.names), 1);
+  // The released slots are taken again rather than new ones.
+  const uint16_t before = unitSlot("F");
+  ReleaseOwnerSymbols(engine, kOwner);
+  EXPECT_EQ(run(text), "4\r\n");
+  EXPECT_EQ(unitSlot("F"), before);
+}
+
+TEST_F(ExecTest, TasksHaveTheirOwnUnitsAndStatics) {
+  const char* text = "PRINT(c())\nFUNCTION c\nSTATIC n := 0\nn++\nRETURN n\nEND";
+  EXPECT_EQ(run(text), "1");
+  engine.runningTaskId = 2;
+  EXPECT_EQ(run(text), "1");  // a unit of its own, with its own STATIC
+  engine.runningTaskId = 1;
+  ASSERT_NE(unitSlot("C", 1), 0);
+  EXPECT_NE(unitSlot("C", 1), unitSlot("C", 2));
+  EXPECT_EQ(CallScriptFunction(engine, unitSlot("C", 1), 0), 1);
+  EXPECT_EQ(engine.result.payload.integer, 2);
+  ReleaseOwnerSymbols(engine, 2);
+}
+
+TEST_F(ExecTest, UnitNamedLikeABuiltinShadowsItOnlyForItsTask) {
+  // Calls compiled before and after the definition both reach the task's own unit.
+  EXPECT_EQ(run("PRINTLN(1)\nFUNCTION println(x)\nPRINT('mine ', x)\nEND"), "mine 1");
+  ReleaseOwnerSymbols(engine, 1);
+  EXPECT_EQ(run("FUNCTION println(x)\nPRINT('mine ', x)\nEND\nPRINTLN(2)"), "mine 2");
+  engine.runningTaskId = 2;
+  EXPECT_EQ(run("PRINTLN(5)"), "5\r\n");
+  engine.runningTaskId = 1;
+  ReleaseOwnerSymbols(engine, 1);
+  EXPECT_EQ(run("PRINTLN(3)"), "3\r\n");
+  ReleaseOwnerSymbols(engine, 2);
+}
+
+int gSwitches = 0;
+int gStopAt = 0;
+int countSwitch(Engine&) {
+  ++gSwitches;
+  return gStopAt == 0 || gSwitches < gStopAt ? 1 : 0;
+}
+
+TEST_F(ExecTest, BackwardJumpsAreSwitchPoints) {
+  engine.switchTask = countSwitch;
+  gSwitches = 0;
+  gStopAt = 0;
+  // Only the first statement has a marker: the loop body's are suppressed by `;`.
+  EXPECT_EQ(run("i = 0; WHILE (i < 1000); i++; END; PRINTLN(i)"), "1000\r\n");
+  EXPECT_GE(gSwitches, 1000);
+  const int loopSwitches = gSwitches;
+  gSwitches = 0;
+  ReleaseOwnerSymbols(engine, kOwner);
+  EXPECT_EQ(run("i = 0\nREPEAT\ni++\nUNTIL (i == 10)"), "");
+  EXPECT_GE(gSwitches, 20);  // a marker and a backward jump per pass
+  EXPECT_LT(loopSwitches, 2000);
+  engine.switchTask = nullptr;
+}
+
+TEST_F(ExecTest, EndingTaskStopsAtItsSwitchPoint) {
+  engine.switchTask = countSwitch;
+  gSwitches = 0;
+  gStopAt = 3;
+  out.clear();
+  std::string text = "PRINT('a')\nPRINT('b')\nPRINT('c')\nPRINT('d')";
+  EXPECT_EQ(CompileAndRunMain(engine, "TEST", text.data()), 0);
+  EXPECT_EQ(out, "ab");
+  EXPECT_EQ(engine.depth, 0);
+  engine.switchTask = nullptr;
+  gStopAt = 0;
+}
+
+TEST_F(ExecTest, PositionRegistersFollowLineMarkers) {
+  std::string text = "x = 1\n\ny = 2";
+  ASSERT_EQ(CompileAndRunMain(engine, "TEST", text.data()), 1);
+  EXPECT_EQ(engine.positionLine, 3);
+  EXPECT_STREQ(engine.positionModule, "TEST");
+  ASSERT_NE(engine.positionCode, nullptr);
+  EXPECT_EQ(static_cast<uint8_t>(engine.positionCode[engine.positionOffset]), kProcLine);
+  EXPECT_EQ(engine.lastStatus, 0);
+  EXPECT_EQ(FindModuleFunction(engine, kOwner, "test", 1), engine.positionCode);
+  EXPECT_EQ(FindModuleFunction(engine, kOwner, "test", 2), nullptr);
+}
+
+TEST_F(ExecTest, CallFrameMarkerCarriesTheActualArgumentCount) {
+  // A built-in that reports the marker of the unit calling it.
+  static uint16_t seenCount;
+  static int seenSlot;
+  seenCount = 0xFFFF;
+  auto probe = [](BuiltinFrame& frame) {
+    Engine& e = frame.engine;
+    for (int i = e.depth - 1; i >= 0; --i) {
+      if (BaseType(e.stack[i]) == kTypeFrameMarker) {
+        seenCount = e.stack[i].binding;
+        seenSlot = e.stack[i].payload.integer;
+        break;
+      }
+    }
+    return RoutineResult{};
+  };
+  ASSERT_EQ(RegisterBuiltin(engine, probe, "PROBE", "I"), 1);
+  EXPECT_EQ(run("f(1, 2, 3)\nFUNCTION f(a)\nPROBE()\nEND"), "");
+  EXPECT_EQ(seenCount, 3);
+  EXPECT_EQ(seenSlot, unitSlot("F"));
+}
+
+TEST_F(ExecTest, CaseMatchRules) {
+  struct Case {
+    ValueCell a, b;
+    bool match;
+  } cases[] = {
+      {NilValue(), NilValue(), true},
+      {LongValue(5), LongValue(5), true},
+      {LongValue(5), LongValue(6), false},
+      {LongValue(1), DoubleValue(1.0), false},
+      {DoubleValue(2.5), DoubleValue(2.5), true},
+      {ConstStringValue("abc"), ConstStringValue("abc"), true},
+      {ConstStringValue("abc"), ConstStringValue("ABC"), false},
+      {ConstStringValue("ab"), ConstStringValue("abc"), false},
+      {ConstStringValue(""), ConstStringValue(""), true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CaseMatches(c.a, c.b), c.match);
+    EXPECT_EQ(CaseMatches(c.b, c.a), c.match);
+  }
+}
+
+}  // namespace
+}  // namespace script::testing
