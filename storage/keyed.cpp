@@ -1003,7 +1003,7 @@ int idxEmpty(KeyedFile& file) {
   page[0] = fmt::kRootLeafPage;
   put32(page, fmt::kCounter, counter + 1);
   put32(page, fmt::kRootNextNew, fmt::kFirstNewPage);
-  root.buffer()->changed = true;
+  markPageChanged(root.buffer());
   root.buffer()->complete = true;
   root.release();
   file.depth = 0;

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <set>
+#include <utility>
+#include <unordered_map>
 #include <vector>
 
 namespace storage {
@@ -16,12 +19,20 @@ struct PageCache {
   std::vector<std::unique_ptr<PageBuffer>> buffers;
   uint32_t useCounter = 0;
   PageCacheStats stats;
+  // Indexes over the buffers, so that neither a hit, a replacement nor a flush scans
+  // them all whatever size a configuration gives the cache:
+  std::unordered_map<uint64_t, size_t> index;      // (file, page) -> slot of a buffer in use
+  std::set<size_t> freeSlots;                       // buffers not in use
+  std::set<std::pair<uint32_t, size_t>> byStamp;    // buffers in use, oldest stamp first
+  std::set<size_t> changedSlots;                    // changed buffers, in buffer order
 };
 
 PageCache& cache() {
   static PageCache instance;
   return instance;
 }
+
+uint64_t slotKey(int file, uint32_t page) { return uint64_t(uint32_t(file)) << 32 | page; }
 
 bool writeBuffer(PageBuffer& buffer) {
   const int64_t offset = int64_t(buffer.page) * int64_t(kPageSize);
@@ -30,6 +41,7 @@ bool writeBuffer(PageBuffer& buffer) {
   ++cache().stats.writes;
   if (funcky::fileWrite(buffer.file, buffer.data.data(), kPageSize) != int32_t(kPageSize)) return false;
   buffer.changed = false;
+  cache().changedSlots.erase(buffer.slot);
   return true;
 }
 
@@ -46,19 +58,70 @@ void readBuffer(PageBuffer& buffer) {
   buffer.complete = filled == kPageSize;
 }
 
-void stamp(PageBuffer& buffer) { buffer.stamp = cache().useCounter++; }
+void stamp(PageBuffer& buffer) {
+  PageCache& pages = cache();
+  pages.byStamp.erase({buffer.stamp, buffer.slot});
+  buffer.stamp = pages.useCounter++;
+  pages.byStamp.insert({buffer.stamp, buffer.slot});
+}
+
+void markChanged(PageBuffer& buffer) {
+  buffer.changed = true;
+  cache().changedSlots.insert(buffer.slot);
+}
+
+void release(PageBuffer& buffer) {
+  PageCache& pages = cache();
+  pages.index.erase(slotKey(buffer.file, buffer.page));
+  pages.byStamp.erase({buffer.stamp, buffer.slot});
+  pages.changedSlots.erase(buffer.slot);
+  pages.freeSlots.insert(buffer.slot);
+  buffer.inUse = false;
+  buffer.changed = false;
+  buffer.pins = 0;
+  buffer.file = -1;
+}
+
+// The buffer a missing page goes to: the first one not in use, else the unpinned one with
+// the smallest stamp (of equal stamps the first), written back first when changed.
+PageBuffer* chooseBuffer() {
+  PageCache& pages = cache();
+  if (!pages.freeSlots.empty()) {
+    const size_t slot = *pages.freeSlots.begin();
+    pages.freeSlots.erase(pages.freeSlots.begin());
+    return pages.buffers[slot].get();
+  }
+  for (const auto& entry : pages.byStamp) {
+    PageBuffer& buffer = *pages.buffers[entry.second];
+    if (buffer.pins != 0) continue;
+    if (buffer.changed) (void)writeBuffer(buffer);
+    release(buffer);  // erases `entry`: nothing below uses it
+    pages.freeSlots.erase(buffer.slot);
+    return &buffer;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
 int initIndexPaging(int count) {
   PageCache& pages = cache();
   pages.buffers.clear();
+  pages.index.clear();
+  pages.freeSlots.clear();
+  pages.byStamp.clear();
+  pages.changedSlots.clear();
   if (count <= 0) return 1;
   try {
     pages.buffers.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) pages.buffers.push_back(std::make_unique<PageBuffer>());
+    for (int i = 0; i < count; ++i) {
+      pages.buffers.push_back(std::make_unique<PageBuffer>());
+      pages.buffers.back()->slot = size_t(i);
+      pages.freeSlots.insert(size_t(i));
+    }
   } catch (const std::bad_alloc&) {
     pages.buffers.clear();
+    pages.freeSlots.clear();
     return 0;
   }
   return 1;
@@ -67,13 +130,12 @@ int initIndexPaging(int count) {
 int pageBufferCount() { return static_cast<int>(cache().buffers.size()); }
 
 PageBuffer* findCachedPage(int file, uint32_t page) {
-  for (auto& buffer : cache().buffers)
-    if (buffer->inUse && buffer->file == file && buffer->page == page) return buffer.get();
-  return nullptr;
+  PageCache& pages = cache();
+  const auto found = pages.index.find(slotKey(file, page));
+  return found == pages.index.end() ? nullptr : pages.buffers[found->second].get();
 }
 
 PageBuffer* getPage(int file, uint32_t page, PageMode mode, PageChange change) {
-  PageCache& pages = cache();
   if (PageBuffer* buffer = findCachedPage(file, page)) {
     // Re-reading a changed buffer would lose its changes: write it first.
     if (mode == PageMode::Fresh) {
@@ -81,52 +143,42 @@ PageBuffer* getPage(int file, uint32_t page, PageMode mode, PageChange change) {
       readBuffer(*buffer);
     }
     stamp(*buffer);
-    if (change == PageChange::Mark) buffer->changed = true;
+    if (change == PageChange::Mark) markChanged(*buffer);
     return buffer;
   }
-  PageBuffer* chosen = nullptr;
-  for (auto& buffer : pages.buffers) {
-    if (!buffer->inUse) {
-      chosen = buffer.get();
-      break;
-    }
-  }
-  if (chosen == nullptr) {
-    for (auto& buffer : pages.buffers) {
-      if (buffer->pins != 0) continue;
-      if (chosen == nullptr || buffer->stamp < chosen->stamp) chosen = buffer.get();
-    }
-    if (chosen == nullptr) return nullptr;
-    if (chosen->changed) (void)writeBuffer(*chosen);
-  }
+  PageBuffer* chosen = chooseBuffer();
+  if (chosen == nullptr) return nullptr;
+  cache().index[slotKey(file, page)] = chosen->slot;
   chosen->inUse = true;
   chosen->file = file;
   chosen->page = page;
-  chosen->changed = change == PageChange::Mark;
   chosen->pins = 0;
   stamp(*chosen);
   readBuffer(*chosen);
+  if (change == PageChange::Mark) markChanged(*chosen);
   // In fresh mode the caller decides about the marks; a new buffer has none to keep.
   clearVisitedMarks(*chosen);
   return chosen;
 }
 
 int flushPages(int file) {
+  PageCache& pages = cache();
   int ok = 1;
-  for (auto& buffer : cache().buffers)
-    if (buffer->inUse && buffer->file == file && buffer->changed && !writeBuffer(*buffer)) ok = 0;
+  std::vector<size_t> slots(pages.changedSlots.begin(), pages.changedSlots.end());
+  for (size_t slot : slots) {
+    PageBuffer& buffer = *pages.buffers[slot];
+    if (buffer.file == file && !writeBuffer(buffer)) ok = 0;
+  }
   return ok;
 }
 
 void dropPages(int file) {
-  for (auto& buffer : cache().buffers) {
-    if (buffer->inUse && buffer->file == file) {
-      buffer->inUse = false;
-      buffer->changed = false;
-      buffer->pins = 0;
-      buffer->file = -1;
-    }
-  }
+  for (auto& buffer : cache().buffers)
+    if (buffer->inUse && buffer->file == file) release(*buffer);
+}
+
+void markPageChanged(PageBuffer* buffer) {
+  if (buffer && buffer->inUse) markChanged(*buffer);
 }
 
 void pinPage(PageBuffer* buffer) {
@@ -149,10 +201,8 @@ uint32_t pageUseCounter() { return cache().useCounter; }
 void setPageUseCounter(uint32_t value) { cache().useCounter = value; }
 
 int pageBufferIndex(int file, uint32_t page) {
-  auto& buffers = cache().buffers;
-  for (size_t i = 0; i < buffers.size(); ++i)
-    if (buffers[i]->inUse && buffers[i]->file == file && buffers[i]->page == page) return static_cast<int>(i);
-  return -1;
+  const PageBuffer* buffer = findCachedPage(file, page);
+  return buffer ? static_cast<int>(buffer->slot) : -1;
 }
 
 }  // namespace storage

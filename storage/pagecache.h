@@ -30,6 +30,7 @@ struct PageBuffer {
   bool changed = false;
   uint16_t pins = 0;        // a pinned buffer is never chosen for replacement
   bool complete = false;    // the last read filled the whole page (else the rest is zero)
+  size_t slot = 0;          // the buffer's index in the cache
 };
 
 // n > 0: allocates n buffers (all free); any previous buffers are dropped unwritten.
@@ -50,6 +51,9 @@ int flushPages(int file);
 // Forgets every buffer of the file without writing.
 void dropPages(int file);
 
+// Marks a buffer changed (as getPage with PageChange::Mark does); `changed` is only ever
+// set through these two, so that flushes find every changed buffer.
+void markPageChanged(PageBuffer* buffer);
 void pinPage(PageBuffer* buffer);
 void unpinPage(PageBuffer* buffer);
 

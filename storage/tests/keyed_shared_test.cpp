@@ -92,7 +92,9 @@ TEST(KeyedShared, OneProcessChangesWhileTheOtherSeeksAndSkips) {
     // The writer's own reads stay right too.
     const uint32_t anchor = op % kAnchors;
     ASSERT_TRUE(keyedtest::isData(idxSeek(*file, key(anchorText(anchor), kKeyLength).data(), kKeyLength), anchor));
-    if (op % 100 == 0) ASSERT_EQ(keyedtest::check(*file), "");
+    if (op % 100 == 0) {
+      ASSERT_EQ(keyedtest::check(*file), "");
+    }
   }
   for (auto& [op, alive] : live)
     ASSERT_EQ(idxDelete(*file, key(churnText(op), kKeyLength).data(), keyedtest::data4(100000 + op).data()), 1);
