@@ -1,0 +1,141 @@
+// Script arrays: element order and auto-creation, sharing, array constants (built anew each
+// time, element expressions bound by name), the existence test, damaged constants, and
+// AMAXI / AMINI as a call -> expected table.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "script/tests/vm_fixture.h"
+
+namespace script {
+namespace {
+
+using testing::Case;
+using testing::VmFixture;
+
+using Arrays = VmFixture;
+
+TEST_F(Arrays, OrderCreationAndSharing) {
+  const Case cases[] = {
+      {"a[5] := 1, a[2] := 2, a[9] := 3, a", "{2:2,5:1,9:3}"},
+      {"a[5] := 1, a[2] := 2, a[9] := 3, a[7] := 4, a[-3] := 5, a", "{-3:5,2:2,5:1,7:4,9:3}"},
+      {"x[3], x", "{3:NIL}"},
+      {"x[1, 2] := 7, x", "{1:{2:7}}"},
+      {"x[1][2] := 7, x[1][3] := 8, x", "{1:{2:7,3:8}}"},
+      {"a := {}, a[4], a", "{4:NIL}"},
+      {"a[40000] := 1, a", "{-25536:1}"},
+      {"a := {1}, b := a, b[2] := 5, a", "{1:1,2:5}"},
+      {"a := {1}, b := a, b[0] := 5, a", "{0:5,1:1}"},
+      {"a[1] := 1, b := a, b[-3] := 2, a", "{-3:2,1:1}"},
+      {"s := \"ab\", t := s, t += \"c\", s", "\"ab\""},
+      {"s := 5, s[1] := 2", "E27"},
+      {"a := {1}, a[1, 1]", "E27"},
+      {"s := \"abc\", s[1, 1]", "\"b\""},
+      {"a[1] := \"x\" + 1, COLLECT(), a[2] := \"y\" + 2, COLLECT(), a", "{1:\"x1\",2:\"y2\"}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.text), c.expected) << c.text;
+}
+
+TEST_F(Arrays, Constants) {
+  const Case cases[] = {
+      {"x := 4, {1, \"s\", {3}, , x + 1}", "{1:1,2:\"s\",3:{1:3},4:NIL,5:5}"},
+      {"{1,}", "{1:1,2:NIL}"},
+      {"{}", "{}"},
+      {"{{}}", "{1:{}}"},
+      {"x := 1, a := {x + 1}, x := 5, b := {x + 1}, a[1] * 100 + b[1]", "206"},
+      {"f := {|| {1}}, a := (f)(), a[2] := 2, (f)()", "{1:1}"},
+      {"a := {{|| 7}}, (a[1])()", "7"},
+      {"x := 3, a := {{|n| n * x}}, COLLECT(), x := 4, (a[1])(2)", "8"},
+      {"a := {1 / 0}", "E35"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.text), c.expected) << c.text;
+}
+
+TEST_F(Arrays, Builtins) {
+  const Case cases[] = {
+      {"a[5] := 1, a[2] := 2, a[9] := 3, AMINI(a) * 100 + AMAXI(a)", "209"},
+      {"AMAXI({})", "0"},
+      {"AMINI({})", "0"},
+      {"AMAXI(\"abc\")", "NIL"},
+      {"AMINI(5)", "NIL"},
+      {"AMAXI()", "E42"},
+      {"AMAXI(NIL)", "NIL"},
+      {"a[-1] := 1, AMAXI(a)", "65535"},
+      {"AMAXI({1, 2, 3})", "3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.text), c.expected) << c.text;
+}
+
+TEST_F(Arrays, PathsAndExistence) {
+  engine.stack[0] = NilValue();
+  engine.depth = 1;
+  ValueCell* root = &engine.stack[0];
+  const int16_t path[] = {1, 2};
+  ValueCell* element = ArrayElementPath(engine, root, 2, path);
+  ASSERT_NE(element, nullptr);
+  *element = LongValue(7);
+  EXPECT_EQ(testing::renderValue(root), "{1:{2:7}}");
+  EXPECT_EQ(CheckArray(root), 1);
+  const int16_t second[] = {2};
+  const int16_t inner[] = {1, 3};
+  EXPECT_EQ(ArrayElementExists(engine, root, 2, path), 1);
+  EXPECT_EQ(ArrayElementExists(engine, root, 1, second), 0);
+  EXPECT_EQ(ArrayElementExists(engine, root, 2, inner), 0);
+  // The second index is looked up inside the first element, not in the outer array.
+  const int16_t swapped[] = {2, 1};
+  EXPECT_EQ(ArrayElementExists(engine, root, 2, swapped), 0);
+  *element = LongValue(7);
+  const int16_t through[] = {1, 2, 1};
+  ClearScriptError(engine);
+  EXPECT_EQ(ArrayElementExists(engine, root, 3, through), 0);
+  EXPECT_EQ(engine.errorCode, static_cast<uint16_t>(ScriptError::ElementOfNonArray));
+  ClearScriptError(engine);
+  EXPECT_EQ(ArrayElementPath(engine, root, 3, through), nullptr);
+  EXPECT_EQ(engine.errorCode, static_cast<uint16_t>(ScriptError::ElementOfNonArray));
+  engine.stack[0] = NilValue();
+  EXPECT_EQ(ArrayElementExists(engine, root, 1, second), 0);
+  ValueCell* empty = NewArrayCell(engine);
+  ASSERT_NE(empty, nullptr);
+  engine.stack[0] = ReferenceValue(empty);
+  EXPECT_EQ(ArrayElementExists(engine, root, 1, second), 0);
+  engine.depth = 0;
+}
+
+// Constants in the stored form: types the compiler does not write (1, 2, 3) are read, and a
+// damaged constant is refused with error 40 without touching anything outside it.
+TEST_F(Arrays, StoredConstants) {
+  const std::vector<uint8_t> good = {
+      28, 0,                                     // total size
+      1,  0, 1, 7, 0, 0, 0,                      // [1] integer 7
+      2,  0, 2, 3, 0, 'h', 'i', 0,               // [2] "hi"
+      3,  0, 3, 0, 0, 0, 0, 0, 0, 4, 64,         // [3] double 2.5
+  };
+  engine.stack[0] = NilValue();
+  engine.depth = 1;
+  auto bytes = [](const std::vector<uint8_t>& v) {
+    return base::ConstBytes(reinterpret_cast<const std::byte*>(v.data()), v.size());
+  };
+  ASSERT_EQ(BuildArrayConstant(engine, &engine.stack[0], bytes(good), nullptr, 0), 1);
+  EXPECT_EQ(testing::renderValue(&engine.stack[0]), "{1:7,2:\"hi\",3:D2.5}");
+  ValueCell* array = FollowReferences(&engine.stack[0]);
+  const ValueCell* text = array->payload.cell->aux.cell->payload.cell;
+  EXPECT_TRUE(InObjectSpace(engine, text->payload.text)) << "the text must not point into the constant";
+  const std::vector<std::vector<uint8_t>> damaged = {
+      {10, 0, 1, 0, 1, 7, 0, 0, 0},       // size word larger than the bytes
+      {6, 0, 1, 0, 99, 0},                // unknown element type
+      {9, 0, 1, 0, 2, 3, 0, 'h', 'i'},    // string without its NUL
+      {7, 0, 1, 0, 1, 7, 0},              // truncated integer
+      {7, 0, 1, 0, 6, 9, 0},              // nested constant longer than its room
+  };
+  for (size_t i = 0; i < damaged.size(); ++i) {
+    ClearScriptError(engine);
+    engine.stack[0] = NilValue();
+    EXPECT_EQ(BuildArrayConstant(engine, &engine.stack[0], bytes(damaged[i]), nullptr, 0), 0) << i;
+    EXPECT_EQ(engine.errorCode, static_cast<uint16_t>(ScriptError::InternalError)) << i;
+  }
+  engine.depth = 0;
+  EXPECT_EQ(CheckObjectMemory(engine), 1);
+}
+
+}  // namespace
+}  // namespace script

@@ -1,0 +1,187 @@
+// Calls, code blocks, references and `->` in the VM: argument counts, capture by name,
+// by-reference arguments, short-circuit evaluation, collections in the middle of an
+// expression, stack exhaustion, and work-area selection undone on every exit.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "script/tests/vm_fixture.h"
+
+namespace script {
+namespace {
+
+using testing::Case;
+using testing::VmFixture;
+
+using VmCalls = VmFixture;
+
+TEST_F(VmCalls, CodeBlocksAndArguments) {
+  const Case cases[] = {
+      {"{|a, b| a - b}(10, 3)", "7"},
+      {"{|a, b| b}(1)", "NIL"},
+      {"{|a| a}(1, 2)", "1"},
+      {"{|| 4}()", "4"},
+      {"{|| zz}()", "NIL"},
+      // Capture by name binds the enclosing variable itself, not its value at creation.
+      {"x := 1, b := {|| x + 1}, x := 10, (b)()", "11"},
+      {"x := 1, b := {|| x := x + 1}, (b)(), (b)(), x", "3"},
+      {"b := {|| y}, y := 5, (b)()", "5"},
+      {"a := 1, {|a| a}(7)", "7"},
+      {"a := 1, {|a| a := 9}(7), a", "1"},
+      {"x := 1, b := {|| x}, COLLECT(), x := 4, (b)()", "4"},
+      {"x := \"a\" + 1, b := {|| x + \"!\"}, COLLECT(), (b)()", "\"a1!\""},
+      // Built-ins see the actual argument count (a missing one is error 42) and NIL for an
+      // empty argument.
+      {"ARGC()", "0"},
+      {"ARGC(1, , 3)", "3"},
+      {"ARGC(1,)", "1"},
+      {"SECOND(1)", "E42"},
+      {"SECOND(1, \"b\")", "\"b\""},
+      {"SECOND(1, 2, 3)", "2"},
+      {"\"ARGC\"(1, 2)", "2"},
+      {"\"NOSUCH\"(1)", "E43"},
+      {"NOSUCH(1)", "E43"},
+      {"x := 5, (x)()", "E58"},
+      {"x := NIL, (x)(1)", "E58"},
+      // `@` passes the variable itself; arrays are always shared.
+      {"x := 1, {|p| p := 5}(@x), x", "5"},
+      {"x := 1, {|p| p := 5}(x), x", "1"},
+      {"x := \"s\", {|p| p += \"t\"}(@x), x", "\"st\""},
+      {"x := \"a\" + \"b\", {|p| COLLECT(), p := p + \"c\"}(@x), COLLECT(), x", "\"abc\""},
+      {"a := {1, 2}, {|p| p[1] := 9}(a), a[1]", "9"},
+      {"a := {1, 2}, {|p| p := 7}(@a[2]), a", "{1:1,2:7}"},
+      {"x := 1, y := @x, y := 3, x", "3"},
+      {"@5", "E57"},
+      // Short-circuit and conditional evaluation run only the operand they need.
+      {"x := 0, 0 && (x := 1), x", "0"},
+      {"x := 0, 1 || (x := 1), x", "0"},
+      {"x := 0, 1 && (x := 5), x", "5"},
+      {"x := 0, 1 ? (x := 1) : (x := 2), x", "1"},
+      {"x := 0, 0 ? (x := 1) : (x := 2), x", "2"},
+      {"(1 / 0) + 1", "E35"},
+      {"ARGC(1 / 0)", "E35"},
+      {"3 := 4", "E38"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.text), c.expected) << c.text;
+}
+
+TEST_F(VmCalls, RunawayRecursionExhaustsTheStackCleanly) {
+  EXPECT_EQ(run("f := {|n| (f)(n + 1)}, (f)(1)"), "E1");
+  EXPECT_EQ(engine.depth, 0);
+  // The engine is still usable afterwards.
+  EXPECT_EQ(run("f := {|n| n < 20 ? (f)(n + 1) : n}, (f)(1)"), "20");
+}
+
+TEST_F(VmCalls, EvaluatorTextUsesTemporaryLocals) {
+  EXPECT_EQ(EvalExpressionText(engine, "x := 3, x * 2"), 1);
+  EXPECT_EQ(testing::renderValue(&engine.result), "6");
+  EXPECT_EQ(EvalExpressionText(engine, "   "), 1);
+  EXPECT_EQ(BaseType(engine.result), kTypeNil);
+  EXPECT_EQ(EvalExpressionText(engine, "1 +"), 0);
+  EXPECT_EQ(engine.errorCode, static_cast<uint16_t>(ScriptError::MissingSymbol));
+  EXPECT_EQ(EvalExpressionText(engine, "1 % 0"), 0);
+  EXPECT_EQ(engine.errorCode, static_cast<uint16_t>(ScriptError::DivideByZero));
+  EXPECT_EQ(engine.depth, 0);
+}
+
+TEST_F(VmCalls, DamagedCodeIsAnInternalError) {
+  // {flag, op 2 code 3} with no operands, an unknown op, a truncated integer, a local
+  // outside the frame.
+  const std::vector<std::vector<uint8_t>> streams = {
+      {0, 2, 3}, {0, 42}, {0, 1, 5, 0}, {0, 0, 9, 0}, {0, 9, 2, 77, 0x40, 0x00},
+  };
+  const uint16_t expected[] = {39, 40, 40, 40, 40};
+  for (size_t i = 0; i < streams.size(); ++i) {
+    ClearScriptError(engine);
+    const auto* code = reinterpret_cast<const std::byte*>(streams[i].data());
+    EXPECT_EQ(runPcode(engine, nullptr, code, streams[i].size(), 0), 0) << i;
+    EXPECT_EQ(engine.errorCode, expected[i]) << i;
+    EXPECT_EQ(engine.depth, 0) << i;
+  }
+}
+
+// Two work areas with one field each; records every selection so tests can check that
+// each one is undone.
+class FakeAreas : public WorkAreaSelector, public FieldAccess {
+ public:
+  std::vector<std::string> aliases = {"CUST", "ORD"};
+  std::map<std::string, std::string> fields = {{"CUST.NAME", "Ann"}, {"ORD.NAME", "Ord1"}};
+  int current = 0;
+  std::vector<int> saved;
+
+  int PushAreaByNumber(Engine& engine, int32_t number) override {
+    if (number < 0 || number > static_cast<int32_t>(aliases.size())) {
+      SetScriptError(engine, ScriptError::AliasNotFound);
+      return 0;
+    }
+    saved.push_back(current);
+    if (number > 0) current = number - 1;
+    return 1;
+  }
+  int PushAreaByAlias(Engine& engine, const char* alias) override {
+    for (size_t i = 0; i < aliases.size(); ++i)
+      if (strcasecmp(aliases[i].c_str(), alias) == 0) return PushAreaByNumber(engine, static_cast<int32_t>(i + 1));
+    SetScriptError(engine, ScriptError::AliasNotFound);
+    return 0;
+  }
+  void PopArea(Engine&) override {
+    ASSERT_FALSE(saved.empty());
+    current = saved.back();
+    saved.pop_back();
+  }
+  const char* CurrentAlias(Engine&) override { return aliases[current].c_str(); }
+
+  bool FieldOfCurrentArea(Engine&, const char* name) override { return fields.count(key(name)) != 0; }
+  bool ReadFieldValue(Engine& engine, const char* name, ValueCell& out) override {
+    auto it = fields.find(key(name));
+    if (it == fields.end()) return false;
+    char* text = DupObjectString(engine, it->second.c_str());
+    if (!text) return false;
+    out = ConstStringValue(text);
+    out.type = kTypeString;
+    return true;
+  }
+  bool AssignField(Engine&, const char* name, const ValueCell& value) override {
+    auto it = fields.find(key(name));
+    if (it == fields.end() || BaseType(value) != kTypeString) return false;
+    it->second.assign(value.payload.text, value.length);
+    return true;
+  }
+
+ private:
+  std::string key(const char* name) { return aliases[current] + "." + name; }
+};
+
+TEST_F(VmCalls, SelectAreaAndFieldReferences) {
+  FakeAreas areas;
+  engine.areas = &areas;
+  engine.fields = &areas;
+  const Case cases[] = {
+      {"CUST->NAME", "\"Ann\""},
+      {"ORD->NAME", "\"Ord1\""},
+      {"2->NAME", "\"Ord1\""},
+      {"\"ord\"->NAME", "\"Ord1\""},
+      {"FIELD->NAME", "\"Ann\""},
+      {"ORD->NAME + \"/\" + CUST->NAME", "\"Ord1/Ann\""},
+      {"NOPE->NAME", "E47"},
+      {"9->NAME", "E47"},
+      {"(1.5)->NAME", "E44"},
+      {"ORD->(NAME + 1 / 0)", "E35"},
+      {"ORD->NOFIELD", "E46"},
+      {"ORD->NAME := \"Ord2\", ORD->NAME", "\"Ord2\""},
+      {"ORD->NAME := 5", "E46"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.text), c.expected) << c.text;
+    EXPECT_TRUE(areas.saved.empty()) << c.text;
+    EXPECT_EQ(areas.current, 0) << c.text;
+  }
+  engine.areas = nullptr;
+  engine.fields = nullptr;
+  EXPECT_EQ(run("ORD->NAME"), "E47");
+}
+
+}  // namespace
+}  // namespace script
