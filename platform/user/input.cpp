@@ -252,6 +252,13 @@ bool routeOne() {
   backend::InputEvent ev = in->wait(now());
   if (ev.kind == backend::EventKind::Idle) return false;
   routeEvent(ev);
+  // Moves that follow each other merge into the last one (enqueue replaces the tail), so
+  // a burst of moves is taken together; routing stops after the first event of another kind.
+  while (ev.kind == backend::EventKind::MouseMove && in->pending()) {
+    ev = in->wait(now());
+    if (ev.kind == backend::EventKind::Idle) break;
+    routeEvent(ev);
+  }
   return true;
 }
 

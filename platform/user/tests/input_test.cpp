@@ -138,6 +138,33 @@ TEST_F(InputTest, WindowFromPointSkipsHiddenDisabledAndTransparentWindows) {
   (void)disabled;
 }
 
+TEST_F(InputTest, ConsecutiveMouseMovesMergeIntoTheLast) {
+  HWND w = top("w", {0, 0, 200, 200}, WS_POPUP | WS_VISIBLE);
+  h.pump();
+  auto& spy = h.spy(w, [](UINT m) { return m == WM_MOUSEMOVE || m == WM_LBUTTONDOWN; });
+  backend::InputEvent move;
+  move.kind = backend::EventKind::MouseMove;
+  for (int x = 10; x <= 50; x += 10) {
+    move.x = x;
+    move.y = 5;
+    h.headless().inject(move);
+  }
+  backend::InputEvent down;
+  down.kind = backend::EventKind::MouseButton;
+  down.button = backend::MouseButton::Left;
+  down.down = true;
+  down.x = 50;
+  down.y = 5;
+  h.headless().inject(down);
+  move.x = 60;
+  h.headless().inject(move);
+  h.pump();
+  ASSERT_EQ(spy.events().size(), 3u);
+  EXPECT_EQ(spy.events()[0].lParam, MAKELPARAM(50, 5));  // one move, at the last point
+  EXPECT_EQ(spy.events()[1].message, UINT(WM_LBUTTONDOWN));
+  EXPECT_EQ(spy.events()[2].lParam, MAKELPARAM(60, 5));  // a move after a click stays its own
+}
+
 TEST_F(InputTest, DisabledWindowsGetNoMouseInput) {
   HWND w = top("w", {0, 0, 100, 100}, WS_POPUP | WS_VISIBLE);
   HWND c = child(w, 1, {0, 0, 50, 50});
