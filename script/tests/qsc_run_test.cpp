@@ -1,0 +1,128 @@
+// The `qsc` command run as a process: exit status, the bytes written to standard output
+// and the error message on standard error, for scripts, expressions and bad invocations.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "testsupport/testsupport.h"
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs bin/qsc with `args` in `directory`, without a machine folder in its environment.
+Outcome runQsc(const std::string& directory, const std::vector<std::string>& args) {
+  const std::string qsc = std::string(CORVANE_BIN_DIR) + "/qsc";
+  const std::string outPath = directory + "/stdout.txt";
+  const std::string errPath = directory + "/stderr.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(127);
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    unsetenv("CORVANE_HOME");
+    unsetenv("CORVANE_HOST");
+    std::vector<char*> argv{const_cast<char*>(qsc.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(qsc.c_str(), argv.data());
+    _exit(127);
+  }
+  Outcome outcome;
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+  outcome.out = slurp(outPath);
+  outcome.err = slurp(errPath);
+  return outcome;
+}
+
+class QscTest : public ::testing::Test {
+ protected:
+  testsupport::TempDrive drive_{'Q'};
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(drive_.hostPath(name), std::ios::binary) << text;
+  }
+  Outcome run(const std::vector<std::string>& args) { return runQsc(drive_.root(), args); }
+};
+
+TEST_F(QscTest, RunsAScriptAndWritesItsOutputByteForByte) {
+  write("hello.qsc",
+        "x = 6 * 7\r\nPRINT('x = ', x)\r\nPRINTLN()\r\nPRINTLN(square(1.5), ' ', 'a' + 1)\r\n"
+        "FUNCTION square(v)\r\nRETURN v * v\r\nEND\r\n");
+  const Outcome o = run({"hello.qsc", "first", "second"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "x = 42\r\n2.25 a1\r\n");
+  EXPECT_EQ(o.err, "");
+}
+
+TEST_F(QscTest, CompileAndRunTimeErrorsExitWithStatusOne) {
+  struct Case {
+    const char* source;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {"PRINTLN('never')\nIF (1", "", "(2) error E132: Missing ')'.\n"},
+      {"PRINT('a')\nELSE", "", "(2) error E134: Missing matching IF statement.\n"},
+      {"PRINT('before')\nx = f(0)\nFUNCTION f(d)\nRETURN 10 / d\nEND", "before",
+       "(4) error E35: Divide by zero.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    write("bad.qsc", c.source);
+    const Outcome o = run({"bad.qsc"});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, c.err);
+  }
+}
+
+TEST_F(QscTest, EvaluatesOneExpression) {
+  struct Case {
+    const char* expression;
+    int status;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {"1 + 2 * 3", 0, "7\r\n", ""},
+      {"7 / 2", 0, "3.5\r\n", ""},
+      {"'ab' + 'cd'", 0, "abcd\r\n", ""},
+      {"x", 0, "(NULL)\r\n", ""},
+      {"1 % 0", 1, "", "(1) error E35: Divide by zero.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expression);
+    const Outcome o = run({"-e", c.expression});
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, c.err);
+  }
+}
+
+TEST_F(QscTest, BadInvocationsAreRefused) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"-e"}, std::vector<std::string>{"missing.qsc"}}) {
+    const Outcome o = run(args);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_NE(o.err, "");
+  }
+}
+
+}  // namespace
