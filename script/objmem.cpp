@@ -240,6 +240,7 @@ void FreeObjectMemory(Engine& engine) {
 std::byte* AllocObject(Engine& engine, size_t n) {
   ObjectMemory& m = engine.memory;
   if (n <= kHalfSpaceBytes && m.grips) {
+    if (m.collectOnEveryAllocation && !m.collecting) (void)OMCOLLECT(engine);
     if (std::byte* p = bumpAllocate(m, n)) return p;
     if (!m.collecting && OMCOLLECT(engine))
       if (std::byte* p = bumpAllocate(m, n)) return p;

@@ -47,6 +47,9 @@ struct ObjectMemory {
   int gripCursor = 0;
   // Collections run so far (for tests and MEMORY statistics).
   uint32_t collections = 0;
+  // Test knob: every allocation collects first, so a pointer into object memory that is not
+  // reloaded after an allocation points into a left-behind (poisoned) half at once.
+  bool collectOnEveryAllocation = false;
 };
 
 // Allocates the 20 half-spaces (filled with 0xFF) and the grip table. 1, or 0 on failure.

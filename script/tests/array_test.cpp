@@ -33,7 +33,7 @@ TEST_F(Arrays, OrderCreationAndSharing) {
       {"s := \"abc\", s[1, 1]", "\"b\""},
       {"a[1] := \"x\" + 1, COLLECT(), a[2] := \"y\" + 2, COLLECT(), a", "{1:\"x1\",2:\"y2\"}"},
   };
-  for (const Case& c : cases) EXPECT_EQ(run(c.text), c.expected) << c.text;
+  check(cases);
 }
 
 TEST_F(Arrays, Constants) {
@@ -48,7 +48,7 @@ TEST_F(Arrays, Constants) {
       {"x := 3, a := {{|n| n * x}}, COLLECT(), x := 4, (a[1])(2)", "8"},
       {"a := {1 / 0}", "E35"},
   };
-  for (const Case& c : cases) EXPECT_EQ(run(c.text), c.expected) << c.text;
+  check(cases);
 }
 
 TEST_F(Arrays, Builtins) {
@@ -63,7 +63,7 @@ TEST_F(Arrays, Builtins) {
       {"a[-1] := 1, AMAXI(a)", "65535"},
       {"AMAXI({1, 2, 3})", "3"},
   };
-  for (const Case& c : cases) EXPECT_EQ(run(c.text), c.expected) << c.text;
+  check(cases);
 }
 
 TEST_F(Arrays, PathsAndExistence) {

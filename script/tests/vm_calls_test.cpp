@@ -64,7 +64,7 @@ TEST_F(VmCalls, CodeBlocksAndArguments) {
       {"ARGC(1 / 0)", "E35"},
       {"3 := 4", "E38"},
   };
-  for (const Case& c : cases) EXPECT_EQ(run(c.text), c.expected) << c.text;
+  check(cases);
 }
 
 TEST_F(VmCalls, RunawayRecursionExhaustsTheStackCleanly) {
@@ -173,11 +173,16 @@ TEST_F(VmCalls, SelectAreaAndFieldReferences) {
       {"ORD->NAME := \"Ord2\", ORD->NAME", "\"Ord2\""},
       {"ORD->NAME := 5", "E46"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(run(c.text), c.expected) << c.text;
-    EXPECT_TRUE(areas.saved.empty()) << c.text;
-    EXPECT_EQ(areas.current, 0) << c.text;
+  for (bool stress : {false, true}) {
+    engine.memory.collectOnEveryAllocation = stress;
+    areas.fields["ORD.NAME"] = "Ord1";
+    for (const Case& c : cases) {
+      EXPECT_EQ(run(c.text), c.expected) << c.text;
+      EXPECT_TRUE(areas.saved.empty()) << c.text;
+      EXPECT_EQ(areas.current, 0) << c.text;
+    }
   }
+  engine.memory.collectOnEveryAllocation = false;
   engine.areas = nullptr;
   engine.fields = nullptr;
   EXPECT_EQ(run("ORD->NAME"), "E47");

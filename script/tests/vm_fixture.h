@@ -73,6 +73,11 @@ inline RoutineResult secondRoutine(BuiltinFrame& frame) {
   return {};
 }
 
+struct Case {
+  const char* text;
+  const char* expected;
+};
+
 struct VmFixture : ::testing::Test {
   Engine engine;
 
@@ -107,11 +112,18 @@ struct VmFixture : ::testing::Test {
     EXPECT_EQ(CheckObjectMemory(engine), 1) << text;
     return out;
   }
+
+  // Runs every case twice: as it is, and with a collection at every allocation (which
+  // catches a native pointer into object memory that is not reloaded after an allocation).
+  template <size_t N>
+  void check(const Case (&cases)[N], OperatorTableId table = OperatorTableId::CLike) {
+    for (bool stress : {false, true}) {
+      engine.memory.collectOnEveryAllocation = stress;
+      for (const Case& c : cases) EXPECT_EQ(run(c.text, table), c.expected) << c.text << (stress ? " (stress)" : "");
+    }
+    engine.memory.collectOnEveryAllocation = false;
+  }
 };
 
-struct Case {
-  const char* text;
-  const char* expected;
-};
 
 }  // namespace script::testing

@@ -167,7 +167,7 @@ TEST_F(VmOperators, Matrix) {
       {"\"abc\"[\"1\"]", "\"b\""},
       {"\"abc\"[1.9]", "\"b\""},
   };
-  for (const Case& c : cases) EXPECT_EQ(run(c.text), c.expected) << c.text;
+  check(cases);
 }
 
 TEST_F(VmOperators, OtherOperatorTables) {
@@ -179,7 +179,7 @@ TEST_F(VmOperators, OtherOperatorTables) {
       {"0 OR 2", "1"},
       {"1 <> 2", "1"},
   };
-  for (const Case& c : cases) EXPECT_EQ(run(c.text, OperatorTableId::BasicLike), c.expected) << c.text;
+  check(cases, OperatorTableId::BasicLike);
   EXPECT_EQ(run("x = 4, x == 4", OperatorTableId::Mixed), "1");
 }
 
