@@ -47,8 +47,8 @@ struct HostConfig {
   int dosMajor = 6;
   int dosMinor = 22;
   bool share = true;
-  int screenWidth = 640;
-  int screenHeight = 480;
+  int screenWidth = 1024;
+  int screenHeight = 768;
   int colors = 16;  // 2, 16 or 256
   FontMode fontMode = FontMode::Metric;
   KeyValues fontAliases;  // old face name -> host family
