@@ -124,7 +124,9 @@ int dirGet(int drive, char* out) {
   auto dir = dos::currentDirectory(index + 1);
   if (!dir) return 0;
   std::string full = std::string(1, static_cast<char>('A' + index)) + ":\\" + *dir;
-  std::memcpy(out, full.c_str(), full.size() + 1);  // at most 3 + 63 + 1 bytes
+  // 3 + 63 + 1 bytes at most; a restored context with a longer directory is refused.
+  if (full.size() > 3 + dos::kMaxCurrentDir) return dos::setLastError(dos::DosError::PathNotFound), 0;
+  std::memcpy(out, full.c_str(), full.size() + 1);
   return 1;
 }
 

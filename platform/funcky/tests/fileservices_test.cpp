@@ -177,4 +177,15 @@ TEST_F(FileServicesOnDos, CurrentDriveAndDirectoryOfTheContext) {
   EXPECT_EQ(dirGet(t, out), 1);
   EXPECT_STREQ(out, "T:\\DIR");
   EXPECT_EQ(dirSet("\\"), 1);
+  // A restored directory longer than the 67-byte buffer holds is refused, not copied.
+  dos::DosContextState state = dos::currentContext().Save();
+  state.currentDirs[t] = std::string(70, 'D');
+  dos::currentContext().Restore(state);
+  char guarded[80];
+  std::memset(guarded, 'x', sizeof guarded);
+  EXPECT_EQ(dirGet(t, guarded), 0);
+  EXPECT_EQ(lastDosError(), 3);
+  EXPECT_EQ(guarded[67], 'x');
+  state.currentDirs[t].clear();
+  dos::currentContext().Restore(state);
 }
