@@ -17,10 +17,11 @@ std::chrono::milliseconds waitLimit{30'000};
 // services never report for a lock); a bound so a misbehaving layer cannot hang us.
 constexpr int kZeroErrorRetries = 8;
 
-// Locks [offset, offset + length) through `file`, retrying while another holder has it,
-// with a short back-off and the yield hook between tries. Gives up (0) after the wait
-// limit, or at once on an error that retrying cannot cure.
-int lockWithWait(int file, uint32_t offset, uint32_t length) {
+// Repeats `attempt` (one try, true when it got the lock) while another holder has the
+// lock, with a short back-off and the yield hook between tries. Gives up (0) after the
+// wait limit, or at once on an error that retrying cannot cure.
+template <typename Attempt>
+int waitForLock(Attempt attempt) {
   using Clock = std::chrono::steady_clock;
   // Elapsed time is compared in milliseconds: a deadline of now + limit would overflow
   // for a limit near milliseconds::max(), which callers may pass to mean "no limit".
@@ -28,7 +29,7 @@ int lockWithWait(int file, uint32_t offset, uint32_t length) {
   auto pause = std::chrono::microseconds(20);
   constexpr auto kMaxPause = std::chrono::microseconds(2'000);
   for (;;) {
-    if (funcky::lockRange(file, offset, length, 1)) return 1;
+    if (attempt()) return 1;
     int error = funcky::lastDosError();
     if (error != kDosErrorLockViolation && error != 0) return 0;
     if (std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start) >= waitLimit) return 0;
@@ -36,6 +37,11 @@ int lockWithWait(int file, uint32_t offset, uint32_t length) {
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, kMaxPause);
   }
+}
+
+// Locks [offset, offset + length) through `file`, waiting as waitForLock does.
+int lockWithWait(int file, uint32_t offset, uint32_t length) {
+  return waitForLock([&] { return funcky::lockRange(file, offset, length, 1) != 0; });
 }
 
 // One short lock or unlock of a single byte, repeated only while it fails with error 0.
@@ -103,6 +109,10 @@ int lockMemoFile(int memoFile, const TableLockState& state, int on) {
 
 int lockBlobFile(int blobFile, const TableLockState& state, int on) {
   return shortFileLock(blobFile, state, kBlobLockOffset, on);
+}
+
+int waitForShortLock(int file, const TableLockState& state, ShortLockFunction lock) {
+  return waitForLock([&] { return lock(file, state, 1) != 0; });
 }
 
 // ---- Session, reader and writer locks ------------------------------------------------

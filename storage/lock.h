@@ -56,6 +56,11 @@ struct TableLockState {
 [[nodiscard]] int lockMemoFile(int memoFile, const TableLockState& state, int on);
 // As lockHeader, on the table's blob file at offset 2,000,000,000.
 [[nodiscard]] int lockBlobFile(int blobFile, const TableLockState& state, int on);
+// Takes one of the three short locks above (on = 1), waiting as the reader and writer
+// sections do (back-off, yield hook, wait limit). 1 taken (or not shared); 0 gave up or
+// failed, with lastDosError 1 when locking is not supported.
+using ShortLockFunction = int (*)(int file, const TableLockState& state, int on);
+[[nodiscard]] int waitForShortLock(int file, const TableLockState& state, ShortLockFunction lock);
 
 // ---- Session, reader and writer locks ------------------------------------------------
 // Slot 0 means no locking. Sections are never nested; every exit leaves its section.

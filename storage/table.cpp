@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "base/bytes.h"
 #include "funcky/funcky.h"
@@ -41,19 +39,12 @@ bool siblingPath(const char* path, const char* ext, char (&out)[kMaxPath + 1], c
 ShortLockGuard::ShortLockGuard(int file, const TableLockState& state, LockFunction lock)
     : file_(file), state_(state), lock_(lock) {
   if (!state_.shared) return;
-  const auto deadline = std::chrono::steady_clock::now() + lockWaitLimit();
-  for (;;) {
-    if (lock_(file_, state_, 1)) {
-      held_ = true;
-      return;
-    }
-    if (funcky::lastDosError() == kDosErrorNotSupported) return;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      failed_ = true;
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  if (waitForShortLock(file_, state_, lock_)) {
+    held_ = true;
+    return;
   }
+  // Without locking support there is nothing to wait for: go on unlocked.
+  if (funcky::lastDosError() != kDosErrorNotSupported) failed_ = true;
 }
 
 ShortLockGuard::~ShortLockGuard() {

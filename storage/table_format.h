@@ -61,12 +61,12 @@ inline constexpr uint32_t kMemoMaxRead = kMemoBlockSize * 128;              // 6
 bool siblingPath(const char* path, const char* ext, char (&out)[kMaxPath + 1], char (&name)[9]);
 
 // Holds a short lock (lockHeader, lockMemoFile or lockBlobFile) of a shared table for a
-// scope. The lock is waited for, bounded by the lock wait limit: two appends, memo writes
-// or blob changes without it would write over each other. Not shared, or locking not
-// supported: nothing is locked and the scope goes on.
+// scope. The lock is waited for as lock.h's waits are (back-off, yield hook, wait limit):
+// two appends, memo writes or blob changes without it would write over each other. Not
+// shared, or locking not supported: nothing is locked and the scope goes on.
 class ShortLockGuard {
  public:
-  using LockFunction = int (*)(int file, const TableLockState& state, int on);
+  using LockFunction = ShortLockFunction;
   ShortLockGuard(int file, const TableLockState& state, LockFunction lock);
   ~ShortLockGuard();
   ShortLockGuard(const ShortLockGuard&) = delete;
