@@ -332,7 +332,11 @@ INSTANTIATE_TEST_SUITE_P(Configs, KeyedOracleTest,
                          ::testing::Values(OracleConfig{250, 0, 40, 1500},    // capacities 3-4: deep trees
                                            OracleConfig{250, 1, 400, 1500},   // descending
                                            OracleConfig{120, 0, 2000, 2500},  // few duplicates
-                                           OracleConfig{60, 0, 8, 2000}));    // runs of equal keys over leaves
+                                           OracleConfig{60, 0, 8, 2000}),     // runs of equal keys over leaves
+                         [](const ::testing::TestParamInfo<OracleConfig>& info) {
+                           return "k" + std::to_string(info.param.keyLength) + (info.param.descending ? "desc" : "asc") +
+                                  "keys" + std::to_string(info.param.keySpace);
+                         });
 
 }  // namespace
 }  // namespace storage
