@@ -173,7 +173,12 @@ HDC CreateCompatibleDC(HDC source) {
   return h;
 }
 
-BOOL DeleteDC(HDC dc) { return deleteDC(dc) ? TRUE : FALSE; }
+// Window DCs belong to the window manager (ReleaseDC, EndPaint); DeleteDC refuses them.
+BOOL DeleteDC(HDC dc) {
+  DcObject* d = dcObject(dc);
+  if (!d || d->kind == DcKind::Window) return FALSE;
+  return deleteDC(dc) ? TRUE : FALSE;
+}
 
 int SaveDC(HDC handle) {
   DcObject* dc = dcObject(handle);

@@ -173,7 +173,9 @@ TEST(DrawPattern, AlignedToDcOriginPlusBrushOrigin) {
   EXPECT_EQ(screen.at(5, 3), 0u);
   EXPECT_EQ(screen.at(13, 11), 0u);
   EXPECT_EQ(screen.at(4, 3), 0xFFFFFFu);  // outside the visible region: untouched
+  EXPECT_FALSE(DeleteDC(dc));             // window DCs go back through the window manager
   EXPECT_TRUE(gdi::destroyWindowDC(dc));
+  EXPECT_FALSE(gdi::destroyWindowDC(dc));
   DeleteObject(brush);
 }
 
