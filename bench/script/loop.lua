@@ -1,0 +1,6 @@
+-- An integer loop to 10,000,000.
+local i = 0
+while i < 10000000 do
+  i = i + 1
+end
+print(i)
