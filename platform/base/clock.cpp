@@ -92,14 +92,15 @@ void VirtualClock::advance(uint32_t milliseconds) {
   wall_ = normalised(next);
 }
 
-ScopedVirtualClock::ScopedVirtualClock(uint32_t startTicks, LocalDateTime start) : clock_(startTicks, start) {
+ScopedVirtualClock::ScopedVirtualClock(uint32_t startTicks, LocalDateTime start)
+    : clock_(startTicks, start), previousTicks_(tickSource), previousWall_(wallClock) {
   setTickSource(&clock_);
   setWallClock(&clock_);
 }
 
 ScopedVirtualClock::~ScopedVirtualClock() {
-  setTickSource(nullptr);
-  setWallClock(nullptr);
+  setTickSource(previousTicks_);
+  setWallClock(previousWall_);
 }
 
 uint16_t dosDateWord(const LocalDateTime& when) {

@@ -38,6 +38,17 @@ TEST(Clock, RealSourcesReturnAfterTheVirtualOneIsRemoved) {
   EXPECT_LT(static_cast<uint32_t>(b - a), 1000u);
 }
 
+TEST(Clock, NestedVirtualClocksRestoreTheOuterOne) {
+  ScopedVirtualClock outer(1000, {2010, 6, 15, 12, 0, 0, 0});
+  {
+    ScopedVirtualClock inner(5, {1990, 1, 2});
+    EXPECT_EQ(tickCount(), 5u);
+    EXPECT_EQ(localNow().year, 1990);
+  }
+  EXPECT_EQ(tickCount(), 1000u);
+  EXPECT_EQ(localNow().year, 2010);
+}
+
 TEST(Clock, DosWordsAndBiosTicks) {
   LocalDateTime when{2026, 12, 21, 15, 4, 59, 999};
   EXPECT_EQ(dosDateWord(when), ((2026 - 1980) << 9) | (12 << 5) | 21);

@@ -55,7 +55,8 @@ class VirtualClock final : public TickSource, public WallClock {
   LocalDateTime wall_;
 };
 
-// Installs a VirtualClock as both sources for the lifetime of the object.
+// Installs a VirtualClock as both sources for the lifetime of the object; the sources
+// installed before it (an outer scoped clock, say) come back when it ends.
 class ScopedVirtualClock {
  public:
   explicit ScopedVirtualClock(uint32_t startTicks = 0, LocalDateTime start = {2000, 1, 1, 0, 0, 0, 0, 6});
@@ -67,6 +68,8 @@ class ScopedVirtualClock {
 
  private:
   VirtualClock clock_;
+  TickSource* previousTicks_;
+  WallClock* previousWall_;
 };
 
 // Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
