@@ -58,15 +58,10 @@ int32_t scanText(int memoFile, uint32_t position, char* out, size_t limit) {
   return static_cast<int32_t>(done);
 }
 
-}  // namespace
-
-uint32_t writeMemo(TableFile& table, int fieldIndex, const char* text, int32_t length) {
-  char* bytes = memoFieldBytes(table, fieldIndex);
-  if (!bytes) return 0;
-  const uint16_t width = table.fields[static_cast<size_t>(fieldIndex)].width;
-  std::fill_n(bytes, width, ' ');
-  table.recordChanged = true;
-  if (length <= 0 || !text || table.memoFile < 0) return 0;
+// Appends the text (cut at 32,768 bytes) and its end markers at the next block boundary
+// under the memo lock; `number` gets its block number in decimal. Its file position, or
+// 0 when the lock could not be had, the number is wider than `width` or a write failed.
+uint32_t appendText(TableFile& table, const char* text, int32_t length, uint16_t width, char (&number)[16]) {
   ShortLockGuard lock(table.memoFile, table.lock, lockMemoFile);
   if (lock.failed()) return 0;
   const int32_t size = funcky::fileSize(table.memoFile);
@@ -74,6 +69,8 @@ uint32_t writeMemo(TableFile& table, int fieldIndex, const char* text, int32_t l
   // The next boundary strictly after the end: a text never touches the previous 0x1A.
   const uint64_t position = (static_cast<uint64_t>(size) / kMemoBlockSize + 1) * kMemoBlockSize;
   if (position + kMemoMaxWrite + 1 > INT32_MAX) return 0;
+  std::snprintf(number, sizeof number, "%u", static_cast<unsigned>(position / kMemoBlockSize));
+  if (std::strlen(number) > width) return 0;
   const uint32_t total = std::min<uint32_t>(static_cast<uint32_t>(length), kMemoMaxWrite);
   if (funcky::fileSeek(table.memoFile, static_cast<int32_t>(position), funcky::kSeekStart) < 0) return 0;
   uint32_t written = 0;
@@ -88,12 +85,30 @@ uint32_t writeMemo(TableFile& table, int fieldIndex, const char* text, int32_t l
   // the pair, ours stops at the first.
   const char end[2] = {static_cast<char>(kFileEnd), static_cast<char>(kFileEnd)};
   if (funcky::fileWrite(table.memoFile, end, 2) != 2) return 0;
-  char number[16];
-  std::snprintf(number, sizeof number, "%10u", static_cast<unsigned>(position / kMemoBlockSize));
-  if (width < 10) std::memmove(number, number + (10 - width), width + 1u);
-  const size_t digits = std::strlen(number);
-  if (digits <= width) std::memcpy(bytes + (width - digits), number, digits);
   return static_cast<uint32_t>(position);
+}
+
+}  // namespace
+
+uint32_t writeMemo(TableFile& table, int fieldIndex, const char* text, int32_t length) {
+  char* bytes = memoFieldBytes(table, fieldIndex);
+  if (!bytes) return 0;
+  const uint16_t width = table.fields[static_cast<size_t>(fieldIndex)].width;
+  if (length <= 0 || !text) {
+    std::fill_n(bytes, width, ' ');
+    table.recordChanged = true;
+    return 0;
+  }
+  if (table.memoFile < 0) return 0;
+  char number[16];
+  const uint32_t position = appendText(table, text, length, width, number);
+  // A text that could not be written leaves the field naming the old one.
+  if (position == 0) return 0;
+  const size_t digits = std::strlen(number);
+  std::fill_n(bytes, width - digits, ' ');
+  std::memcpy(bytes + (width - digits), number, digits);
+  table.recordChanged = true;
+  return position;
 }
 
 int32_t readMemo(TableFile& table, int fieldIndex, std::span<char> out) {

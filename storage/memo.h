@@ -10,9 +10,10 @@ namespace storage {
 
 struct TableFile;
 
-// Blanks the field, then (length > 0) appends the text and two 0x1A at the next block
-// boundary under the memo lock and stores its block number. Texts past 32,768 bytes are cut there.
-// File position of the text, or 0 (no text, or the write failed).
+// Length 0 (or no text) blanks the field. Otherwise appends the text and two 0x1A at
+// the next block boundary under the memo lock and stores its block number; texts past
+// 32,768 bytes are cut there. File position of the text, or 0 (no text; or the write
+// failed, and the field still names its old text).
 uint32_t writeMemo(TableFile& table, int fieldIndex, const char* text, int32_t length);
 // Reads the text the field names into `out` (up to the 0x1A, the end of the file,
 // 65,536 bytes or out.size() - 1 bytes), NUL-terminated. Bytes read.

@@ -867,7 +867,8 @@ int putField(TableFile& table, int field, const char* value, int32_t length) {
       if (width > 0) bytes[0] = (size > 0 && (value[0] == 't' || value[0] == 'T')) ? 'T' : 'F';
       break;
     case 'M':
-      (void)writeMemo(table, field - 1, value, length);
+      // A text that could not be written (memo lock, full disk) leaves the field alone.
+      if (writeMemo(table, field - 1, value, length) == 0 && length > 0) return 0;
       break;
     case 'B': {
       const BlobRef old = readBlobRef(bytes, width);

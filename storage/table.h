@@ -179,7 +179,8 @@ int32_t getFieldPart(TableFile& table, int field, std::span<char> out, uint32_t 
 [[nodiscard]] int32_t getFieldDataSize(TableFile& table, int field);
 // Stores a value by the field's type; `length` kNulTerminated means up to the NUL (B and
 // raw types then include the NUL). Marks the record changed. 1, or 0 when nothing was
-// stored (blank position, V field, bad number, damaged blob block).
+// stored (blank position, V field, bad number, damaged blob block, a memo or blob write
+// that failed; the field then keeps its old value).
 int putField(TableFile& table, int field, const char* value, int32_t length);
 // Copies min(length, width) bytes and fills the rest of the width with `fill`.
 void copyToField(char* destination, const char* source, uint32_t width, uint32_t length, char fill);

@@ -288,4 +288,39 @@ TEST(BlobAndMemoShared, TwoProcessesChangeTheirRecordsWithoutBreakingTheFiles) {
   EXPECT_EQ(texts, 2 * kRounds);
 }
 
+TEST(BlobAndMemoShared, LocksThatCannotBeHadLeaveTheFieldsAsTheyWere) {
+  testsupport::TempDrive drive;
+  const std::string path = drive.path("HELD.DB");
+  ASSERT_EQ(createTable(path, {{"NOTE", 'M'}, {"DATA", 'B'}}), 0);
+  TablePtr table = openTable(path.c_str(), funcky::kOpenReadWriteDenyNone);
+  TablePtr holder = openTable(path.c_str(), funcky::kOpenReadWriteDenyNone);
+  ASSERT_TRUE(table && holder && table->lock.shared);
+  ASSERT_EQ(appendRecords(*table, 1), 1);
+  ASSERT_EQ(putField(*table, 1, "old note", kNulTerminated), 1);
+  ASSERT_EQ(putField(*table, 2, "old data", 8), 1);
+  const std::string before(table->cache.data() + 1, 30);
+  const std::vector<unsigned char> memoBefore = hostBytes(drive.hostPath("HELD.DBT"));
+  const std::vector<unsigned char> blobBefore = hostBytes(drive.hostPath("HELD.BLB"));
+
+  ASSERT_EQ(lockMemoFile(holder->memoFile, holder->lock, 1), 1);
+  ASSERT_EQ(lockBlobFile(holder->blob.handle, holder->blob.lock, 1), 1);
+  const auto limit = lockWaitLimit();
+  setLockWaitLimit(std::chrono::milliseconds(30));
+  EXPECT_EQ(putField(*table, 1, "new note", kNulTerminated), 0);
+  EXPECT_EQ(putField(*table, 2, "new data that moves the block", kNulTerminated), 0);
+  EXPECT_EQ(putField(*table, 2, "", 0), 0);  // freeing needs the lock too
+  setLockWaitLimit(limit);
+  EXPECT_EQ(std::string(table->cache.data() + 1, 30), before);
+  EXPECT_EQ(text(*table, 1), "old note");
+  EXPECT_EQ(text(*table, 2), "old data");
+  EXPECT_EQ(hostBytes(drive.hostPath("HELD.DBT")), memoBefore);
+  EXPECT_EQ(hostBytes(drive.hostPath("HELD.BLB")), blobBefore);
+
+  ASSERT_EQ(lockMemoFile(holder->memoFile, holder->lock, 0), 1);
+  ASSERT_EQ(lockBlobFile(holder->blob.handle, holder->blob.lock, 0), 1);
+  EXPECT_EQ(putField(*table, 1, "new note", kNulTerminated), 1);
+  EXPECT_EQ(text(*table, 1), "new note");
+  EXPECT_EQ(checkBlobFile(table->blob), "");
+}
+
 }  // namespace
