@@ -243,12 +243,14 @@ struct OracleConfig {
   int descending;
   int keySpace;  // distinct keys: small spaces make many duplicates
   int operations;
+  int cacheBuffers = kDefaultPageBuffers;  // a tiny cache replaces changed pages mid-operation
 };
 
 class KeyedOracleTest : public KeyedTest, public ::testing::WithParamInterface<OracleConfig> {};
 
 TEST_P(KeyedOracleTest, RandomSequencesMatchAMultimap) {
   const OracleConfig config = GetParam();
+  ASSERT_EQ(initIndexPaging(config.cacheBuffers), 1);
   const size_t k = size_t(config.keyLength);
   KeyedPtr file = idxCreate(path.c_str(), nullptr, 'A', config.keyLength, 4, config.descending);
   ASSERT_TRUE(file);
@@ -332,10 +334,12 @@ INSTANTIATE_TEST_SUITE_P(Configs, KeyedOracleTest,
                          ::testing::Values(OracleConfig{250, 0, 40, 1500},    // capacities 3-4: deep trees
                                            OracleConfig{250, 1, 400, 1500},   // descending
                                            OracleConfig{120, 0, 2000, 2500},  // few duplicates
-                                           OracleConfig{60, 0, 8, 2000}),     // runs of equal keys over leaves
+                                           OracleConfig{60, 0, 8, 2000},      // runs of equal keys over leaves
+                                           OracleConfig{250, 0, 300, 1500, 6}),
                          [](const ::testing::TestParamInfo<OracleConfig>& info) {
                            return "k" + std::to_string(info.param.keyLength) + (info.param.descending ? "desc" : "asc") +
-                                  "keys" + std::to_string(info.param.keySpace);
+                                  "keys" + std::to_string(info.param.keySpace) +
+                                  "buffers" + std::to_string(info.param.cacheBuffers);
                          });
 
 }  // namespace
