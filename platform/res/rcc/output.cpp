@@ -1,5 +1,7 @@
 // What the resource compiler writes: the generated C++ file holding a bundle, and image
-// files for the distribution tree (.ico/.cur with AND and XOR masks, .bmp with 24-bit rows).
+// files for the distribution tree (.ico/.cur with AND and XOR masks, .bmp), 16 colours where
+// the image has no more.
+#include <algorithm>
 #include <cstdio>
 
 #include "base/bytes.h"
@@ -33,60 +35,89 @@ void put32(std::vector<std::byte>& v, uint32_t x) {
   put16(v, uint16_t(x & 0xFFFF));
   put16(v, uint16_t(x >> 16));
 }
-// Rows bottom-up, padded to 4 bytes: 24-bit colour.
-void colourRows(std::vector<std::byte>& v, const res::ImageData& im) {
-  size_t pad = (4 - (size_t(im.width) * 3) % 4) % 4;
+
+// The pixels as a DIB: 4 bits with a palette when 16 colours suffice (pixel art keeps to 16,
+// which the icon cache's colour-count rule relies on), 8 bits up to 256, else 24 bits.
+struct Dib {
+  int bits = 24;
+  std::vector<uint32_t> palette;
+  std::vector<std::byte> rows;  // bottom-up, padded to 4 bytes
+};
+
+Dib makeDib(const res::ImageData& im) {
+  Dib d;
+  for (uint32_t p : im.pixels) {
+    if (std::find(d.palette.begin(), d.palette.end(), p) != d.palette.end()) continue;
+    if (d.palette.size() == 256) {
+      d.palette.clear();
+      break;
+    }
+    d.palette.push_back(p);
+  }
+  d.bits = d.palette.empty() ? 24 : d.palette.size() <= 16 ? 4 : 8;
+  if (d.bits == 4) d.palette.resize(16, 0);
+  size_t rowBytes = ((size_t(im.width) * size_t(d.bits) + 31) / 32) * 4;
   for (int y = im.height - 1; y >= 0; --y) {
+    std::vector<std::byte> row(rowBytes);
     for (int x = 0; x < im.width; ++x) {
       uint32_t p = im.pixels[size_t(y) * size_t(im.width) + size_t(x)];
-      v.push_back(std::byte(p & 0xFF));
-      v.push_back(std::byte((p >> 8) & 0xFF));
-      v.push_back(std::byte((p >> 16) & 0xFF));
+      if (d.bits == 24) {
+        row[size_t(x) * 3] = std::byte(p & 0xFF);
+        row[size_t(x) * 3 + 1] = std::byte((p >> 8) & 0xFF);
+        row[size_t(x) * 3 + 2] = std::byte((p >> 16) & 0xFF);
+        continue;
+      }
+      auto index = uint8_t(std::find(d.palette.begin(), d.palette.end(), p) - d.palette.begin());
+      if (d.bits == 8) row[size_t(x)] = std::byte(index);
+      else row[size_t(x) / 2] |= std::byte((x & 1) ? index : index << 4);
     }
-    for (size_t k = 0; k < pad; ++k) v.push_back(std::byte(0));
+    d.rows.insert(d.rows.end(), row.begin(), row.end());
   }
+  return d;
 }
-void infoHeader(std::vector<std::byte>& v, const res::ImageData& im, int heightFactor, uint32_t imageBytes) {
+
+void infoHeader(std::vector<std::byte>& v, const res::ImageData& im, const Dib& d, int heightFactor,
+                uint32_t imageBytes) {
   put32(v, 40);
   put32(v, uint32_t(im.width));
   put32(v, uint32_t(im.height * heightFactor));
   put16(v, 1);
-  put16(v, 24);
+  put16(v, uint16_t(d.bits));
   put32(v, 0);
   put32(v, imageBytes);
   put32(v, 0);
   put32(v, 0);
+  put32(v, uint32_t(d.palette.size()));
   put32(v, 0);
-  put32(v, 0);
+  for (uint32_t c : d.palette) put32(v, c);  // B, G, R, 0
 }
 }  // namespace
 
 std::vector<std::byte> writeBmpFile(const res::ImageData& im) {
-  std::vector<std::byte> rows;
-  colourRows(rows, im);
+  Dib d = makeDib(im);
+  uint32_t offBits = uint32_t(14 + 40 + d.palette.size() * 4);
   std::vector<std::byte> v;
   v.push_back(std::byte('B'));
   v.push_back(std::byte('M'));
-  put32(v, uint32_t(14 + 40 + rows.size()));
+  put32(v, uint32_t(offBits + d.rows.size()));
   put32(v, 0);
-  put32(v, 14 + 40);
-  infoHeader(v, im, 1, uint32_t(rows.size()));
-  v.insert(v.end(), rows.begin(), rows.end());
+  put32(v, offBits);
+  infoHeader(v, im, d, 1, uint32_t(d.rows.size()));
+  v.insert(v.end(), d.rows.begin(), d.rows.end());
   return v;
 }
 
 std::vector<std::byte> writeIconFile(const res::ImageData& im) {
-  std::vector<std::byte> image;
-  std::vector<std::byte> rows;
-  colourRows(rows, im);
+  Dib d = makeDib(im);
   size_t maskRow = ((size_t(im.width) + 31) / 32) * 4;
   std::vector<std::byte> mask(maskRow * size_t(im.height));
   for (int y = 0; y < im.height; ++y)
     for (int x = 0; x < im.width; ++x)
       if (!im.andMask.empty() && im.andMask[size_t(y) * size_t(im.width) + size_t(x)])
         mask[size_t(im.height - 1 - y) * maskRow + size_t(x) / 8] |= std::byte(0x80 >> (x & 7));
-  infoHeader(image, im, 2, uint32_t(rows.size() + mask.size()));
-  image.insert(image.end(), rows.begin(), rows.end());
+  std::vector<std::byte> image;
+  infoHeader(image, im, d, 2, uint32_t(d.rows.size() + mask.size()));
+  image.insert(image.end(), d.rows.begin(), d.rows.end());
   image.insert(image.end(), mask.begin(), mask.end());
   bool cursor = im.kind == res::ResType::Cursor;
   std::vector<std::byte> v;
@@ -95,10 +126,10 @@ std::vector<std::byte> writeIconFile(const res::ImageData& im) {
   put16(v, 1);
   v.push_back(std::byte(im.width >= 256 ? 0 : im.width));
   v.push_back(std::byte(im.height >= 256 ? 0 : im.height));
-  v.push_back(std::byte(0));
+  v.push_back(std::byte(d.bits == 4 ? 16 : 0));  // colour count
   v.push_back(std::byte(0));
   put16(v, cursor ? uint16_t(im.hotX) : 1);
-  put16(v, cursor ? uint16_t(im.hotY) : 24);
+  put16(v, cursor ? uint16_t(im.hotY) : uint16_t(d.bits));
   put32(v, uint32_t(image.size()));
   put32(v, 6 + 16);
   v.insert(v.end(), image.begin(), image.end());

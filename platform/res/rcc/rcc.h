@@ -58,7 +58,7 @@ base::ErrorOr<res::ImageData> readBmpFile(base::ConstBytes bytes, const std::str
 base::ErrorOr<res::ImageData> readIconFile(base::ConstBytes bytes, const std::string& fileName);
 
 // Image files for the distribution tree (--emit-file): .ico and .cur with AND and XOR masks,
-// .bmp as 24-bit rows.
+// and .bmp; 4 bits with a 16-colour palette when the image has no more colours (8 or 24 otherwise).
 std::vector<std::byte> writeIconFile(const res::ImageData& image);
 std::vector<std::byte> writeBmpFile(const res::ImageData& image);
 

@@ -25,6 +25,8 @@ res::ImageData cursorImage() {
 TEST(ImageFiles, WrittenFilesReadBackTheSameImage) {
   res::ImageData cursor = cursorImage();
   std::vector<std::byte> cur = rcc::writeIconFile(cursor);
+  EXPECT_EQ(uint8_t(cur[6 + 2]), 16);   // a 16-colour image: the directory says so
+  EXPECT_EQ(uint8_t(cur[22 + 14]), 4);  // and the DIB holds 4 bits per pixel
   auto back = rcc::readIconFile(cur, "c.cur");
   ASSERT_TRUE(back.ok()) << back.error().message;
   EXPECT_EQ(back->kind, res::ResType::Cursor);
@@ -40,6 +42,19 @@ TEST(ImageFiles, WrittenFilesReadBackTheSameImage) {
   auto bmp = rcc::readBmpFile(rcc::writeBmpFile(bitmap), "b.bmp");
   ASSERT_TRUE(bmp.ok()) << bmp.error().message;
   EXPECT_EQ(bmp->pixels, bitmap.pixels);
+  // More than 16 colours: 8 bits; more than 256: 24 bits.
+  for (int colours : {17, 300}) {
+    res::ImageData many;
+    many.kind = res::ResType::Bitmap;
+    many.width = colours;
+    many.height = 1;
+    for (int i = 0; i < colours; ++i) many.pixels.push_back(uint32_t(i * 0x0101));
+    std::vector<std::byte> file = rcc::writeBmpFile(many);
+    EXPECT_EQ(uint8_t(file[14 + 14]), colours > 256 ? 24 : 8);
+    auto read = rcc::readBmpFile(file, "m.bmp");
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    EXPECT_EQ(read->pixels, many.pixels);
+  }
   // The compiler takes them by extension.
   std::vector<std::byte> bmpBytes = rcc::writeBmpFile(bitmap);
   std::string bmpText(reinterpret_cast<const char*>(bmpBytes.data()), bmpBytes.size());
