@@ -4,6 +4,7 @@
 #include "script/exec.h"
 
 #include <cstring>
+#include <optional>
 
 #include "script/compile.h"
 #include "script/procode.h"
@@ -93,11 +94,27 @@ int CallScriptFunction(Engine& engine, uint16_t slot, uint16_t argumentCount) {
   marker.payload.integer = slot;
   engine.stack[engine.depth++] = marker;
 
+  // The caller's switch value survives a SWITCH inside the callee (a CASE value may call a
+  // unit); values in object memory are kept current through a grip.
+  const ValueCell savedSwitch = engine.switchValue;
+  const uint8_t switchType = BaseType(savedSwitch);
+  const bool plainSwitch = switchType == kTypeNil || switchType == kTypeLong || switchType == kTypeDouble ||
+                           !OwnsPayload(savedSwitch);
+  std::optional<GripGuard> switchGrip;
+  if (!plainSwitch) {
+    switchGrip.emplace(engine, savedSwitch);
+    if (!switchGrip->ok()) {
+      engine.depth = entryTop;
+      return 0;
+    }
+  }
+
   ++engine.callDepth;
   const int ok = RunStatements(engine, record->moduleName, slot, record->procCode.get(), record->localNames.get(),
                                frameBase);
   --engine.callDepth;
   engine.depth = entryTop;
+  engine.switchValue = plainSwitch ? savedSwitch : *switchGrip->cell();
   return ok;
 }
 

@@ -49,6 +49,10 @@ const TranscriptCase kTranscripts[] = {
     {"switch_integer_is_not_a_double",
      "SWITCH (1)\nCASE 1.0\nPRINT('double')\nBREAK\nDEFAULT\nPRINT('none')\nEND", "none"},
     {"switch_nil_matches_nil", "SWITCH (x)\nCASE y\nPRINT('nil')\nEND", "nil"},
+    {"switch_survives_a_switch_in_a_called_unit",
+     "SWITCH ('o' + 'ne')\nCASE g()\nPRINT('one')\nEND\nFUNCTION g\nSWITCH (5)\nCASE 5\nOMCOLLECT()\nEND\n"
+     "RETURN 'one'\nEND",
+     "one"},
     {"label_goto", "i = 0\nLABEL top\nPRINT(i)\ni++\nIF (i < 3)\nGOTO top\nEND", "012"},
     {"return_ends_main", "PRINT('a')\nRETURN\nPRINT('b')", "a"},
     {"semicolons_and_comments", "a = 1; b = 2; PRINTLN(a + b) // three\nPRINTLN('a//b')", "3|a//b|"},
@@ -94,6 +98,7 @@ std::string crlf(const char* transcript) {
 }
 
 TEST_F(ExecTest, TranscriptsOfEveryStatementForm) {
+  ASSERT_EQ(RegisterObjectMemoryBuiltins(engine), 1);
   for (const TranscriptCase& c : kTranscripts) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(run(c.source), crlf(c.transcript)) << c.source;
