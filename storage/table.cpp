@@ -397,9 +397,13 @@ int defineField(TableFile& table, int number, const char* name, char type, int w
 
   uint64_t at = 0;
   if (displacement == kComputeDisplacement) {
-    if (number > 1 && type != 'V') {
-      const FieldDescriptor& previous = table.fields[static_cast<size_t>(number - 2)];
-      at = uint64_t{previous.displacement} + previous.width;
+    // After the nearest earlier field that occupies bytes: a V field sits at 0 and
+    // taking its place would lay the next field over the first one.
+    for (int previous = number - 2; type != 'V' && previous >= 0; --previous) {
+      const FieldDescriptor& before = table.fields[static_cast<size_t>(previous)];
+      if (before.type == 'V') continue;
+      at = uint64_t{before.displacement} + before.width;
+      break;
     }
   } else {
     at = displacement < 0 ? UINT64_MAX / 2 : static_cast<uint64_t>(displacement);

@@ -204,6 +204,25 @@ TEST(TableFile, VirtualFieldsHoldNothing) {
   EXPECT_EQ(table->fields[2].displacement, 3u);
 }
 
+TEST(TableFile, FieldsAfterAVirtualFieldFollowTheFieldsBeforeIt) {
+  testsupport::TempDrive drive;
+  // A raw type keeps the stored layout at open, so the layout made at definition counts.
+  const std::string path = drive.path("VRAW.DB");
+  ASSERT_EQ(createTable(path, {{"A", 'C', 3}, {"V", 'V'}, {"R", 'S', 2}, {"W", 'V'}, {"B", 'C', 1}}), 0);
+  TablePtr table = openTable(path.c_str(), kShared);
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->fields[1].displacement, 0u);
+  EXPECT_EQ(table->fields[2].displacement, 3u);
+  EXPECT_EQ(table->fields[4].displacement, 5u);
+  ASSERT_EQ(appendRecords(*table, 1), 1);
+  ASSERT_EQ(putField(*table, 1, "abc", 3), 1);
+  ASSERT_EQ(putField(*table, 3, "xy", 2), 1);
+  ASSERT_EQ(putField(*table, 5, "z", 1), 1);
+  EXPECT_EQ(text(*table, 1), "abc");
+  EXPECT_EQ(text(*table, 3), "xy");
+  EXPECT_EQ(text(*table, 5), "z");
+}
+
 TEST(TableFile, StoredLayoutIsKeptOnlyWithOtherTypes) {
   testsupport::TempDrive drive;
   // Two tables whose second field overlaps the first: with a raw type the stored
