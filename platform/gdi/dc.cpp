@@ -225,16 +225,14 @@ BOOL RestoreDC(HDC handle, int level) {
 int GetDeviceCaps(HDC handle, int index) {
   DcObject* dc = dcObject(handle);
   if (!dc) return 0;
+  // Memory DCs describe the display they are compatible with, whatever bitmap they hold.
   Surface* s = dc->kind == DcKind::Memory ? g_screen : targetSurface(*dc);
-  bool mono = false;
-  if (dc->kind == DcKind::Memory)
-    if (BitmapObject* b = bitmapObject(dc->state.bitmap)) mono = b->mono && !g_screen;
   switch (index) {
     case HORZRES: return s ? s->width : 0;
     case VERTRES: return s ? s->height : 0;
-    case BITSPIXEL: return mono ? 1 : 32;
+    case BITSPIXEL: return 32;
     case PLANES: return 1;
-    case NUMCOLORS: return mono ? 2 : g_numColors;
+    case NUMCOLORS: return g_numColors;
     case LOGPIXELSX:
     case LOGPIXELSY: return 96;
     case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT;

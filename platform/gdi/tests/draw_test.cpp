@@ -300,6 +300,12 @@ TEST(DrawDc, DisplayDcReportsTheScreenAndColourCount) {
   EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 32);
   EXPECT_EQ(GetNearestColor(dc, 0x123456), COLORREF(0x123456));
   EXPECT_FALSE(bool(CreateDC("PRINTER", nullptr, nullptr, nullptr)));
+  HDC mem = CreateCompatibleDC(dc);  // holds a monochrome bitmap, describes the display
+  EXPECT_EQ(GetDeviceCaps(mem, NUMCOLORS), 16);
+  EXPECT_EQ(GetDeviceCaps(mem, HORZRES), 64);
+  DeleteDC(mem);
+  gdi::setScreenSurface(&screen, 2);  // a monochrome display
+  EXPECT_EQ(GetDeviceCaps(dc, NUMCOLORS), 2);
   EXPECT_TRUE(DeleteDC(dc));
   gdi::setScreenSurface(nullptr, 16);
 }
