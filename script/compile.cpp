@@ -195,6 +195,7 @@ class Compiler {
 
   // Statement handlers.
   Status ifStatement();
+  Status nextBranch(uint8_t kind);
   Status elseIfStatement();
   Status elseStatement();
   Status endStatement();
@@ -608,28 +609,9 @@ Status Compiler::ifStatement() {
   return push({kControlIf, static_cast<uint16_t>(slot), 0, 0, 0});
 }
 
-// ELSEIF "(" c ")"
-Status Compiler::elseIfStatement() {
-  if (controlCount_ == 0 || (top().kind != kControlIf && top().kind != kControlElseIf))
-    return fail(ScriptError::MissingMatchingIf);
-  CompiledExpr condition;
-  if (!parenthesised(condition)) return Status::Error;
-  removeMarker();
-  Control& entry = top();
-  const size_t exitJump = here();
-  const size_t exitWord = emitJump(0);
-  patch(entry.second, exitJump);
-  patch(entry.slot, here());
-  restoreMarker();
-  if (!emitExpr(kProcIfFalse, condition)) return Status::Error;
-  entry.slot = static_cast<uint16_t>(here());
-  put16(0);
-  entry.second = static_cast<uint16_t>(exitWord);
-  entry.kind = kControlElseIf;
-  return Status::Done;
-}
-
-Status Compiler::elseStatement() {
+// The branch before ELSEIF / ELSE ends: its exit jump joins the chain to END, and the open
+// IFFALSE lands after that jump, where the statement's marker goes again.
+Status Compiler::nextBranch(uint8_t kind) {
   if (controlCount_ == 0 || (top().kind != kControlIf && top().kind != kControlElseIf))
     return fail(ScriptError::MissingMatchingIf);
   removeMarker();
@@ -641,9 +623,23 @@ Status Compiler::elseStatement() {
   restoreMarker();
   entry.slot = 0;
   entry.second = static_cast<uint16_t>(exitWord);
-  entry.kind = kControlElse;
+  entry.kind = kind;
   return Status::Done;
 }
+
+// ELSEIF "(" c ")"
+Status Compiler::elseIfStatement() {
+  if (controlCount_ == 0 || (top().kind != kControlIf && top().kind != kControlElseIf))
+    return fail(ScriptError::MissingMatchingIf);
+  CompiledExpr condition;
+  if (!parenthesised(condition)) return Status::Error;
+  if (nextBranch(kControlElseIf) == Status::Error || !emitExpr(kProcIfFalse, condition)) return Status::Error;
+  top().slot = static_cast<uint16_t>(here());
+  put16(0);
+  return Status::Done;
+}
+
+Status Compiler::elseStatement() { return nextBranch(kControlElse); }
 
 Status Compiler::endStatement() {
   Control& entry = top();
