@@ -273,6 +273,15 @@ TEST(TextOutput, OpaqueClippedAlignedAndRotated) {
     EXPECT_EQ(inkBox(canvas), c.ink) << c.name;
   }
   {
+    TextCanvas cp(48, 20, sansFont());
+    SetTextAlign(cp.dc, TA_UPDATECP);
+    MoveTo(cp.dc, 3, 4);
+    TextOut(cp.dc, 40, 40, "ab", 2);  // x and y are ignored: the current position is used
+    TextOut(cp.dc, 0, 0, "ab", 2);
+    EXPECT_EQ(inkBox(cp), (Ink{3, 6, 26, 14}));
+    EXPECT_EQ(GetCurrentPosition(cp.dc), DWORD(MAKELONG(27, 4)));
+  }
+  {
     TextCanvas underlined(48, 20, CreateFont(-11, 0, 0, 0, 0, 0, TRUE, 0, 0, 0, 0, 0, 0, "MS Sans Serif"));
     TextOut(underlined.dc, 3, 4, "ab", 2);
     EXPECT_EQ(inkBox(underlined), (Ink{3, 6, 15, 16})) << "the rule spans both cells on row 11 of the cell";
