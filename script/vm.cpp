@@ -52,6 +52,39 @@ uint16_t top(const Engine& engine) {
 
 // ---- Operand loading and storing ------------------------------------------------------
 
+// The frame cell of a local when it is a plain variable holding its value directly (the
+// common case, read and written without the variable layer), else null.
+ValueCell* plainLocal(Run& run, uint16_t number) {
+  uint32_t at = uint32_t{run.frameBase} + number;
+  if (at >= run.engine.depth) return nullptr;
+  ValueCell* cell = &run.engine.stack[at];
+  return cell->binding == kBindingPlain && BaseType(*cell) != kTypeReference ? cell : nullptr;
+}
+
+// Makes `cell` the integer `value`, field by field (see pushSlot on whole-cell copies).
+void setLong(ValueCell& cell, int32_t value) {
+  cell.type = kTypeLong;
+  cell.binding = kBindingPlain;
+  cell.length = 0;
+  cell.aux.pointer = nullptr;
+  cell.payload.integer = value;
+}
+
+// Copies a cell field by field (see pushSlot).
+void copyCell(ValueCell& destination, const ValueCell& source) {
+  destination.type = source.type;
+  destination.binding = source.binding;
+  destination.length = source.length;
+  destination.aux.pointer = source.aux.pointer;
+  destination.payload.pointer = source.payload.pointer;
+}
+
+// Whether a value has no payload of its own to copy (NIL, integers, doubles).
+bool payloadFree(const ValueCell& value) {
+  uint8_t type = BaseType(value);
+  return type == kTypeNil || type == kTypeLong || type == kTypeDouble;
+}
+
 // Reads a field reference's field in its own work area into the stack cell at `index`.
 int loadField(Run& run, uint16_t index) {
   Engine& engine = run.engine;
@@ -75,6 +108,10 @@ int loadValue(Run& run, uint16_t index) {
   ValueCell& cell = cellAt(engine, index);
   switch (BaseType(cell)) {
     case kTypeLocalRef: {
+      if (const ValueCell* plain = plainLocal(run, cell.length)) {
+        cellAt(engine, index) = *plain;
+        return 1;
+      }
       ValueCell* value = ReadLocalSlot(engine, run.names, cell.length, run.frameBase, true);
       if (!value) return 0;
       ValueCell copy = *value;
@@ -106,9 +143,13 @@ ValueCell* storedForm(ValueCell* cell) {
 int loadStoredValue(Run& run, uint16_t index) {
   Engine& engine = run.engine;
   ValueCell& cell = cellAt(engine, index);
-  if (cell.type == (kTypeReference | kNotOwned)) return 1;
+  if (cell.type == (kTypeReference | kNotOwned) || payloadFree(cell)) return 1;
   ValueCell* value = &cell;
   if (BaseType(cell) == kTypeLocalRef) {
+    if (const ValueCell* plain = plainLocal(run, cell.length); plain && BaseType(*plain) != kTypeArray) {
+      cellAt(engine, index) = *plain;
+      return 1;
+    }
     value = ReadLocalSlot(engine, run.names, cell.length, run.frameBase, false);
     if (!value) return 0;
   } else if (BaseType(cell) == kTypeFieldRef) {
@@ -128,6 +169,13 @@ int storeInto(Run& run, uint16_t index, const ValueCell* value) {
   ValueCell target = cellAt(engine, index);
   switch (BaseType(target)) {
     case kTypeLocalRef:
+      // Numbers and NIL into a plain variable: nothing to copy or follow.
+      if (ValueCell* plain = plainLocal(run, target.length); plain && payloadFree(*value)) {
+        *plain = *value;
+        plain->type = BaseType(*value);
+        plain->binding = kBindingPlain;
+        return 1;
+      }
       return WriteLocalSlot(engine, run.names, target.length, run.frameBase, value);
     case kTypeFieldRef: {
       std::string alias = target.aux.text ? target.aux.text : "";
@@ -147,8 +195,25 @@ int storeInto(Run& run, uint16_t index, const ValueCell* value) {
   }
 }
 
+// A fresh NIL cell on top of the stack, or null with error 1 when the stack is full.
+ValueCell* pushSlot(Engine& engine) {
+  if (engine.depth >= kValueStackCells) {
+    SetScriptError(engine, ScriptError::OutOfMemory);
+    return nullptr;
+  }
+  ValueCell* cell = &engine.stack[engine.depth++];
+  cell->type = kTypeNil;
+  cell->binding = kBindingPlain;
+  cell->length = 0;
+  cell->aux.pointer = nullptr;
+  cell->payload.pointer = nullptr;
+  return cell;
+}
+
 int pushCell(Engine& engine, const ValueCell& value) {
-  return PushValue(engine, value);
+  if (engine.depth >= kValueStackCells) return fail(engine, ScriptError::OutOfMemory);
+  engine.stack[engine.depth++] = value;
+  return 1;
 }
 
 // Moves the value of the stack cell at `index` into a new cell of object memory and makes
@@ -434,6 +499,19 @@ int assignOperator(Run& run, uint8_t code) {
 int incrementOperator(Run& run, uint8_t code) {
   Engine& engine = run.engine;
   uint16_t operand = top(engine);
+  // An integer in a plain variable changes in place (32-bit wrap-around).
+  if (BaseType(cellAt(engine, operand)) == kTypeLocalRef) {
+    ValueCell* plain = plainLocal(run, cellAt(engine, operand).length);
+    if (plain && BaseType(*plain) == kTypeLong) {
+      uint32_t old = static_cast<uint32_t>(plain->payload.integer);
+      bool up = code == kOpPreIncrement || code == kOpPostIncrement;
+      uint32_t now = up ? old + 1 : old - 1;
+      setLong(*plain, static_cast<int32_t>(now));
+      bool post = code == kOpPostIncrement || code == kOpPostDecrement;
+      setLong(cellAt(engine, operand), static_cast<int32_t>(post ? old : now));
+      return 1;
+    }
+  }
   if (!pushCell(engine, cellAt(engine, operand))) return 0;
   uint16_t old = top(engine);
   if (!loadValue(run, old) || !ApplyUnaryOperator(engine, cellAt(engine, old), code)) return 0;
@@ -442,6 +520,50 @@ int incrementOperator(Run& run, uint8_t code) {
   engine.depth = old;
   cellAt(engine, operand) = out;
   return 1;
+}
+
+// The commonest operators on two integers, computed in place into the left cell (the same
+// results as ApplyBinaryOperator gives). False when the general path must run.
+bool integerFastPath(ValueCell& left, const ValueCell& right, uint8_t op) {
+  if (BaseType(left) != kTypeLong || BaseType(right) != kTypeLong) return false;
+  uint32_t l = static_cast<uint32_t>(left.payload.integer);
+  uint32_t r = static_cast<uint32_t>(right.payload.integer);
+  int32_t a = left.payload.integer;
+  int32_t b = right.payload.integer;
+  int32_t out = 0;
+  switch (op) {
+    case kOpAdd:
+      out = static_cast<int32_t>(l + r);
+      break;
+    case kOpSubtract:
+      out = static_cast<int32_t>(l - r);
+      break;
+    case kOpMultiply:
+      out = static_cast<int32_t>(l * r);
+      break;
+    case kOpLess:
+      out = a < b;
+      break;
+    case kOpLessEqual:
+      out = a <= b;
+      break;
+    case kOpGreater:
+      out = a > b;
+      break;
+    case kOpGreaterEqual:
+      out = a >= b;
+      break;
+    case kOpEqual:
+      out = a == b;
+      break;
+    case kOpNotEqual:
+      out = a != b;
+      break;
+    default:
+      return false;
+  }
+  setLong(left, out);
+  return true;
 }
 
 int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
@@ -525,7 +647,12 @@ int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
   if (cells < 2) return fail(engine, ScriptError::IllegalExpression);
   if (IsAssignmentClass(op)) return assignOperator(run, op);
   uint16_t right = top(engine);
-  if (!loadValue(run, right - 1) || !loadValue(run, right) ||
+  if (!loadValue(run, right - 1) || !loadValue(run, right)) return 0;
+  if (integerFastPath(cellAt(engine, right - 1), cellAt(engine, right), op)) {
+    engine.depth = right;
+    return 1;
+  }
+  if (
       !ApplyBinaryOperator(engine, cellAt(engine, right - 1), cellAt(engine, right), op))
     return 0;
   engine.depth = right;
@@ -542,16 +669,27 @@ int execute(Run& run, base::ConstBytes code) {
     switch (op) {
       case kExprLocal:
         if (!spanFits(code.size(), at, 2)) return fail(engine, ScriptError::InternalError);
-        cell.type = kTypeLocalRef | kNotOwned;
-        cell.length = getU16(code, at);
-        at += 2;
-        // A local of this code lies in its frame, below the cells this run pushes.
-        if (uint32_t{run.frameBase} + cell.length >= run.entryDepth) return fail(engine, ScriptError::InternalError);
-        if (!pushCell(engine, cell)) return 0;
+        if (ValueCell* slot = pushSlot(engine)) {
+          // Cells are written field by field in place: a whole-cell copy of a cell just built
+          // on the native stack stalls on store forwarding in this hottest path.
+          slot->type = kTypeLocalRef | kNotOwned;
+          slot->length = getU16(code, at);
+          at += 2;
+          // A local of this code lies in its frame, below the cells this run pushes.
+          if (uint32_t{run.frameBase} + slot->length >= run.entryDepth)
+            return fail(engine, ScriptError::InternalError);
+        } else {
+          return 0;
+        }
         break;
       case kExprInteger:
         if (!spanFits(code.size(), at, 4)) return fail(engine, ScriptError::InternalError);
-        if (!pushCell(engine, LongValue(getI32(code, at)))) return 0;
+        if (ValueCell* slot = pushSlot(engine)) {
+          slot->type = kTypeLong;
+          slot->payload.integer = getI32(code, at);
+        } else {
+          return 0;
+        }
         at += 4;
         break;
       case kExprDouble:
@@ -633,7 +771,7 @@ int runPcode(Engine& engine, const std::byte* localNames, const std::byte* code,
   if (ok) {
     if (engine.depth > run.entryDepth) {
       ok = loadStoredValue(run, top(engine));
-      if (ok) engine.result = cellAt(engine, top(engine));
+      if (ok) copyCell(engine.result, cellAt(engine, top(engine)));
     } else {
       engine.result = NilValue();
     }
