@@ -293,5 +293,34 @@ TEST_F(CompileTest, CheckerRefusesDamagedBlocks) {
   }
 }
 
+// Every prefix of every source above, and each with one byte changed, compiles to success
+// or an error with a code: never a crash, never a unit the checker refuses, never a name
+// table out of order.
+TEST_F(CompileTest, DamagedSourcesNeverBreakTheCompiler) {
+  std::vector<std::string> sources;
+  for (const GoldenCase& c : kGolden) sources.emplace_back(c.source);
+  for (const ErrorCase& c : kErrors) sources.emplace_back(c.source);
+  const char replacements[] = {'(', ')', ';', '\n', '"', '\'', ',', '#', '\0'};
+  uint32_t seed = 12345;
+  for (const std::string& source : sources) {
+    for (size_t cut = 0; cut <= source.size(); ++cut) {
+      std::vector<std::string> variants{source.substr(0, cut)};
+      if (cut < source.size()) {
+        std::string changed = source;
+        seed = seed * 1103515245u + 12345u;
+        changed[cut] = replacements[(seed >> 16) % sizeof replacements];
+        variants.push_back(changed);
+      }
+      for (const std::string& text : variants) {
+        ClearScriptError(engine);
+        const int result = compile(text, (cut % 2) ? "MAIN" : nullptr);
+        ASSERT_TRUE(result == 1 || (result == -1 && engine.errorCode != 0)) << text;
+        ASSERT_EQ(CheckNameTable(engine.names), 1) << text;
+        ReleaseOwnerSymbols(engine, kOwner);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace script::testing
