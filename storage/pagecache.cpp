@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <cstdint>
 #include <set>
 #include <utility>
 #include <unordered_map>
@@ -15,16 +16,22 @@
 namespace storage {
 namespace {
 
+constexpr size_t kNone = SIZE_MAX;
+
 struct PageCache {
   std::vector<std::unique_ptr<PageBuffer>> buffers;
   uint32_t useCounter = 0;
   PageCacheStats stats;
   // Indexes over the buffers, so that neither a hit, a replacement nor a flush scans
   // them all whatever size a configuration gives the cache:
-  std::unordered_map<uint64_t, size_t> index;      // (file, page) -> slot of a buffer in use
-  std::set<size_t> freeSlots;                       // buffers not in use
-  std::set<std::pair<uint32_t, size_t>> byStamp;    // buffers in use, oldest stamp first
-  std::set<size_t> changedSlots;                    // changed buffers, in buffer order
+  std::unordered_map<uint64_t, size_t> index;  // (file, page) -> slot of a buffer in use
+  std::set<size_t> freeSlots;                   // buffers not in use
+  std::vector<size_t> changedSlots;             // may hold stale or repeated slots
+  // Buffers in use from the oldest stamp to the newest. Stamps only grow until the use
+  // counter wraps or is set; from then on the replacement scans the stamps themselves.
+  std::vector<size_t> older, newer;
+  size_t oldest = kNone, newest = kNone;
+  bool stampsInOrder = true;
 };
 
 PageCache& cache() {
@@ -34,6 +41,15 @@ PageCache& cache() {
 
 uint64_t slotKey(int file, uint32_t page) { return uint64_t(uint32_t(file)) << 32 | page; }
 
+void unlink(PageCache& pages, size_t slot) {
+  const size_t before = pages.older[slot], after = pages.newer[slot];
+  if (before != kNone) pages.newer[before] = after;
+  else if (pages.oldest == slot) pages.oldest = after;
+  if (after != kNone) pages.older[after] = before;
+  else if (pages.newest == slot) pages.newest = before;
+  pages.older[slot] = pages.newer[slot] = kNone;
+}
+
 bool writeBuffer(PageBuffer& buffer) {
   const int64_t offset = int64_t(buffer.page) * int64_t(kPageSize);
   if (offset > INT32_MAX) return false;
@@ -41,7 +57,6 @@ bool writeBuffer(PageBuffer& buffer) {
   ++cache().stats.writes;
   if (funcky::fileWrite(buffer.file, buffer.data.data(), kPageSize) != int32_t(kPageSize)) return false;
   buffer.changed = false;
-  cache().changedSlots.erase(buffer.slot);
   return true;
 }
 
@@ -60,22 +75,26 @@ void readBuffer(PageBuffer& buffer) {
 
 void stamp(PageBuffer& buffer) {
   PageCache& pages = cache();
-  pages.byStamp.erase({buffer.stamp, buffer.slot});
+  const size_t slot = buffer.slot;
+  unlink(pages, slot);
+  pages.older[slot] = pages.newest;
+  if (pages.newest != kNone) pages.newer[pages.newest] = slot;
+  else pages.oldest = slot;
+  pages.newest = slot;
   buffer.stamp = pages.useCounter++;
-  pages.byStamp.insert({buffer.stamp, buffer.slot});
+  if (pages.useCounter == 0) pages.stampsInOrder = false;
 }
 
 void markChanged(PageBuffer& buffer) {
+  if (!buffer.changed) cache().changedSlots.push_back(buffer.slot);
   buffer.changed = true;
-  cache().changedSlots.insert(buffer.slot);
 }
 
-void release(PageBuffer& buffer) {
+// Takes a buffer out of use (its page is forgotten, unwritten).
+void evict(PageBuffer& buffer) {
   PageCache& pages = cache();
   pages.index.erase(slotKey(buffer.file, buffer.page));
-  pages.byStamp.erase({buffer.stamp, buffer.slot});
-  pages.changedSlots.erase(buffer.slot);
-  pages.freeSlots.insert(buffer.slot);
+  unlink(pages, buffer.slot);
   buffer.inUse = false;
   buffer.changed = false;
   buffer.pins = 0;
@@ -83,7 +102,7 @@ void release(PageBuffer& buffer) {
 }
 
 // The buffer a missing page goes to: the first one not in use, else the unpinned one with
-// the smallest stamp (of equal stamps the first), written back first when changed.
+// the smallest stamp (unsigned; of equal stamps the first), written back first when changed.
 PageBuffer* chooseBuffer() {
   PageCache& pages = cache();
   if (!pages.freeSlots.empty()) {
@@ -91,15 +110,18 @@ PageBuffer* chooseBuffer() {
     pages.freeSlots.erase(pages.freeSlots.begin());
     return pages.buffers[slot].get();
   }
-  for (const auto& entry : pages.byStamp) {
-    PageBuffer& buffer = *pages.buffers[entry.second];
-    if (buffer.pins != 0) continue;
-    if (buffer.changed) (void)writeBuffer(buffer);
-    release(buffer);  // erases `entry`: nothing below uses it
-    pages.freeSlots.erase(buffer.slot);
-    return &buffer;
+  PageBuffer* chosen = nullptr;
+  if (pages.stampsInOrder) {
+    for (size_t slot = pages.oldest; slot != kNone && chosen == nullptr; slot = pages.newer[slot])
+      if (pages.buffers[slot]->pins == 0) chosen = pages.buffers[slot].get();
+  } else {
+    for (auto& buffer : pages.buffers)
+      if (buffer->pins == 0 && (chosen == nullptr || buffer->stamp < chosen->stamp)) chosen = buffer.get();
   }
-  return nullptr;
+  if (chosen == nullptr) return nullptr;
+  if (chosen->changed) (void)writeBuffer(*chosen);
+  evict(*chosen);
+  return chosen;
 }
 
 }  // namespace
@@ -109,8 +131,11 @@ int initIndexPaging(int count) {
   pages.buffers.clear();
   pages.index.clear();
   pages.freeSlots.clear();
-  pages.byStamp.clear();
   pages.changedSlots.clear();
+  pages.older.clear();
+  pages.newer.clear();
+  pages.oldest = pages.newest = kNone;
+  pages.stampsInOrder = true;
   if (count <= 0) return 1;
   try {
     pages.buffers.reserve(static_cast<size_t>(count));
@@ -119,6 +144,8 @@ int initIndexPaging(int count) {
       pages.buffers.back()->slot = size_t(i);
       pages.freeSlots.insert(size_t(i));
     }
+    pages.older.assign(size_t(count), kNone);
+    pages.newer.assign(size_t(count), kNone);
   } catch (const std::bad_alloc&) {
     pages.buffers.clear();
     pages.freeSlots.clear();
@@ -163,18 +190,33 @@ PageBuffer* getPage(int file, uint32_t page, PageMode mode, PageChange change) {
 
 int flushPages(int file) {
   PageCache& pages = cache();
-  int ok = 1;
-  std::vector<size_t> slots(pages.changedSlots.begin(), pages.changedSlots.end());
-  for (size_t slot : slots) {
-    PageBuffer& buffer = *pages.buffers[slot];
-    if (buffer.file == file && !writeBuffer(buffer)) ok = 0;
+  std::vector<size_t> slots;
+  std::vector<size_t> keep;
+  for (size_t slot : pages.changedSlots) {
+    const PageBuffer& buffer = *pages.buffers[slot];
+    if (!buffer.changed) continue;
+    (buffer.file == file ? slots : keep).push_back(slot);
   }
+  std::sort(slots.begin(), slots.end());
+  slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+  int ok = 1;
+  for (size_t slot : slots) {
+    if (!writeBuffer(*pages.buffers[slot])) {
+      ok = 0;
+      keep.push_back(slot);
+    }
+  }
+  pages.changedSlots = std::move(keep);
   return ok;
 }
 
 void dropPages(int file) {
-  for (auto& buffer : cache().buffers)
-    if (buffer->inUse && buffer->file == file) release(*buffer);
+  for (auto& buffer : cache().buffers) {
+    if (buffer->inUse && buffer->file == file) {
+      evict(*buffer);
+      cache().freeSlots.insert(buffer->slot);
+    }
+  }
 }
 
 void markPageChanged(PageBuffer* buffer) {
@@ -198,7 +240,10 @@ void clearVisitedMarks(PageBuffer& buffer) { buffer.visited.fill(0); }
 
 PageCacheStats pageCacheStats() { return cache().stats; }
 uint32_t pageUseCounter() { return cache().useCounter; }
-void setPageUseCounter(uint32_t value) { cache().useCounter = value; }
+void setPageUseCounter(uint32_t value) {
+  cache().useCounter = value;
+  cache().stampsInOrder = false;
+}
 
 int pageBufferIndex(int file, uint32_t page) {
   const PageBuffer* buffer = findCachedPage(file, page);
