@@ -76,6 +76,8 @@ const TranscriptCase kTranscripts[] = {
      "PRINT(c())\nPRINT(c())\nPRINTLN(c())\nFUNCTION c\nSTATIC n := 0\nSTATIC m := 100\nn++\nRETURN n + m\nEND", "101102103|"},
     {"global_shared_by_units",
      "GLOBAL g\nFUNCTION setg(v)\ng = v\nEND\nFUNCTION getg\nRETURN g\nEND\nsetg(7)\nPRINTLN(getg(), g)", "77|"},
+    {"code_block_captures_a_local_of_the_unit",
+     "PRINTLN(f(41))\nFUNCTION f(a)\nLOCAL b := {|x| a + x}\na = a + 100\nRETURN (b)(1)\nEND", "142|"},
     {"functions_before_main", "FUNCTION twice(x)\nRETURN x * 2\nEND\nPRINTLN(twice(21))", "42|"},
     {"runtime_error_line", "PRINTLN('a')\nx = 1 / 0\nPRINTLN('b')", "a|(2) error E35: Divide by zero."},
     {"error_inside_a_function_names_its_line", "x = f()\nFUNCTION f\nPRINT(1)\nRETURN 1 % 0\nEND",
