@@ -249,11 +249,37 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT startScan, UINT scanLines, void* bits, B
     h.biSizeImage = DWORD(dibRowBytes(b->surface.width, 32) * b->surface.height);
     return b->surface.height;
   }
-  if (h.biCompression != BI_RGB || (h.biBitCount != 24 && h.biBitCount != 32) || h.biWidth <= 0 || h.biHeight == 0)
+  int bitCount = h.biBitCount;
+  if (h.biCompression != BI_RGB || (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32) ||
+      h.biWidth <= 0 || h.biHeight == 0)
     return 0;
+  // Paletted rows: black and white for 1 bit; the 16 standard colours for 4 and 8 bits
+  // (the display reports 16 colours), each pixel taking the nearest.
+  static constexpr Pixel kStandard[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                          0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                          0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+  int paletteSize = bitCount == 1 ? 2 : bitCount <= 8 ? 16 : 0;
+  for (int i = 0; i < paletteSize; ++i) {
+    Pixel c = bitCount == 1 ? (i ? 0xFFFFFF : 0) : kStandard[i];
+    info->bmiColors[i] = RGBQUAD{uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0};
+  }
+  if (paletteSize) h.biClrUsed = DWORD(paletteSize);
+  auto nearest = [&](Pixel p) {
+    if (bitCount == 1) return monoBit(p) ? 1 : 0;
+    int best = 0;
+    long bestDistance = -1;
+    for (int i = 0; i < 16; ++i) {
+      long dr = long((p >> 16) & 0xFF) - long((kStandard[i] >> 16) & 0xFF);
+      long dg = long((p >> 8) & 0xFF) - long((kStandard[i] >> 8) & 0xFF);
+      long db = long(p & 0xFF) - long(kStandard[i] & 0xFF);
+      long d = dr * dr + dg * dg + db * db;
+      if (bestDistance < 0 || d < bestDistance) best = i, bestDistance = d;
+    }
+    return best;
+  };
   int rows = std::abs(h.biHeight);
   bool bottomUp = h.biHeight > 0;
-  int rb = dibRowBytes(h.biWidth, h.biBitCount);
+  int rb = dibRowBytes(h.biWidth, bitCount);
   auto* out = static_cast<uint8_t*>(bits);
   int done = 0;
   for (UINT line = 0; line < scanLines; ++line) {
@@ -264,10 +290,18 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT startScan, UINT scanLines, void* bits, B
     std::memset(row, 0, size_t(rb));
     for (int x = 0; x < h.biWidth && x < b->surface.width; ++x) {
       Pixel p = y < b->surface.height ? b->surface.at(x, y) : 0;
-      uint8_t* q = row + x * (h.biBitCount / 8);
-      q[0] = uint8_t(p);
-      q[1] = uint8_t(p >> 8);
-      q[2] = uint8_t(p >> 16);
+      if (bitCount >= 24) {
+        uint8_t* q = row + x * (bitCount / 8);
+        q[0] = uint8_t(p);
+        q[1] = uint8_t(p >> 8);
+        q[2] = uint8_t(p >> 16);
+      } else if (bitCount == 8) {
+        row[x] = uint8_t(nearest(p));
+      } else if (bitCount == 4) {
+        row[x / 2] |= uint8_t(nearest(p) << ((x & 1) ? 0 : 4));
+      } else if (nearest(p)) {
+        row[x / 8] |= uint8_t(0x80 >> (x & 7));
+      }
     }
     ++done;
   }

@@ -153,6 +153,24 @@ TEST(Bitmaps, DibRowsConvertFromPalettesAndBottomUpOrder) {
   EXPECT_EQ(bits[0], 255);  // blue pixel: B first
   EXPECT_EQ(bits[5], 255);  // red pixel: R third
   EXPECT_EQ(bits[12 + 2], 255);  // second row starts at 12 (9 bytes padded)
+  // And as 1-bit and 4-bit rows with their colour tables.
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD colors[16];
+  } paletted;
+  paletted.h.biWidth = 3;
+  paletted.h.biHeight = 2;
+  paletted.h.biBitCount = 4;
+  uint8_t nibbles[8] = {};
+  ASSERT_EQ(GetDIBits(dc, bm, 0, 2, nibbles, reinterpret_cast<BITMAPINFO*>(&paletted), DIB_RGB_COLORS), 2);
+  EXPECT_EQ(paletted.h.biClrUsed, 16u);
+  EXPECT_EQ(paletted.colors[nibbles[0] >> 4].rgbRed, 255);  // bottom row, first pixel: red
+  EXPECT_EQ(paletted.colors[nibbles[0] & 15].rgbBlue, 255);  // then blue
+  paletted.h.biBitCount = 1;
+  uint8_t mono[8] = {};
+  ASSERT_EQ(GetDIBits(dc, bm, 0, 2, mono, reinterpret_cast<BITMAPINFO*>(&paletted), DIB_RGB_COLORS), 2);
+  EXPECT_EQ(paletted.colors[1].rgbRed, 255);  // 1 = white
+  EXPECT_EQ(mono[0], 0x00);                   // red and blue are dark: all 0 bits
   SelectObject(dc, old);
   DeleteDC(dc);
   DeleteObject(bm);
