@@ -59,6 +59,20 @@ bool readHeader(const BlobFile& blob, uint32_t offset, BlockHeader& header) {
   return header.magic == kMagic;
 }
 
+// A block with data room whose trailer holds its own offset and which is followed by at
+// least a header inside the file: the only kind a write goes into or frees. A B field
+// or chain link naming anything else (a header look-alike inside another block's data,
+// a damaged capacity) would make the write run over other blocks.
+bool readSoundHeader(const BlobFile& blob, uint32_t offset, BlockHeader& header) {
+  if (!readHeader(blob, offset, header) || header.capacity == 0) return false;
+  const uint64_t trailerAt = uint64_t{offset} + kBlockHeaderSize + header.capacity;
+  if (trailerAt + kTrailerSize + kBlockHeaderSize > static_cast<uint64_t>(std::max(fileLength(blob), 0)))
+    return false;
+  std::byte trailer[kTrailerSize];
+  return readAt(blob, static_cast<uint32_t>(trailerAt), trailer, kTrailerSize) &&
+         base::getU32(trailer, 0) == offset;
+}
+
 bool writeHeader(const BlobFile& blob, uint32_t offset, const BlockHeader& header) {
   std::byte bytes[kBlockHeaderSize];
   base::putU16(bytes, kBlockMagic, kMagic);
@@ -113,10 +127,13 @@ int64_t allocBlock(BlobFile& blob, uint32_t need) {
   for (int64_t steps = maxBlocks(blob);; --steps) {
     if (steps <= 0 || !readHeader(blob, offset, header)) return -1;
     if (header.capacity == 0) break;
-    if (static_cast<int32_t>(header.capacity) >= static_cast<int32_t>(need)) return offset;
+    if (static_cast<int32_t>(header.capacity) >= static_cast<int32_t>(need))
+      return readSoundHeader(blob, offset, header) ? offset : -1;
     offset = header.next;
   }
-  if (header.next != 0) return -1;  // a capacity-0 block that is not the sentinel
+  // A capacity-0 block that is not the sentinel, or a sentinel that is not the end of the
+  // file (a new block there would overwrite what follows).
+  if (header.next != 0 || int64_t{offset} + kBlockHeaderSize != fileLength(blob)) return -1;
   const uint32_t capacity = std::max(need, kMinCapacity);
   const uint64_t sentinelAt = uint64_t{offset} + kBlockOverhead + capacity;
   if (sentinelAt + kBlockHeaderSize > INT32_MAX) return -1;
@@ -150,6 +167,7 @@ int freeBlock(BlobFile& blob, int32_t offset) {
   BlockHeader header;
   if (!readHeader(blob, static_cast<uint32_t>(offset), header)) return -1;
   if (header.used == 0) return 0;
+  if (!readSoundHeader(blob, static_cast<uint32_t>(offset), header)) return -1;
   uint32_t first = 0;
   if (!readFirstFree(blob, first)) return -1;
   BlockHeader firstHeader;
@@ -240,6 +258,7 @@ int32_t writeBlob(BlobFile& blob, int32_t oldOffset, const void* data, int32_t l
   // A block that is already free belongs to the chain: writing it in place would corrupt
   // the chain, so such a reference gets a block of its own.
   if (header.used == 0) return storeInNewBlock(blob, bytes, size, 16'384);
+  if (!readSoundHeader(blob, static_cast<uint32_t>(oldOffset), header)) return -1;
   if (size <= header.capacity) {
     const auto at = static_cast<uint32_t>(oldOffset);
     const uint32_t written = writePieces(blob, at + kBlockHeaderSize, bytes, size, 16'384);

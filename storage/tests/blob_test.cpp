@@ -1,6 +1,7 @@
 // Blob files: placement of the first block, in-place rewrites, moves and first-fit reuse,
 // frees, range reads, damaged blocks, private copies for copied record images, and a
 // random sequence of writes checked against an oracle and the chain checker.
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -94,6 +95,42 @@ TEST_F(BlobFileTest, FreeingRangesAndDamage) {
     EXPECT_EQ(write(bad, "new"), -1);
   }
   EXPECT_EQ(read(data), "0123456789");
+}
+
+TEST_F(BlobFileTest, WritesNeverGoThroughADamagedBlock) {
+  const int32_t a = write(0, "aaaaaaaaaa");
+  const int32_t b = write(0, "bbbb");
+  // c's data begins with what looks like a block header holding 5 bytes of 10.
+  std::string fake = {'\x07', '\xFE', 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 10, 0, 0, 0};
+  const int32_t c = write(0, fake + "cccccccccc");
+  ASSERT_EQ(write(a, ""), 0);  // a heads the free chain
+  ASSERT_EQ(checkBlobFile(blob), "");
+  const std::vector<unsigned char> good = file();
+
+  struct Damage {
+    const char* what;
+    std::function<void(std::vector<unsigned char>&)> apply;
+    int32_t old;
+    size_t length;
+  };
+  const auto at = [](int32_t offset, uint32_t field) { return static_cast<size_t>(offset) + field; };
+  const std::vector<Damage> damages = {
+      {"free block's capacity past the file", [&](auto& f) { f[at(a, 14)] = 0xE8, f[at(a, 15)] = 3; }, 0, 100},
+      {"free block's trailer wrong", [&](auto& f) { f[at(a, 18 + 42)] = 7; }, 0, 10},
+      {"bytes after the sentinel", [](auto& f) { f.resize(f.size() + 30, 'x'); }, 0, 100},
+      {"capacity of a block in use past the file", [&](auto& f) { f[at(b, 14)] = 0xE8, f[at(b, 15)] = 3; }, b, 50},
+      {"a header look-alike inside a block's data", [](auto&) {}, c + 18, 5},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    std::vector<unsigned char> bytes = good;
+    damage.apply(bytes);
+    putHostBytes(drive.hostPath("HEAP.BLB"), bytes);
+    EXPECT_EQ(write(damage.old, std::string(damage.length, 'n')), -1);
+    EXPECT_EQ(file(), bytes);  // nothing was written
+  }
+  putHostBytes(drive.hostPath("HEAP.BLB"), good);
+  EXPECT_EQ(read(c), fake + "cccccccccc");
 }
 
 TEST_F(BlobFileTest, RandomWritesMatchAnOracleAndKeepTheChainSound) {
