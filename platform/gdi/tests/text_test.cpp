@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <random>
 
 #include "canvas.h"
 #include "platform/gdi/fonts.h"
@@ -207,6 +209,34 @@ TEST(DrawTextTable, FlagsTextAndRectangle) {
       EXPECT_EQ(canvas.count(0), 0) << "DT_CALCRECT draws nothing";
     } else {
       EXPECT_EQ(inkBox(canvas), c.ink) << '"' << c.text << "\" " << std::hex << c.format;
+    }
+  }
+}
+
+TEST(DrawTextTable, RandomTextsMeasureAsTheyDrawAndStayInTheirRectangle) {
+  std::mt19937 rng(11);
+  const char alphabet[] = "aaaa  bbbW.i&\t\r\n";
+  const UINT flagChoices[] = {0, DT_SINGLELINE, DT_WORDBREAK, DT_EXPANDTABS, DT_CENTER, DT_RIGHT, DT_NOPREFIX,
+                              DT_VCENTER | DT_SINGLELINE, DT_BOTTOM | DT_SINGLELINE};
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    for (int n = int(rng() % 40); n > 0; --n) text += alphabet[rng() % (sizeof alphabet - 1)];
+    UINT flags = 0;
+    for (int k = 0; k < 3; ++k) flags |= flagChoices[rng() % std::size(flagChoices)];
+    RECT r{int16_t(rng() % 10), int16_t(rng() % 10), int16_t(10 + rng() % 50), int16_t(10 + rng() % 30)};
+    TextCanvas canvas(64, 48, sansFont());
+    RECT calc = r;
+    int measured = DrawText(canvas.dc, text.c_str(), -1, &calc, flags | DT_CALCRECT);
+    EXPECT_EQ(measured % 13, 0) << text;
+    EXPECT_EQ(calc.bottom - calc.top, measured) << text;
+    RECT draw = r;
+    EXPECT_EQ(DrawText(canvas.dc, text.c_str(), -1, &draw, flags), measured) << text;
+    Ink ink = inkBox(canvas);
+    if (ink.right > 0) {
+      EXPECT_GE(ink.left, r.left) << text;
+      EXPECT_GE(ink.top, r.top) << text;
+      EXPECT_LE(ink.right, r.right) << text;
+      EXPECT_LE(ink.bottom, r.bottom) << text;
     }
   }
 }
