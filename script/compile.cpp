@@ -52,11 +52,21 @@ struct Label {
 
 enum class Status : uint8_t { Done, BodyFollows, Reread, Error };
 
-bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool endsStatementText(char c) { return c == '\0' || c == kCtrlZ || c == ';' || isLineEnd(c); }
-bool isLetter(char c) { return CharIs(c, kCharLetter); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLineEnd(char c) {
+  return c == '\r' || c == '\n';
+}
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool endsStatementText(char c) {
+  return c == '\0' || c == kCtrlZ || c == ';' || isLineEnd(c);
+}
+bool isLetter(char c) {
+  return CharIs(c, kCharLetter);
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 std::string upper(std::string_view text) {
   std::string out(text);
@@ -91,8 +101,8 @@ class Compiler {
     uint16_t staticsEnd;
   };
   Snapshot snapshot() const {
-    return {controls_, controlCount_, labels_.size(), locals_.size(), code_.size(), state_, executableSeen_,
-            staticsEnd_};
+    return {controls_,    controlCount_, labels_.size(),  locals_.size(),
+            code_.size(), state_,        executableSeen_, staticsEnd_};
   }
   void restore(const Snapshot& s) {
     controls_ = s.controls;
@@ -157,7 +167,8 @@ class Compiler {
   }
   void removeMarker() { code_.resize(markStart_); }
   void markReturnPoint() {
-    if (markerWanted_ && code_.size() > markStart_) code_[markStart_] = std::byte{kProcLine | kMarkerReturnPoint};
+    if (markerWanted_ && code_.size() > markStart_)
+      code_[markStart_] = std::byte{kProcLine | kMarkerReturnPoint};
   }
   bool emitExpr(uint8_t op, const CompiledExpr& expr) {
     put8(op);
@@ -360,7 +371,8 @@ Status Compiler::statement() {
     pendingPrivate_ = code == kStmtPrivate;
     cur_ += consumed;
   }
-  Status status = state_ == UnitState::Module ? moduleStatement(code, consumed) : unitStatement(code, consumed);
+  Status status =
+      state_ == UnitState::Module ? moduleStatement(code, consumed) : unitStatement(code, consumed);
   if (status == Status::Reread) {
     if (code_.size() > markStart_) code_.resize(markStart_);
     cur_ = start;
@@ -419,26 +431,46 @@ Status Compiler::unitStatement(uint8_t code, size_t consumed) {
     case kStmtInstance:
     case kStmtAssign:
       return fail(ScriptError::UnsupportedFeature);
-    case kStmtIf: return ifStatement();
-    case kStmtElseIf: return elseIfStatement();
-    case kStmtElse: return elseStatement();
-    case kStmtEnd: return endStatement();
-    case kStmtFor: return forStatement();
-    case kStmtWhile: return whileStatement();
-    case kStmtRepeat: return repeatStatement();
-    case kStmtUntil: return untilStatement();
-    case kStmtSwitch: return switchStatement();
-    case kStmtCase: return caseStatement();
-    case kStmtDefault: return defaultStatement();
-    case kStmtBreak: return breakContinue(true);
-    case kStmtContinue: return breakContinue(false);
-    case kStmtLabel: return labelStatement();
-    case kStmtGoto: return gotoStatement();
-    case kStmtReturn: return returnStatement();
-    case kStmtLineNumber: return lineNumberStatement();
-    case kStmtLocal: return localStatement(kLocalDeclared);
-    case kStmtStatic: return localStatement(kLocalStatic);
-    case kStmtField: return fieldStatement();
+    case kStmtIf:
+      return ifStatement();
+    case kStmtElseIf:
+      return elseIfStatement();
+    case kStmtElse:
+      return elseStatement();
+    case kStmtEnd:
+      return endStatement();
+    case kStmtFor:
+      return forStatement();
+    case kStmtWhile:
+      return whileStatement();
+    case kStmtRepeat:
+      return repeatStatement();
+    case kStmtUntil:
+      return untilStatement();
+    case kStmtSwitch:
+      return switchStatement();
+    case kStmtCase:
+      return caseStatement();
+    case kStmtDefault:
+      return defaultStatement();
+    case kStmtBreak:
+      return breakContinue(true);
+    case kStmtContinue:
+      return breakContinue(false);
+    case kStmtLabel:
+      return labelStatement();
+    case kStmtGoto:
+      return gotoStatement();
+    case kStmtReturn:
+      return returnStatement();
+    case kStmtLineNumber:
+      return lineNumberStatement();
+    case kStmtLocal:
+      return localStatement(kLocalDeclared);
+    case kStmtStatic:
+      return localStatement(kLocalStatic);
+    case kStmtField:
+      return fieldStatement();
     default: {
       CompiledExpr expr;
       if (!expression(AssignMode::Allowed, CommaMode::Allowed, expr)) return Status::Error;
@@ -639,7 +671,9 @@ Status Compiler::elseIfStatement() {
   return Status::Done;
 }
 
-Status Compiler::elseStatement() { return nextBranch(kControlElse); }
+Status Compiler::elseStatement() {
+  return nextBranch(kControlElse);
+}
 
 Status Compiler::endStatement() {
   Control& entry = top();
@@ -694,7 +728,8 @@ Status Compiler::forStatement() {
       given[i] = true;
       skipBlanks();
     }
-    if (*cur_ != closer) return fail(i < 2 ? ScriptError::MissingSemicolonInFor : ScriptError::MissingCloseParen);
+    if (*cur_ != closer)
+      return fail(i < 2 ? ScriptError::MissingSemicolonInFor : ScriptError::MissingCloseParen);
     ++cur_;
   }
   const size_t over = emitJump(0);
@@ -805,8 +840,8 @@ Status Compiler::defaultStatement() {
 }
 
 Status Compiler::breakContinue(bool isBreak) {
-  const int at = isBreak ? findControl({kControlFor, kControlWhile, kControlRepeat, kControlSwitch, kControlCase,
-                                        kControlDefault})
+  const int at = isBreak ? findControl({kControlFor, kControlWhile, kControlRepeat, kControlSwitch,
+                                        kControlCase, kControlDefault})
                          : findControl({kControlFor, kControlWhile, kControlRepeat});
   if (at < 0) return Status::Done;
   const Control& loop = controls_[at];
@@ -968,8 +1003,8 @@ int CompileScript(Engine& engine, const char* moduleName, char* text, const char
 
 std::string FormatScriptError(uint16_t line, uint16_t code) {
   char text[160];
-  std::snprintf(text, sizeof text, "(%u) error E%u: %s.", static_cast<unsigned>(line), static_cast<unsigned>(code),
-                ScriptErrorText(code));
+  std::snprintf(text, sizeof text, "(%u) error E%u: %s.", static_cast<unsigned>(line),
+                static_cast<unsigned>(code), ScriptErrorText(code));
   return text;
 }
 

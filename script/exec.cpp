@@ -14,18 +14,22 @@ namespace script {
 namespace {
 
 // Gives other tasks a turn; false when the running task is ending.
-bool switchPoint(Engine& engine) { return engine.switchTask == nullptr || engine.switchTask(engine) != 0; }
+bool switchPoint(Engine& engine) {
+  return engine.switchTask == nullptr || engine.switchTask(engine) != 0;
+}
 
 uint8_t localKind(const std::byte* block, uint16_t index) {
-  const size_t offset = base::getU16(base::ConstBytes(block, 8 + 2 * size_t{index} + 2), 8 + 2 * size_t{index});
+  const size_t offset =
+      base::getU16(base::ConstBytes(block, 8 + 2 * size_t{index} + 2), 8 + 2 * size_t{index});
   return static_cast<uint8_t>(block[offset]);
 }
 
 // The cell a STATIC or GLOBAL local of `record` refers to, created on first use.
 ValueCell* persistentCell(Engine& engine, FunctionRecord& record, uint16_t index, uint8_t kind) {
   if (ValueCell* cell = record.persistentCells[index]) return cell;
-  ValueCell* cell = kind == kLocalStatic ? AllocObjectCell(engine)
-                                         : LookupGlobalVar(engine, LocalName(record.localNames.get(), index), kind);
+  ValueCell* cell = kind == kLocalStatic
+                        ? AllocObjectCell(engine)
+                        : LookupGlobalVar(engine, LocalName(record.localNames.get(), index), kind);
   record.persistentCells[index] = cell;
   return cell;
 }
@@ -74,7 +78,8 @@ int CallScriptFunction(Engine& engine, uint16_t slot, uint16_t argumentCount) {
   for (uint16_t i = parameters; i < locals; ++i) {
     const uint8_t localKindByte = localKind(record->localNames.get(), i);
     ValueCell cell;
-    if (localKindByte == kLocalGlobal || localKindByte == kLocalModuleStatic || localKindByte == kLocalStatic) {
+    if (localKindByte == kLocalGlobal || localKindByte == kLocalModuleStatic ||
+        localKindByte == kLocalStatic) {
       ValueCell* target = persistentCell(engine, *record, i, localKindByte);
       if (target == nullptr) {
         engine.depth = entryTop;
@@ -110,8 +115,8 @@ int CallScriptFunction(Engine& engine, uint16_t slot, uint16_t argumentCount) {
   }
 
   ++engine.callDepth;
-  const int ok = RunStatements(engine, record->moduleName, slot, record->procCode.get(), record->localNames.get(),
-                               frameBase);
+  const int ok = RunStatements(engine, record->moduleName, slot, record->procCode.get(),
+                               record->localNames.get(), frameBase);
   --engine.callDepth;
   engine.depth = entryTop;
   engine.switchValue = plainSwitch ? savedSwitch : *switchGrip->cell();
@@ -219,7 +224,8 @@ int RunStatements(Engine& engine, const char* moduleName, uint16_t slot, std::by
 uint16_t FindOwnUnit(Engine& engine, std::string_view name, uint32_t owner) {
   for (uint16_t s : VisibleSymbols(engine, name, owner)) {
     const uint8_t kind = GetSymbolKind(engine.names, s);
-    if ((kind == kSymbolPublicFunction || kind == kSymbolPrivateFunction) && GetSymbolOwner(engine.names, s) == owner)
+    if ((kind == kSymbolPublicFunction || kind == kSymbolPrivateFunction) &&
+        GetSymbolOwner(engine.names, s) == owner)
       return s;
   }
   return 0;

@@ -18,7 +18,7 @@ namespace script {
 // One entry of a unit's local-name list (kinds: LocalKind of variables.h).
 struct LocalEntry {
   uint8_t kind = kLocalUndeclared;
-  std::string name;  // upper case
+  std::string name;        // upper case
   bool inherited = false;  // copied from the module-level list
   bool used = false;
 };
@@ -68,7 +68,8 @@ int RedirectOwnerCalls(Engine& engine, uint32_t owner);
 int CompileAndRunMain(Engine& engine, const char* moduleName, char* text);
 
 // Every in-use slot named `name` (ignoring case) that `owner` sees, in slot order.
-[[nodiscard]] std::vector<uint16_t> VisibleSymbols(const Engine& engine, std::string_view name, uint32_t owner);
+[[nodiscard]] std::vector<uint16_t> VisibleSymbols(const Engine& engine, std::string_view name,
+                                                   uint32_t owner);
 
 // The slot of the unit `name` defined by exactly `owner` (not a shared one), or 0.
 [[nodiscard]] uint16_t FindOwnUnit(Engine& engine, std::string_view name, uint32_t owner);

@@ -1,11 +1,10 @@
 // Script functions as symbols: defining a compiled unit with its FunctionRecord, merging
 // compiled expressions into a unit's code, redirecting calls to units that shadow a
 // built-in for their own task, and releasing a task's units.
-#include "script/exec.h"
-
 #include <cstring>
 #include <new>
 
+#include "script/exec.h"
 #include "script/procode.h"
 
 namespace script {
@@ -18,7 +17,9 @@ std::string upper(std::string_view text) {
   return out;
 }
 
-bool isUnitKind(uint8_t kind) { return kind == kSymbolPublicFunction || kind == kSymbolPrivateFunction; }
+bool isUnitKind(uint8_t kind) {
+  return kind == kSymbolPublicFunction || kind == kSymbolPrivateFunction;
+}
 
 FunctionRecord* recordOf(Engine& engine, uint16_t slot) {
   SymbolSlot* symbol = GetSymbolSlot(engine.names, slot);
@@ -70,7 +71,8 @@ std::vector<uint16_t> VisibleSymbols(const Engine& engine, std::string_view name
   std::vector<uint16_t> found;
   for (uint32_t slot = 1; slot <= engine.names.capacity; ++slot) {
     const SymbolSlot& s = engine.names.slots[slot - 1];
-    if (s.state == SlotState::InUse && (s.owner == 0 || s.owner == owner) && SymbolNamesEqual(name, s.name.get()))
+    if (s.state == SlotState::InUse && (s.owner == 0 || s.owner == owner) &&
+        SymbolNamesEqual(name, s.name.get()))
       found.push_back(static_cast<uint16_t>(slot));
   }
   return found;
@@ -193,7 +195,8 @@ bool RemapLocalRefs(base::Bytes code, std::span<const uint16_t> remap) {
   return decoded && inRange;
 }
 
-int AppendCodeBlock(Engine& engine, std::vector<std::byte>& code, LocalList& locals, base::ConstBytes exprBlock) {
+int AppendCodeBlock(Engine& engine, std::vector<std::byte>& code, LocalList& locals,
+                    base::ConstBytes exprBlock) {
   if (exprBlock.size() < exprcode::kHeaderSize) {
     SetScriptError(engine, ScriptError::InternalError);
     return 0;

@@ -141,7 +141,8 @@ bool CheckProcCode(base::ConstBytes block, std::string* why) {
         break;
       }
     }
-    if (ok && (!boundary(getU16(block, proccode::kStaticsEnd)) || !boundary(getU16(block, proccode::kStart)))) {
+    if (ok &&
+        (!boundary(getU16(block, proccode::kStaticsEnd)) || !boundary(getU16(block, proccode::kStart)))) {
       reason = "start offset off an op";
       ok = false;
     }

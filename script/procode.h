@@ -57,14 +57,14 @@ struct ProcOpInfo {
 
 // One decoded statement op; offsets are into the ProcCode block.
 struct DecodedProcOp {
-  uint8_t op = 0;          // low 4 bits
-  uint8_t flags = 0;       // high 4 bits
-  size_t start = 0;        // the op byte
-  size_t expr = 0;         // first byte of the expression code (layouts Expr, ExprTarget)
+  uint8_t op = 0;     // low 4 bits
+  uint8_t flags = 0;  // high 4 bits
+  size_t start = 0;   // the op byte
+  size_t expr = 0;    // first byte of the expression code (layouts Expr, ExprTarget)
   uint16_t exprLength = 0;
-  size_t targetAt = 0;     // the u16 target word (Target, ExprTarget), else 0
-  uint16_t value = 0;      // target or line
-  size_t end = 0;          // first byte after the op
+  size_t targetAt = 0;  // the u16 target word (Target, ExprTarget), else 0
+  uint16_t value = 0;   // target or line
+  size_t end = 0;       // first byte after the op
 };
 
 // Decodes the op at `at` of the ops region [8, limit); false when it does not fit there.

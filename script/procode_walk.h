@@ -34,9 +34,14 @@ bool arrayConstant(base::Bytes code, size_t at, uint8_t wanted, Visit& visit, in
     const size_t payload = element + 3;
     size_t size = 0;
     switch (type) {
-      case kElementEmpty: break;
-      case kElementInteger: size = 4; break;
-      case kElementDouble: size = 8; break;
+      case kElementEmpty:
+        break;
+      case kElementInteger:
+        size = 4;
+        break;
+      case kElementDouble:
+        size = 8;
+        break;
       case kElementString:
         if (!base::spanFits(end, payload, 2)) return false;
         size = 2 + size_t{base::getU16(code, payload)};
@@ -53,7 +58,8 @@ bool arrayConstant(base::Bytes code, size_t at, uint8_t wanted, Visit& visit, in
         if (!base::spanFits(end, payload, size)) return false;
         if (!nestedBlock(code.subspan(payload + 4, size - 4), wanted, visit, depth)) return false;
         break;
-      default: return false;
+      default:
+        return false;
     }
     if (!base::spanFits(end, payload, size)) return false;
     element = payload + size;

@@ -27,7 +27,9 @@ constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 constexpr uint32_t kTaskId = 1;  // the first script task's id
 
-void writeStdout(void*, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void writeStdout(void*, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 int usage() {
   std::fputs("usage: qsc FILE.qsc [ARGS...]\n       qsc -e EXPRESSION\n", stderr);
@@ -118,7 +120,8 @@ int main(int argc, char** argv) {
   if (expression && argc != 3) return usage();
 
   Engine engine;
-  if (!InitEngine(engine) || !InitCompilerBuffers(engine) || !RegisterOutputBuiltins(engine, writeStdout, nullptr)) {
+  if (!InitEngine(engine) || !InitCompilerBuffers(engine) ||
+      !RegisterOutputBuiltins(engine, writeStdout, nullptr)) {
     std::fputs("qsc: out of memory\n", stderr);
     return kExitError;
   }

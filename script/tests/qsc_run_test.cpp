@@ -1,10 +1,9 @@
 // The `qsc` command run as a process: exit status, the bytes written to standard output
 // and the error message on standard error, for scripts, expressions and bad invocations.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
@@ -116,8 +115,8 @@ TEST_F(QscTest, EvaluatesOneExpression) {
 }
 
 TEST_F(QscTest, BadInvocationsAreRefused) {
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, std::vector<std::string>{"-e"}, std::vector<std::string>{"missing.qsc"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"-e"},
+                                               std::vector<std::string>{"missing.qsc"}}) {
     const Outcome o = run(args);
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, "");

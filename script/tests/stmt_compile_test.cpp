@@ -22,57 +22,57 @@ const GoldenCase kGolden[] = {
     {"if_elseif_else", "FUNCTION f(a)\nIF (a)\na\nELSEIF (a)\na\nELSE\na\nEND\nEND",
      // header: size 80, END line 9, statics 8, start 8
      "50 00 09 00 08 00 08 00 "
-     "04 01 00 "                            // +8  LINE 1
-     "04 02 00 "                            // +11 LINE 2
-     "02 04 00 00 00 00 00 24 00 "          // +14 IFFALSE a -> 36
-     "04 03 00 01 04 00 00 00 00 00 "       // +23 LINE 3, EXPR a
-     "00 3A 00 "                            // +33 JUMP -> 58 (exit chain)
-     "04 04 00 02 04 00 00 00 00 00 3D 00 " // +36 LINE 4, IFFALSE a -> 61
-     "04 05 00 01 04 00 00 00 00 00 "       // +48 LINE 5, EXPR a
-     "00 4A 00 "                            // +58 JUMP -> 74 (end of the chain)
+     "04 01 00 "                                // +8  LINE 1
+     "04 02 00 "                                // +11 LINE 2
+     "02 04 00 00 00 00 00 24 00 "              // +14 IFFALSE a -> 36
+     "04 03 00 01 04 00 00 00 00 00 "           // +23 LINE 3, EXPR a
+     "00 3A 00 "                                // +33 JUMP -> 58 (exit chain)
+     "04 04 00 02 04 00 00 00 00 00 3D 00 "     // +36 LINE 4, IFFALSE a -> 61
+     "04 05 00 01 04 00 00 00 00 00 "           // +48 LINE 5, EXPR a
+     "00 4A 00 "                                // +58 JUMP -> 74 (end of the chain)
      "04 06 00 04 07 00 01 04 00 00 00 00 00 "  // +61 LINE 6, LINE 7, EXPR a
-     "44 09 00 03 00 00"},                  // +74 return point 9, RETURN
+     "44 09 00 03 00 00"},                      // +74 return point 9, RETURN
     {"for", "FUNCTION f(i)\nFOR (i; i; i)\ni\nEND\nEND",
      "44 00 05 00 08 00 08 00 "
      "04 01 00 04 02 00 "
-     "00 14 00 "                            // +14 JUMP over the trampoline -> 20
-     "00 3E 00 "                            // +17 trampoline -> 62
-     "01 04 00 00 00 00 00 "                // +20 EXPR init
-     "00 25 00 "                            // +27 JUMP -> 37 (the first pass skips the step)
-     "01 04 00 00 00 00 00 "                // +30 continue point: EXPR step
-     "02 04 00 00 00 00 00 3E 00 "          // +37 IFFALSE cond -> 62
-     "04 03 00 01 04 00 00 00 00 00 "       // +46 body
-     "04 04 00 00 1E 00 "                   // +56 LINE 4, JUMP -> 30
+     "00 14 00 "                       // +14 JUMP over the trampoline -> 20
+     "00 3E 00 "                       // +17 trampoline -> 62
+     "01 04 00 00 00 00 00 "           // +20 EXPR init
+     "00 25 00 "                       // +27 JUMP -> 37 (the first pass skips the step)
+     "01 04 00 00 00 00 00 "           // +30 continue point: EXPR step
+     "02 04 00 00 00 00 00 3E 00 "     // +37 IFFALSE cond -> 62
+     "04 03 00 01 04 00 00 00 00 00 "  // +46 body
+     "04 04 00 00 1E 00 "              // +56 LINE 4, JUMP -> 30
      "44 05 00 03 00 00"},
     {"while", "FUNCTION f(w)\nWHILE (w)\nw\nEND\nEND",
      "33 00 05 00 08 00 08 00 "
      "04 01 00 "
-     "00 11 00 "                            // +11 JUMP -> 17
-     "00 2D 00 "                            // +14 trampoline -> 45
-     "04 02 00 "                            // +17 the moved marker
-     "02 04 00 00 00 00 00 2D 00 "          // +20 continue point: IFFALSE w -> 45
+     "00 11 00 "                    // +11 JUMP -> 17
+     "00 2D 00 "                    // +14 trampoline -> 45
+     "04 02 00 "                    // +17 the moved marker
+     "02 04 00 00 00 00 00 2D 00 "  // +20 continue point: IFFALSE w -> 45
      "04 03 00 01 04 00 00 00 00 00 "
-     "04 04 00 00 14 00 "                   // +39 LINE 4, JUMP -> 20
+     "04 04 00 00 14 00 "  // +39 LINE 4, JUMP -> 20
      "44 05 00 03 00 00"},
     {"repeat", "FUNCTION f(r)\nREPEAT\nr\nUNTIL (r)\nEND",
      "2D 00 05 00 08 00 08 00 "
      "04 01 00 "
-     "00 11 00 "                            // +11 JUMP -> 17
-     "00 27 00 "                            // +14 trampoline -> 39
-     "04 03 00 01 04 00 00 00 00 00 "       // +17 body start
-     "04 04 00 02 04 00 00 00 00 00 11 00 " // +27 LINE 4, IFFALSE r -> 17
+     "00 11 00 "                             // +11 JUMP -> 17
+     "00 27 00 "                             // +14 trampoline -> 39
+     "04 03 00 01 04 00 00 00 00 00 "        // +17 body start
+     "04 04 00 02 04 00 00 00 00 00 11 00 "  // +27 LINE 4, IFFALSE r -> 17
      "44 05 00 03 00 00"},
     {"switch", "FUNCTION f(s)\nSWITCH (s)\nCASE 1\ns\nCASE 2\nDEFAULT\ns\nEND\nEND",
      "57 00 09 00 08 00 08 00 "
      "04 01 00 04 02 00 "
-     "05 04 00 00 00 00 00 "                // +14 SWITCH s
-     "00 1B 00 "                            // +21 JUMP -> 27
-     "00 51 00 "                            // +24 trampoline -> 81
-     "06 06 00 00 01 01 00 00 00 36 00 "    // +27 CASE 1 -> 54
+     "05 04 00 00 00 00 00 "                    // +14 SWITCH s
+     "00 1B 00 "                                // +21 JUMP -> 27
+     "00 51 00 "                                // +24 trampoline -> 81
+     "06 06 00 00 01 01 00 00 00 36 00 "        // +27 CASE 1 -> 54
      "04 03 00 04 04 00 01 04 00 00 00 00 00 "  // +38 LINE 3, LINE 4, EXPR s
-     "00 44 00 "                            // +51 fall-through JUMP -> 68
-     "06 06 00 00 01 02 00 00 00 44 00 "    // +54 CASE 2 -> 68
-     "04 05 00 "                            // +65 LINE 5
+     "00 44 00 "                                // +51 fall-through JUMP -> 68
+     "06 06 00 00 01 02 00 00 00 44 00 "        // +54 CASE 2 -> 68
+     "04 05 00 "                                // +65 LINE 5
      "04 06 00 04 07 00 01 04 00 00 00 00 00 "  // +68 DEFAULT: LINE 6, LINE 7, EXPR s
      "44 09 00 03 00 00"},
 };
@@ -191,8 +191,8 @@ TEST_F(CompileTest, MarkerSuppressionAndLineNumbers) {
     const char* source;
     std::vector<int> lines;
   } cases[] = {
-      {"a = 1; b = 2\nc = 3", {1, 2}},   // b continues line 1
-      {"a = 1;\nb = 2", {1, 2}},          // a line end ends the suppression of `;`
+      {"a = 1; b = 2\nc = 3", {1, 2}},      // b continues line 1
+      {"a = 1;\nb = 2", {1, 2}},            // a line end ends the suppression of `;`
       {"a = 1\n#0\nb = 2\nc = 3", {1, 4}},  // #0: the next line continues the previous one
       {"a = 1\n# 100\nb = 2\nc = 3", {1, 100, 101}},
       {"FUNCTION f\nRETURN 1\nEND", {1, -2, -3}},  // return points before RETURN and at END
@@ -206,12 +206,12 @@ TEST_F(CompileTest, MarkerSuppressionAndLineNumbers) {
 }
 
 TEST_F(CompileTest, UnitKindsFollowHeadersAndDefault) {
-  ASSERT_EQ(compile("PRIVATE FUNCTION a\nEND\nPUBLIC PROCEDURE b\nEND\nFUNCTION c\nEND\nx = 1\nEND",
-                    "MAIN", kOwner, true),
+  ASSERT_EQ(compile("PRIVATE FUNCTION a\nEND\nPUBLIC PROCEDURE b\nEND\nFUNCTION c\nEND\nx = 1\nEND", "MAIN",
+                    kOwner, true),
             1);
   EXPECT_EQ(GetSymbolKind(engine.names, unitSlot("A")), kSymbolPrivateFunction);
   EXPECT_EQ(GetSymbolKind(engine.names, unitSlot("B")), kSymbolPublicFunction);
-  EXPECT_EQ(GetSymbolKind(engine.names, unitSlot("C")), kSymbolPrivateFunction);   // the default
+  EXPECT_EQ(GetSymbolKind(engine.names, unitSlot("C")), kSymbolPrivateFunction);     // the default
   EXPECT_EQ(GetSymbolKind(engine.names, unitSlot("MAIN")), kSymbolPrivateFunction);  // closed by END
   ReleaseOwnerSymbols(engine, kOwner);
   // A unit left open at the end of the text is always public.

@@ -31,14 +31,16 @@ class ScriptFixture : public ::testing::Test {
     FreeEngine(engine);
   }
 
-  static void collect(void* context, std::string_view text) { static_cast<std::string*>(context)->append(text); }
+  static void collect(void* context, std::string_view text) {
+    static_cast<std::string*>(context)->append(text);
+  }
 
   // Compiles `text` under module "TEST"; every unit defined must pass the ProcCode checker.
   int compile(const std::string& text, const char* unit = "MAIN", uint32_t owner = kOwner,
               bool privateByDefault = false) {
     source_ = text;
-    const int result = CompileScript(engine, "TEST", source_.data(), unit, kCompileLineMarkers, privateByDefault,
-                                     owner);
+    const int result =
+        CompileScript(engine, "TEST", source_.data(), unit, kCompileLineMarkers, privateByDefault, owner);
     for (int n = 1; const std::byte* code = FindModuleFunction(engine, owner, "TEST", n); ++n) {
       std::string why;
       EXPECT_TRUE(CheckProcCode(procCodeBytes(code), &why)) << why << " in unit " << n << " of:\n" << text;
