@@ -142,6 +142,20 @@ TEST_F(ExecTest, TasksHaveTheirOwnUnitsAndStatics) {
   ReleaseOwnerSymbols(engine, 2);
 }
 
+TEST_F(ExecTest, ModuleStaticIsPerTaskAndGlobalIsShared) {
+  const char* text = "GLOBAL g\nSTATIC m\nm = 'x' + m\ng = g + 1\nPRINT(m, g)";
+  EXPECT_EQ(run("GLOBAL g\ng = 0"), "");
+  ReleaseOwnerSymbols(engine, 1);
+  EXPECT_EQ(run(text), "x1");
+  ReleaseOwnerSymbols(engine, 1);
+  EXPECT_EQ(run(text), "xx2");  // the task's STATIC outlives its units
+  engine.runningTaskId = 2;
+  EXPECT_EQ(run(text), "x3");  // another task: its own STATIC, the same GLOBAL
+  ReleaseOwnerSymbols(engine, 2);
+  ReleaseOwnerVariables(engine, 2);
+  engine.runningTaskId = 1;
+}
+
 TEST_F(ExecTest, UnitNamedLikeABuiltinShadowsItOnlyForItsTask) {
   // Calls compiled before and after the definition both reach the task's own unit.
   EXPECT_EQ(run("PRINTLN(1)\nFUNCTION println(x)\nPRINT('mine ', x)\nEND"), "mine 1");
