@@ -27,15 +27,32 @@ constexpr size_t kElementHeader = 3;
 constexpr int kMaxConstantNesting = 64;
 
 // The node holding `index`, or null; `before` gets the last node with a smaller index.
-ValueCell* findNode(ValueCell* array, int16_t index, ValueCell** before) {
+ValueCell* findNodeFrom(ValueCell* node, int16_t index, ValueCell** before) {
   *before = nullptr;
-  for (ValueCell* node = array->payload.cell; node; node = node->aux.cell) {
+  for (; node; node = node->aux.cell) {
     int16_t at = static_cast<int16_t>(node->length);
     if (at == index) return node;
     if (at > index) break;
     *before = node;
   }
   return nullptr;
+}
+
+ValueCell* findNode(ValueCell* array, int16_t index, ValueCell** before) {
+  return findNodeFrom(array->payload.cell, index, before);
+}
+
+// The cursor of an array cell: the node last found, valid only while no collection has run
+// since (nodes are never unlinked, so a node found stays in the list and keeps its order).
+ValueCell* cursorFor(const Engine& engine, const ValueCell* array, int16_t index) {
+  ValueCell* node = array->aux.cell;
+  if (!node || array->reserved != engine.memory.collections) return nullptr;
+  return static_cast<int16_t>(node->length) <= index ? node : nullptr;
+}
+
+void setCursor(const Engine& engine, ValueCell* array, ValueCell* node) {
+  array->aux.cell = node;
+  array->reserved = engine.memory.collections;
 }
 
 // Links `fresh` (a new node) into the array at its place; the array holds no node of its index.
@@ -250,15 +267,28 @@ ValueCell* ArrayElementAt(Engine& engine, ValueCell* cell, int16_t index) {
     SetScriptError(engine, ScriptError::ElementOfNonArray);
     return nullptr;
   }
+  // Walks start at the cursor when it lies at or before the index: filling or reading an
+  // array in ascending order then costs one step per element instead of a walk from the start.
   ValueCell* before = nullptr;
-  if (ValueCell* node = findNode(cell, index, &before)) return node->payload.cell;
+  ValueCell* start = cursorFor(engine, cell, index);
+  if (ValueCell* node = findNodeFrom(start ? start : cell->payload.cell, index, &before)) {
+    setCursor(engine, cell, node);
+    return node->payload.cell;
+  }
   GripGuard hold(engine, ReferenceValue(cell));
   if (!hold.ok()) return nullptr;
   ValueCell* fresh = NewArrayElement(engine, index);
   if (!fresh) return nullptr;
   cell = hold.cell()->payload.cell;  // the allocation may have moved the array cell
-  linkNode(cell, fresh);
-  return findNode(cell, index, &before)->payload.cell;
+  start = cursorFor(engine, cell, index);
+  if (start && start->aux.cell == nullptr) {
+    start->aux.cell = fresh;  // appending after the cursor, the last node
+  } else {
+    linkNode(cell, fresh);
+  }
+  ValueCell* node = findNodeFrom(start ? start : cell->payload.cell, index, &before);
+  setCursor(engine, cell, node);
+  return node->payload.cell;
 }
 
 ValueCell* ArrayElementPath(Engine& engine, ValueCell* cell, size_t count, const int16_t* indexes) {

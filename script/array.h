@@ -18,7 +18,9 @@ struct Engine;
 //  1. node indexes are strictly ascending along the list;
 //  2. every node is of type 7 and has a value cell;
 //  3. the array cell keeps pointing at the first node: a new lowest element takes the first
-//     node's place, so every cell sharing the array sees it.
+//     node's place, so every cell sharing the array sees it;
+//  4. nodes are never unlinked. The array cell's aux and reserved words hold a cursor (the
+//     node last found and the collection count it was found at), which relies on this.
 
 // A new empty array cell in object memory, or null with error 1.
 [[nodiscard]] ValueCell* NewArrayCell(Engine& engine);

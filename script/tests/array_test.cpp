@@ -3,6 +3,8 @@
 // AMAXI / AMINI as a call -> expected table.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <vector>
 
 #include "script/tests/vm_fixture.h"
@@ -99,6 +101,51 @@ TEST_F(Arrays, PathsAndExistence) {
   engine.stack[0] = ReferenceValue(empty);
   EXPECT_EQ(ArrayElementExists(engine, root, 1, second), 0);
   engine.depth = 0;
+}
+
+// Random element creation and updates against a std::map, with collections in between
+// (which stale the lookup cursor) and runs in ascending and descending order.
+TEST_F(Arrays, MatchesAMapModel) {
+  std::mt19937 random(7);
+  std::map<int16_t, int32_t> model;
+  engine.stack[0] = NilValue();
+  engine.depth = 1;
+  for (int step = 0; step < 3000; ++step) {
+    int16_t index = 0;
+    switch (step / 500) {
+      case 0:
+        index = static_cast<int16_t>(step);  // ascending
+        break;
+      case 1:
+        index = static_cast<int16_t>(-step);  // descending, each new lowest in front
+        break;
+      default:
+        index = static_cast<int16_t>(static_cast<int>(random() % 2001) - 1000);
+        break;
+    }
+    ValueCell* element = ArrayElementAt(engine, &engine.stack[0], index);
+    ASSERT_NE(element, nullptr);
+    int32_t value = static_cast<int32_t>(random());
+    *element = LongValue(value);
+    model[index] = value;
+    if (random() % 97 == 0) {
+      ASSERT_EQ(OMCOLLECT(engine), 1);
+    }
+    if (step % 250 == 0) {
+      ASSERT_EQ(CheckArray(&engine.stack[0]), 1);
+      std::map<int16_t, int32_t> seen;
+      for (const ValueCell* node = engine.stack[0].payload.cell; node; node = node->aux.cell)
+        seen[static_cast<int16_t>(node->length)] = node->payload.cell->payload.integer;
+      ASSERT_EQ(seen, model) << step;
+    }
+  }
+  for (const auto& [index, value] : model) {
+    const int16_t path[] = {index};
+    ASSERT_EQ(ArrayElementExists(engine, &engine.stack[0], 1, path), 1);
+    EXPECT_EQ(ArrayElementAt(engine, &engine.stack[0], index)->payload.integer, value) << index;
+  }
+  engine.depth = 0;
+  EXPECT_EQ(CheckObjectMemory(engine), 1);
 }
 
 // Constants in the stored form: types the compiler does not write (1, 2, 3) are read, and a
