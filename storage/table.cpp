@@ -678,28 +678,47 @@ int putRecordImage(TableFile& table, std::span<const char> image) {
   std::vector<char> record(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(size));
   // A B field naming a block other than this record's own (a copy of another record)
   // gets a copy of the data in a block of its own, so no two records share a block;
-  // this record's old block is then freed.
+  // this record's old block is then freed. Every copy is made before anything is freed:
+  // when one cannot be made (blob lock, full disk) the record is left as it was.
+  struct BlobChange {
+    const FieldDescriptor* field;
+    BlobRef mine;
+    BlobRef copy;
+  };
+  std::vector<BlobChange> changes;
+  bool copied = true;
   for (const FieldDescriptor& field : table.fields) {
     if (field.type != 'B' || table.blob.kind != kBlobFileKind) continue;
-    char* incoming = record.data() + field.displacement;
     const BlobRef mine = readBlobRef(fieldBytes(table, field), field.width);
-    const BlobRef theirs = readBlobRef(incoming, field.width);
+    const BlobRef theirs = readBlobRef(record.data() + field.displacement, field.width);
     if (theirs.offset == mine.offset) continue;
-    BlobRef copy;
-    if (theirs.offset > 0) {
-      const int32_t size = blobDataLength(table.blob, theirs.offset);
-      if (size > 0) {
-        std::vector<std::byte> data(static_cast<size_t>(size));
-        const int32_t got = readBlob(table.blob, theirs.offset, data);
-        const int32_t stored = got > 0 ? writeBlob(table.blob, 0, data.data(), got) : -1;
-        if (stored > 0) copy = BlobRef{stored, theirs.length};
+    BlobChange change{&field, mine, BlobRef{}};
+    // A reference to a damaged or free block has no data to copy: the field goes blank.
+    const int32_t length = theirs.offset > 0 ? blobDataLength(table.blob, theirs.offset) : 0;
+    if (length > 0) {
+      std::vector<std::byte> data(static_cast<size_t>(length));
+      const int32_t got = readBlob(table.blob, theirs.offset, data);
+      const int32_t stored = got > 0 ? writeBlob(table.blob, 0, data.data(), got) : -1;
+      if (stored <= 0) {
+        copied = false;
+        break;
       }
+      change.copy = BlobRef{stored, theirs.length};
     }
-    if (mine.offset > 0) (void)writeBlob(table.blob, mine.offset, nullptr, 0);
-    if (copy.offset > 0) {
-      writeBlobRef(incoming, field.width, copy);
+    changes.push_back(change);
+  }
+  if (!copied) {
+    for (const BlobChange& change : changes)
+      if (change.copy.offset > 0) (void)writeBlob(table.blob, change.copy.offset, nullptr, 0);
+    return 0;
+  }
+  for (const BlobChange& change : changes) {
+    if (change.mine.offset > 0) (void)writeBlob(table.blob, change.mine.offset, nullptr, 0);
+    char* incoming = record.data() + change.field->displacement;
+    if (change.copy.offset > 0) {
+      writeBlobRef(incoming, change.field->width, change.copy);
     } else {
-      std::fill_n(incoming, field.width, ' ');
+      std::fill_n(incoming, change.field->width, ' ');
     }
   }
   std::copy(record.begin(), record.end(),

@@ -155,7 +155,7 @@ int recallRecord(TableFile& table);                   // 1, or 0 at a blank posi
 int getRecordImage(const TableFile& table, std::span<char> out);
 // Replaces the current record's fields with an image from getRecordImage. A B field that
 // names another record's blob block is given a copy of its own. 1, or 0 (blank position,
-// image too small).
+// image too small, a blob copy that could not be made: the record is left as it was).
 int putRecordImage(TableFile& table, std::span<const char> image);
 
 // ---- Fields ---------------------------------------------------------------------------

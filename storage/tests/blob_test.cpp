@@ -264,6 +264,33 @@ TEST_F(BlobFieldTest, CopiedRecordImagesGetBlocksOfTheirOwn) {
   EXPECT_EQ(u32At(heap, 2), static_cast<uint32_t>(std::stoi(oldBlock.substr(0, 10))));
 }
 
+TEST_F(BlobFieldTest, ACopyThatCannotBeMadeLeavesTheRecordAsItWas) {
+  gotoRecord(*table, 1);
+  ASSERT_EQ(putField(*table, 2, "first data", kNulTerminated), 1);
+  std::vector<char> image(24);
+  ASSERT_EQ(getRecordImage(*table, image), 1);
+  gotoRecord(*table, 2);
+  ASSERT_EQ(putField(*table, 1, "two", kNulTerminated), 1);
+  ASSERT_EQ(putField(*table, 2, "second", kNulTerminated), 1);
+  const std::string before(table->cache.data(), 25);
+  const std::vector<unsigned char> heap = hostBytes(drive.hostPath("PICS.BLB"));
+
+  TablePtr holder = openTable(drive.path("PICS.DB").c_str(), funcky::kOpenReadWriteDenyNone);
+  ASSERT_TRUE(holder);
+  ASSERT_EQ(lockBlobFile(holder->blob.handle, holder->blob.lock, 1), 1);
+  const auto limit = lockWaitLimit();
+  setLockWaitLimit(std::chrono::milliseconds(30));
+  EXPECT_EQ(putRecordImage(*table, image), 0);
+  setLockWaitLimit(limit);
+  ASSERT_EQ(lockBlobFile(holder->blob.handle, holder->blob.lock, 0), 1);
+  EXPECT_EQ(std::string(table->cache.data(), 25), before);
+  EXPECT_EQ(text(*table, 2), std::string("second\0", 7));
+  EXPECT_EQ(hostBytes(drive.hostPath("PICS.BLB")), heap);
+
+  ASSERT_EQ(putRecordImage(*table, image), 1);  // with the lock free the copy is made
+  EXPECT_EQ(text(*table, 2), std::string("first data\0", 11));
+}
+
 TEST_F(BlobFieldTest, DamagedBlockLeavesTheFieldAlone) {
   gotoRecord(*table, 1);
   ASSERT_EQ(putField(*table, 2, "data", 4), 1);
