@@ -17,11 +17,6 @@ bool isMonoTarget(DcObject& dc) {
   return b && b->mono;
 }
 
-bool monoBit(Pixel p) {  // white (1) when bright
-  unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-  return r * 30 + g * 59 + b * 11 >= 128 * 100;
-}
-
 // A source pixel as the destination sees it: monochrome sources take the destination's
 // text (0 bits) and background (1 bits) colours; colour sources into a monochrome
 // destination become 1 where they equal the source's background colour.

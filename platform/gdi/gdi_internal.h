@@ -122,6 +122,11 @@ void retainObject(uint16_t handle);
 void releaseObject(uint16_t handle);
 
 // Pixel operations.
+// A monochrome bitmap's pixel is 1 (white) when bright; colours drawn into one read back so.
+inline bool monoBit(Pixel p) {
+  unsigned r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+  return r * 30 + g * 59 + b * 11 >= 128 * 100;
+}
 Pixel applyRop2(int rop2, Pixel pen, Pixel dest);
 Pixel applyRop3(uint8_t rop, Pixel pattern, Pixel source, Pixel dest);
 Pixel brushPixel(const DcObject& dc, const BrushObject& brush, int deviceX, int deviceY);

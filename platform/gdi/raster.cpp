@@ -376,7 +376,7 @@ COLORREF SetPixel(HDC handle, int x, int y, COLORREF colour) {
   if (!s || !deviceClip(*dc).contains(dx, dy)) return CLR_INVALID;
   BitmapObject* b = dc->kind == DcKind::Memory ? bitmapObject(dc->state.bitmap) : nullptr;
   Pixel p = pixelFromColor(colour);
-  if (b && b->mono) p = (p == pixelFromColor(dc->state.bkColor) || p == 0xFFFFFF) ? 0xFFFFFF : 0;
+  if (b && b->mono) p = monoBit(p) ? 0xFFFFFF : 0;
   s->at(dx, dy) = p;
   return colorFromPixel(p);
 }
@@ -387,6 +387,8 @@ COLORREF GetPixel(HDC handle, int x, int y) {
   Surface* s = targetSurface(*dc);
   int dx = x + deviceOriginX(*dc), dy = y + deviceOriginY(*dc);
   if (!s || !deviceClip(*dc).contains(dx, dy)) return CLR_INVALID;
+  BitmapObject* b = dc->kind == DcKind::Memory ? bitmapObject(dc->state.bitmap) : nullptr;
+  if (b && b->mono) return monoBit(s->at(dx, dy)) ? 0xFFFFFF : 0;
   return colorFromPixel(s->at(dx, dy));
 }
 

@@ -68,6 +68,16 @@ TEST(BitBltMono, MonochromeMapsThroughTextAndBackgroundColours) {
   uint8_t out[2] = {};
   EXPECT_EQ(GetBitmapBits(mono, 2, out), 2);
   EXPECT_EQ(out[0], 0xA0);
+  // Colours drawn into a monochrome bitmap read back as black or white.
+  HBRUSH yellow = CreateSolidBrush(0x00FFFF), navy = CreateSolidBrush(0x800000);
+  RECT left{0, 0, 2, 1}, right{2, 0, 4, 1};
+  FillRect(mdc, &left, yellow);
+  FillRect(mdc, &right, navy);
+  EXPECT_EQ(GetPixel(mdc, 0, 0), COLORREF(0xFFFFFF));
+  EXPECT_EQ(GetPixel(mdc, 3, 0), COLORREF(0x000000));
+  EXPECT_EQ(SetPixel(mdc, 3, 0, 0xC0C0C0), COLORREF(0xFFFFFF));
+  DeleteObject(yellow);
+  DeleteObject(navy);
   SelectObject(mdc, old);
   DeleteDC(mdc);
   DeleteObject(mono);
