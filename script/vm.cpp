@@ -571,9 +571,12 @@ int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
   if (!spanFits(code.size(), at, 1)) return fail(engine, ScriptError::InternalError);
   uint8_t op = getU8(code, at++);
   uint32_t cells = engine.depth - run.entryDepth;
+  // The operator table says which codes compiled code may hold and how many cells each takes.
+  const OperatorInfo* info = FindOperatorInfo(op);
+  if (!info || info->pops < 0) return fail(engine, ScriptError::InternalError);
+  if (cells < static_cast<uint32_t>(info->pops)) return fail(engine, ScriptError::IllegalExpression);
   switch (op) {
     case kOpSequence:
-      if (cells < 1) return fail(engine, ScriptError::IllegalExpression);
       --engine.depth;
       return 1;
     case kOpConditional: {
@@ -582,7 +585,6 @@ int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
       size_t thenLength = 0, elseLength = 0;
       if (!subBlock(code, at, thenBytes, thenLength) || !subBlock(code, at, elseBytes, elseLength))
         return fail(engine, ScriptError::InternalError);
-      if (cells < 1) return fail(engine, ScriptError::IllegalExpression);
       if (!loadValue(run, top(engine))) return 0;
       bool condition = IsTrueValue(cellAt(engine, top(engine)));
       --engine.depth;
@@ -614,7 +616,6 @@ int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
       return 1;
     }
     case kOpSelectArea:
-      if (cells < 1) return fail(engine, ScriptError::IllegalExpression);
       return selectArea(run);
     case kOpRestoreArea:
       if (run.areaSelections == 0 || !engine.areas) return fail(engine, ScriptError::InternalError);
@@ -625,7 +626,6 @@ int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
       break;
   }
   if (IsUnaryClass(op)) {
-    if (cells < 1) return fail(engine, ScriptError::IllegalExpression);
     switch (op) {
       case kOpIndex:
         return indexOperator(run, code, at);
@@ -644,7 +644,6 @@ int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
         return 1;
     }
   }
-  if (cells < 2) return fail(engine, ScriptError::IllegalExpression);
   if (IsAssignmentClass(op)) return assignOperator(run, op);
   uint16_t right = top(engine);
   if (!loadValue(run, right - 1) || !loadValue(run, right)) return 0;
