@@ -61,6 +61,12 @@ bool isStandardType(char type) {
   return std::strchr("BCDLMNV", type) != nullptr && type != 0;
 }
 
+// A type letter is kept upper case; other type characters as given.
+char storedType(char type) {
+  return std::isalpha(static_cast<unsigned char>(type)) ? static_cast<char>(std::toupper(static_cast<unsigned char>(type)))
+                                                         : type;
+}
+
 // Widths the engine fixes for some types; -1 for the types whose width is given.
 int forcedWidth(char type) {
   switch (type) {
@@ -386,8 +392,7 @@ int defineField(TableFile& table, int number, const char* name, char type, int w
   for (int index = 0; index < count; ++index)
     if (index != number - 1 && text == table.fields[static_cast<size_t>(index)].name) return 2;
 
-  if (std::isalpha(static_cast<unsigned char>(type)))
-    type = static_cast<char>(std::toupper(static_cast<unsigned char>(type)));
+  type = storedType(type);
   const int forced = forcedWidth(type);
   uint32_t fieldWidth =
       forced >= 0 ? static_cast<uint32_t>(forced) : static_cast<uint32_t>(std::clamp(width, 0, 65535));
@@ -428,7 +433,8 @@ int defineField(TableFile& table, int number, const char* name, char type, int w
 TablePtr newTable(const char* path, std::span<FieldSpec> specs) {
   long sum = 0;
   for (FieldSpec& spec : specs) {
-    const int forced = forcedWidth(spec.type);
+    // By the type defineField will store, so that 'm' is sized as the memo field it becomes.
+    const int forced = forcedWidth(storedType(spec.type));
     if (forced >= 0) {
       spec.width = static_cast<uint16_t>(forced);
       spec.decimals = 0;

@@ -125,6 +125,16 @@ TEST(TableFile, DefineFieldRules) {
   EXPECT_EQ(findField(*table, "code"), 0);  // exact comparison
   EXPECT_EQ(findField(*table, "LAST"), 3);
 
+  // Lower-case type letters are sized by the type they are stored as.
+  auto specs = tabletest::specsOf({{"when", 'd'}, {"note", 'm'}, {"ok", 'l'}, {"name", 'c', 3}});
+  TablePtr lower = newTable("T:\\LOWER", specs);
+  ASSERT_TRUE(lower);
+  EXPECT_EQ(lower->header.recordLength, 1 + 8 + 10 + 1 + 3);
+  EXPECT_EQ(std::string(1, getFieldType(*lower, 2)) + std::to_string(getFieldWidth(*lower, 2)), "M10");
+  EXPECT_STREQ(lower->fields[3].name, "NAME");
+  EXPECT_EQ(lower->fields[3].displacement, 19u);
+  EXPECT_TRUE(lower->header.version & 0x80);
+
   EXPECT_FALSE(allocTable("T:\\BAD", 0, 5));
   EXPECT_FALSE(allocTable("T:\\BAD", 6, 5));
   EXPECT_FALSE(allocTable("T:\\TOOLONGNAME", 1, 5));
