@@ -1,6 +1,7 @@
 // 200,000 keyed inserts in random order, 200,000 random seeks and one ordered scan of a
-// keyed file, beside the same work done by SQLite on a table with an index on the key
-// (one transaction, prepared statements), so that one run gives the ratios. Each runs
+// keyed file, beside the same work done by SQLite on a table with an index on (key,
+// record) that answers seeks and the scan by itself, as the keyed file does (one
+// transaction, prepared statements), so that one run gives the ratios. Each runs
 // with the system's cache (20 page buffers; SQLite given the same 21 KiB) and with
 // SQLite's default 2,000 KiB (2,000 page buffers).
 #include "storage/keyed.h"
@@ -117,7 +118,7 @@ sqlite3* buildSqlite(const std::string& path, int64_t cacheKiB) {
   char pragma[64];
   std::snprintf(pragma, sizeof pragma, "PRAGMA cache_size = -%lld", static_cast<long long>(cacheKiB));
   sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "CREATE TABLE k (key BLOB, rec INTEGER); CREATE INDEX k_key ON k (key)", nullptr, nullptr,
+  sqlite3_exec(db, "CREATE TABLE k (key BLOB, rec INTEGER); CREATE INDEX k_key ON k (key, rec)", nullptr, nullptr,
                nullptr);
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO k VALUES (?, ?)", -1, &insert, nullptr);
