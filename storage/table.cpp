@@ -63,8 +63,9 @@ bool isStandardType(char type) {
 
 // A type letter is kept upper case; other type characters as given.
 char storedType(char type) {
-  return std::isalpha(static_cast<unsigned char>(type)) ? static_cast<char>(std::toupper(static_cast<unsigned char>(type)))
-                                                         : type;
+  return std::isalpha(static_cast<unsigned char>(type))
+             ? static_cast<char>(std::toupper(static_cast<unsigned char>(type)))
+             : type;
 }
 
 // Widths the engine fixes for some types; -1 for the types whose width is given.

@@ -115,10 +115,12 @@ TEST_F(BlobFileTest, WritesNeverGoThroughADamagedBlock) {
   };
   const auto at = [](int32_t offset, uint32_t field) { return static_cast<size_t>(offset) + field; };
   const std::vector<Damage> damages = {
-      {"free block's capacity past the file", [&](auto& f) { f[at(a, 14)] = 0xE8, f[at(a, 15)] = 3; }, 0, 100},
+      {"free block's capacity past the file", [&](auto& f) { f[at(a, 14)] = 0xE8, f[at(a, 15)] = 3; }, 0,
+       100},
       {"free block's trailer wrong", [&](auto& f) { f[at(a, 18 + 42)] = 7; }, 0, 10},
       {"bytes after the sentinel", [](auto& f) { f.resize(f.size() + 30, 'x'); }, 0, 100},
-      {"capacity of a block in use past the file", [&](auto& f) { f[at(b, 14)] = 0xE8, f[at(b, 15)] = 3; }, b, 50},
+      {"capacity of a block in use past the file", [&](auto& f) { f[at(b, 14)] = 0xE8, f[at(b, 15)] = 3; }, b,
+       50},
       {"a header look-alike inside a block's data", [](auto&) {}, c + 18, 5},
   };
   for (const Damage& damage : damages) {
