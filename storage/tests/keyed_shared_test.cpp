@@ -136,3 +136,33 @@ TEST(KeyedShared, ReadersSeeEveryChangeOfTheOtherProcess) {
 
 }  // namespace
 }  // namespace storage
+
+namespace storage {
+namespace {
+
+TEST(KeyedShared, SharedOpensTakeSessionSlotsInTurn) {
+  testsupport::TempDrive drive;
+  const std::string path = drive.path("L.DX");
+  ASSERT_EQ(initIndexPaging(kDefaultPageBuffers), 1);
+  KeyedPtr first = idxCreate(path.c_str(), nullptr, kKeyedShared, 8, 4, 0);
+  KeyedPtr second = idxOpen(path.c_str(), kKeyedShared);
+  KeyedPtr unshared = idxOpen(path.c_str(), 'A');
+  ASSERT_TRUE(first && second && unshared);
+  EXPECT_EQ(first->sessionSlot, 1u);
+  EXPECT_EQ(second->sessionSlot, 2u);
+  EXPECT_EQ(unshared->sessionSlot, 0u);
+  EXPECT_FALSE(unshared->shared);
+  // Two handles of one process do not share cached pages: each sees the other's change.
+  ASSERT_EQ(idxInsert(*first, key("ONE", 8).data(), keyedtest::data4(1).data()), 1);
+  EXPECT_TRUE(keyedtest::isData(idxSeek(*second, "ONE", 3), 1));
+  ASSERT_EQ(idxInsert(*second, key("TWO", 8).data(), keyedtest::data4(2).data()), 1);
+  EXPECT_TRUE(keyedtest::isData(idxSeek(*first, "TWO", 3), 2));
+  idxClose(std::move(first));
+  KeyedPtr third = idxOpen(path.c_str(), kKeyedShared);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->sessionSlot, 1u);
+  EXPECT_EQ(keyedtest::scan(*third).size(), 2u);
+}
+
+}  // namespace
+}  // namespace storage
