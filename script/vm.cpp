@@ -7,6 +7,7 @@
 // Contents: operand loading and storing; `@`, indexing and calls; the op loop; entry points.
 #include "script/vm.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -566,13 +567,23 @@ bool integerFastPath(ValueCell& left, const ValueCell& right, uint8_t op) {
   return true;
 }
 
+// The operator table's row of a code, looked up once per code.
+const OperatorInfo* operatorInfo(uint8_t code) {
+  static const auto rows = [] {
+    std::array<const OperatorInfo*, 256> table{};
+    for (int c = 0; c < 256; ++c) table[static_cast<size_t>(c)] = FindOperatorInfo(static_cast<uint8_t>(c));
+    return table;
+  }();
+  return rows[code];
+}
+
 int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
   Engine& engine = run.engine;
   if (!spanFits(code.size(), at, 1)) return fail(engine, ScriptError::InternalError);
   uint8_t op = getU8(code, at++);
   uint32_t cells = engine.depth - run.entryDepth;
   // The operator table says which codes compiled code may hold and how many cells each takes.
-  const OperatorInfo* info = FindOperatorInfo(op);
+  const OperatorInfo* info = operatorInfo(op);
   if (!info || info->pops < 0) return fail(engine, ScriptError::InternalError);
   if (cells < static_cast<uint32_t>(info->pops)) return fail(engine, ScriptError::IllegalExpression);
   switch (op) {
