@@ -129,6 +129,7 @@ inline bool monoBit(Pixel p) {
 }
 Pixel applyRop2(int rop2, Pixel pen, Pixel dest);
 Pixel applyRop3(uint8_t rop, Pixel pattern, Pixel source, Pixel dest);
+uint8_t rop3FromRop2(int rop2);  // the mix mode as a raster operation on the pattern
 Pixel brushPixel(const DcObject& dc, const BrushObject& brush, int deviceX, int deviceY);
 // Fills a device rectangle with a brush through a raster operation (high byte of a ROP code).
 void fillDeviceRect(DcObject& dc, Rect device, const BrushObject* brush, uint8_t rop3);

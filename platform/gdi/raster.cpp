@@ -47,6 +47,17 @@ Pixel applyRop3(uint8_t rop, Pixel p, Pixel s, Pixel d) {
   return r & 0xFFFFFF;
 }
 
+uint8_t rop3FromRop2(int rop2) {
+  // The same truth table over (pattern, dest), with the source ignored.
+  unsigned t = unsigned(rop2 - 1) & 15;
+  uint8_t rop = 0;
+  for (unsigned i = 0; i < 8; ++i) {
+    unsigned p = (i >> 2) & 1, d = i & 1;
+    if ((t >> (2 * p + d)) & 1) rop |= uint8_t(1u << i);
+  }
+  return rop;
+}
+
 Pixel brushPixel(const DcObject& dc, const BrushObject& brush, int deviceX, int deviceY) {
   if (brush.kind == BrushKind::Solid) return pixelFromColor(brush.color);
   // Pattern: 8x8 aligned to the DC origin plus the brush origin.
@@ -180,7 +191,8 @@ void fillShape(DcObject& dc, Rect box, Inside inside, bool outline) {
       if (edge) {
         plotPen(dc, x, y, pen.color);
       } else if (brush && brush->kind != BrushKind::Null) {
-        s->at(x, y) = brushPixel(dc, *brush, x, y);
+        Pixel& d = s->at(x, y);
+        d = applyRop2(dc.state.rop2, brushPixel(dc, *brush, x, y), d);
       }
     }
 }
@@ -264,7 +276,7 @@ BOOL Rectangle(HDC handle, int left, int top, int right, int bottom) {
   int w = pen.null ? 0 : pen.width;
   // Interior with the brush, then the pen frame inside the rectangle.
   Rect inner{r.left + w, r.top + w, r.right - w, r.bottom - w};
-  fillDeviceRect(*dc, inner, currentBrush(*dc), 0xF0);
+  fillDeviceRect(*dc, inner, currentBrush(*dc), rop3FromRop2(dc->state.rop2));
   if (w == 0 || r.empty()) return TRUE;
   // Four bands that do not overlap, so XOR pens touch each pixel once.
   int tw = std::min(w, (r.bottom - r.top + 1) / 2), lw = std::min(w, (r.right - r.left + 1) / 2);

@@ -84,6 +84,12 @@ TEST(DrawRop2, XorPenTwiceRestoresAndNotInverts) {
   LineTo(canvas.dc, 5, 0);
   EXPECT_EQ(GetPixel(canvas.dc, 4, 0), COLORREF(0xFFFF00));
   EXPECT_EQ(SetROP2(canvas.dc, 99), 0);  // out of range: refused
+  // The mix mode applies to a filled shape's brush too: XOR twice restores the picture.
+  SetROP2(canvas.dc, R2_XORPEN);
+  Rectangle(canvas.dc, 0, 0, 5, 1);
+  Rectangle(canvas.dc, 0, 0, 5, 1);
+  EXPECT_EQ(GetPixel(canvas.dc, 0, 0), COLORREF(0x0000FF));
+  SetROP2(canvas.dc, R2_COPYPEN);
   SelectObject(canvas.dc, old);
   EXPECT_TRUE(DeleteObject(pen));
 }
@@ -92,7 +98,10 @@ TEST(DrawShapes, WidePensStayInsideTheRectangleAndHugeRequestsFailCleanly) {
   Canvas canvas(6, 5);
   HPEN wide = CreatePen(PS_SOLID, 2, 0);
   HPEN old = SelectObject(canvas.dc, wide);
-  SetROP2(canvas.dc, R2_NOT);  // a band painted twice would show
+  SetROP2(canvas.dc, R2_NOT);  // every pixel inverted once (frame bands and the inside): none twice
+  Rectangle(canvas.dc, 0, 0, 6, 5);
+  EXPECT_EQ(canvas.rows(), (Rows{"######", "######", "######", "######", "######"}));
+  SetROP2(canvas.dc, R2_COPYPEN);
   Rectangle(canvas.dc, 0, 0, 6, 5);
   EXPECT_EQ(canvas.rows(), (Rows{"######", "######", "##..##", "######", "######"}));
   HPEN huge = CreatePen(PS_SOLID, 30000, 0);
