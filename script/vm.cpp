@@ -704,15 +704,23 @@ int execute(Run& run, base::ConstBytes code) {
         break;
       case kExprDouble:
         if (!spanFits(code.size(), at, 8)) return fail(engine, ScriptError::InternalError);
-        if (!pushCell(engine, DoubleValue(getF64(code, at)))) return 0;
+        if (ValueCell* slot = pushSlot(engine)) {
+          slot->type = kTypeDouble;
+          slot->payload.real = getF64(code, at);
+        } else {
+          return 0;
+        }
         at += 8;
         break;
       case kExprSymbol:
         if (!spanFits(code.size(), at, 2)) return fail(engine, ScriptError::InternalError);
-        cell.type = kTypeSymbol | kNotOwned;
-        cell.payload.integer = getU16(code, at);
+        if (ValueCell* slot = pushSlot(engine)) {
+          slot->type = kTypeSymbol | kNotOwned;
+          slot->payload.integer = getU16(code, at);
+        } else {
+          return 0;
+        }
         at += 2;
-        if (!pushCell(engine, cell)) return 0;
         break;
       case kExprString:
       case kExprField: {
@@ -757,7 +765,7 @@ int execute(Run& run, base::ConstBytes code) {
         break;
       }
       case kExprNil:
-        if (!pushCell(engine, NilValue())) return 0;
+        if (!pushSlot(engine)) return 0;
         break;
       case kExprOperator:
         if (!operatorOp(run, code, at)) return 0;
