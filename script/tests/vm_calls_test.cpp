@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "script/tests/vm_fixture.h"
+#include "script/variables.h"
 
 namespace script {
 namespace {
@@ -183,9 +184,53 @@ TEST_F(VmCalls, SelectAreaAndFieldReferences) {
     }
   }
   engine.memory.collectOnEveryAllocation = false;
+  // A name typed into the evaluator that is a field of the current work area reads it.
+  EXPECT_EQ(EvalExpressionText(engine, "NAME + \"!\""), 1);
+  EXPECT_EQ(testing::renderValue(&engine.result), "\"Ann!\"");
   engine.areas = nullptr;
   engine.fields = nullptr;
   EXPECT_EQ(run("ORD->NAME"), "E47");
+}
+
+// A block made where no enclosing code is known (by a built-in) binds to the locals of the
+// script unit whose call-frame marker is nearest the top of the stack.
+TEST_F(VmCalls, BlockBindsToTheCallersLocals) {
+  const char* unitText = "w + x";  // an ExprCode's header has the shape of a local-name block
+  CompiledExpr unitNames = compileExpression(engine, unitText, AssignMode::Allowed, 0);
+  ASSERT_TRUE(unitNames.ok());
+  FunctionRecord record;
+  record.localNames.reset(new std::byte[unitNames.block.size()]);
+  std::copy(unitNames.block.begin(), unitNames.block.end(), record.localNames.get());
+  uint16_t slot = DefineSymbol(engine.names, "UNIT", kSymbolPublicFunction, 0, &record, 0);
+  ASSERT_NE(slot, 0);
+  const char* blockText = "{|| x * 2}";
+  CompiledExpr blockCode = compileExpression(engine, blockText, AssignMode::Allowed, 0);
+  ASSERT_TRUE(blockCode.ok());
+  ASSERT_EQ(RunExprCode(engine, blockCode.block.data(), blockCode.block.size(), 0), 1);
+  ASSERT_EQ(BaseType(engine.result), kTypeCodeBlock);
+  // Stack: the unit's locals W and X, its marker, then the block.
+  engine.stack[0] = LongValue(1);
+  engine.stack[1] = LongValue(21);
+  ValueCell marker;
+  marker.type = kTypeFrameMarker;
+  marker.length = 0;
+  marker.payload.integer = slot;
+  engine.stack[2] = marker;
+  engine.stack[3] = engine.result;
+  engine.depth = 4;
+  ASSERT_EQ(BindCodeBlockToCaller(engine, &engine.stack[3]), 1);
+  ASSERT_EQ(OMCOLLECT(engine), 1);
+  engine.stack[1].payload.cell->payload.integer = 30;  // X now lives in a cell of object memory
+  ASSERT_EQ(RunCodeBlock(engine, engine.stack[3]), 1);
+  EXPECT_EQ(testing::renderValue(&engine.result), "60");
+  EXPECT_EQ(engine.depth, 4);
+  // Without a marker nothing is bound.
+  engine.stack[2] = engine.stack[3];
+  engine.stack[2].aux.captures[0] = nullptr;
+  engine.depth = 3;
+  ASSERT_EQ(BindCodeBlockToCaller(engine, &engine.stack[2]), 1);
+  EXPECT_EQ(engine.stack[2].aux.captures[0], nullptr);
+  engine.depth = 0;
 }
 
 }  // namespace
