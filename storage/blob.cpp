@@ -265,8 +265,13 @@ int32_t writeBlob(BlobFile& blob, int32_t oldOffset, const void* data, int32_t l
     if (!writeHeader(blob, at, BlockHeader{kMagic, 0, 0, written, header.capacity})) return -1;
     return oldOffset;
   }
-  if (freeBlock(blob, oldOffset) < 0) return -1;
-  return storeInNewBlock(blob, bytes, size, 16'384);
+  // The new block is found and filled before the old one is freed: first fit never picks
+  // the old block (it is too small), so the file ends up as with freeing first, but a
+  // damaged chain that stops the allocation leaves the old data where it was.
+  const int32_t moved = storeInNewBlock(blob, bytes, size, 16'384);
+  if (moved < 0) return -1;
+  (void)freeBlock(blob, oldOffset);  // validated above; a failure here only leaks the block
+  return moved;
 }
 
 int32_t blobDataLength(BlobFile& blob, int32_t offset) {

@@ -122,6 +122,7 @@ TEST_F(BlobFileTest, WritesNeverGoThroughADamagedBlock) {
       {"capacity of a block in use past the file", [&](auto& f) { f[at(b, 14)] = 0xE8, f[at(b, 15)] = 3; }, b,
        50},
       {"a header look-alike inside a block's data", [](auto&) {}, c + 18, 5},
+      {"free chain broken behind its head", [&](auto& f) { f[at(a, 2)] = 70, f[at(a, 3)] = 0; }, b, 100},
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.what);
