@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,42 @@ TEST_F(VmCalls, DamagedCodeIsAnInternalError) {
     EXPECT_EQ(runPcode(engine, nullptr, code, streams[i].size(), 0), 0) << i;
     EXPECT_EQ(engine.errorCode, expected[i]) << i;
     EXPECT_EQ(engine.depth, 0) << i;
+  }
+}
+
+// Compiled code from a damaged image: every byte of valid blocks mutated at random must give a
+// result or a clean error, never a crash or read out of bounds, and leave the stack balanced.
+TEST_F(VmCalls, MutatedCodeFailsCleanly) {
+  const char* sources[] = {
+      "x := {1, \"ab\", {2, {|| 3}}, y + 1}, x[3, 2]",
+      "a := 1, b := {|p, q| p + q + a}, (b)(@a, 2.5) $ \"x\"",
+      "s := \"abc\", s[1] + (1 > 2 ? \"t\" : \"f\") + ARGC(1, , 3)",
+      "n := 5, n += 2, n++ && --n || !n, ~n << 3",
+      "f := {|k| k < 3 ? (f)(k + 1) : k}, (f)(0), AMAXI({4, 5})",
+  };
+  std::mt19937 random(11);
+  for (const char* source : sources) {
+    const char* cursor = source;
+    CompiledExpr compiled = compileExpression(engine, cursor, AssignMode::Allowed, 0);
+    ASSERT_TRUE(compiled.ok()) << source;
+    for (int round = 0; round < 1500; ++round) {
+      std::vector<std::byte> block = compiled.block;
+      int changes = 1 + static_cast<int>(random() % 3);
+      for (int i = 0; i < changes; ++i)
+        block[random() % block.size()] = static_cast<std::byte>(random() % 256);
+      uint16_t locals = ExprCodeLocalCount(block.data());
+      if (locals > 64) continue;
+      for (uint16_t i = 0; i < locals; ++i) engine.stack[i] = NilValue();
+      engine.depth = locals;
+      ClearScriptError(engine);
+      int ok = RunExprCode(engine, block.data(), block.size(), 0);
+      ASSERT_EQ(engine.depth, locals) << source << " round " << round;
+      if (!ok) {
+        ASSERT_NE(engine.errorCode, 0) << source << " round " << round;
+      }
+      engine.depth = 0;
+      ASSERT_EQ(CheckObjectMemory(engine), 1);
+    }
   }
 }
 
