@@ -164,6 +164,14 @@ int loadStoredValue(Run& run, uint16_t index) {
   return 1;
 }
 
+// The frame cell of local `number`, as a stack index; false when it lies outside the stack.
+bool frameIndex(const Engine& engine, uint16_t frameBase, uint16_t number, uint16_t& index) {
+  uint32_t at = uint32_t{frameBase} + number;
+  if (at >= engine.depth) return false;
+  index = static_cast<uint16_t>(at);
+  return true;
+}
+
 // Stores `value` (a stack cell or the result register) into the operand at `index`.
 int storeInto(Run& run, uint16_t index, const ValueCell* value) {
   Engine& engine = run.engine;
@@ -176,6 +184,19 @@ int storeInto(Run& run, uint16_t index, const ValueCell* value) {
         plain->type = BaseType(*value);
         plain->binding = kBindingPlain;
         return 1;
+      }
+      if (BaseType(*value) == kTypeReference) {
+        // An array (or a `@` reference) stored into a local that refers to a variable (a
+        // GLOBAL, a STATIC, a by-reference parameter) goes into that variable: only a local
+        // that holds an array itself is rebound.
+        uint16_t local = 0;
+        if (frameIndex(engine, run.frameBase, target.length, local)) {
+          ValueCell* cell = &cellAt(engine, local);
+          while (BaseType(*cell) == kTypeReference && cell->payload.cell &&
+                 BaseType(*cell->payload.cell) != kTypeArray)
+            cell = cell->payload.cell;
+          if (cell != &cellAt(engine, local)) return StoreValue(engine, cell, value);
+        }
       }
       return WriteLocalSlot(engine, run.names, target.length, run.frameBase, value);
     case kTypeFieldRef: {
@@ -235,14 +256,6 @@ ValueCell* moveIntoObjectMemory(Engine& engine, uint16_t index) {
   ValueCell reference = ReferenceValue(fresh);
   cellAt(engine, index) = reference;
   return fresh;
-}
-
-// The frame cell of local `number`, as a stack index; false when it lies outside the stack.
-bool frameIndex(const Engine& engine, uint16_t frameBase, uint16_t number, uint16_t& index) {
-  uint32_t at = uint32_t{frameBase} + number;
-  if (at >= engine.depth) return false;
-  index = static_cast<uint16_t>(at);
-  return true;
 }
 
 // ---- `@`, indexing and calls ------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "script/tests/vm_fixture.h"
+#include "script/variables.h"
 
 namespace script {
 namespace {
@@ -30,6 +31,7 @@ TEST_F(Arrays, OrderCreationAndSharing) {
       {"a := {1}, b := a, b[0] := 5, a", "{0:5,1:1}"},
       {"a[1] := 1, b := a, b[-3] := 2, a", "{-3:2,1:1}"},
       {"s := \"ab\", t := s, t += \"c\", s", "\"ab\""},
+      {"a := {1}, b := a, a := {2}, b", "{1:1}"},
       {"s := 5, s[1] := 2", "E27"},
       {"a := {1}, a[1, 1]", "E27"},
       {"s := \"abc\", s[1, 1]", "\"b\""},
@@ -146,6 +148,23 @@ TEST_F(Arrays, MatchesAMapModel) {
   }
   engine.depth = 0;
   EXPECT_EQ(CheckObjectMemory(engine), 1);
+}
+
+// A local that refers to a GLOBAL's cell stores an array into the global, not over itself.
+TEST_F(Arrays, ArrayAssignedToAGlobal) {
+  ValueCell* global = LookupGlobalVar(engine, "G", kLocalGlobal);
+  ASSERT_NE(global, nullptr);
+  for (const char* text : {"g := {1, 2}", "g := {3}, g[2] := 4"}) {
+    const char* cursor = text;
+    CompiledExpr compiled = compileExpression(engine, cursor, AssignMode::Allowed, 0);
+    ASSERT_TRUE(compiled.ok());
+    engine.stack[0] = ReferenceValue(LookupGlobalVar(engine, "G", kLocalGlobal));
+    engine.depth = 1;
+    ASSERT_EQ(RunExprCode(engine, compiled.block.data(), compiled.block.size(), 0), 1) << text;
+    engine.depth = 0;
+    ASSERT_EQ(OMCOLLECT(engine), 1);
+  }
+  EXPECT_EQ(testing::renderValue(LookupGlobalVar(engine, "G", kLocalGlobal)), "{1:3,2:4}");
 }
 
 // Constants in the stored form: types the compiler does not write (1, 2, 3) are read, and a
