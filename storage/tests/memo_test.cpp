@@ -95,4 +95,23 @@ TEST_F(MemoFile, BlankAndEmptyFieldsAndMissingEndMarker) {
   EXPECT_EQ(writeMemo(*table, 1, "x", 1), 0u);  // no current record
 }
 
+TEST_F(MemoFile, ABlockNumberWiderThanTheFieldIsNotStored) {
+  // A foreign table whose M field is one character wide holds blocks 1 to 9 only.
+  ASSERT_EQ(closeTable(std::move(table)), 0);
+  std::vector<unsigned char> bytes = hostBytes(drive.hostPath("NOTES.DB"));
+  bytes[32 + 32 + 16] = 1;
+  putHostBytes(drive.hostPath("NOTES.DB"), bytes);
+  table = openTable(drive.path("NOTES.DB").c_str(), funcky::kOpenReadWriteDenyNone);
+  ASSERT_TRUE(table);
+  ASSERT_EQ(getFieldWidth(*table, 2), 1);
+  ASSERT_EQ(appendRecords(*table, 1), 1);
+  for (int block = 2; block <= 9; ++block) {
+    const std::string note = "note " + std::to_string(block);
+    ASSERT_EQ(putField(*table, 2, note.c_str(), kNulTerminated), 1);
+    ASSERT_EQ(table->cache[3], '0' + block);
+  }
+  EXPECT_EQ(putField(*table, 2, "note 10", kNulTerminated), 0);
+  EXPECT_EQ(text(*table, 2), "note 9");
+}
+
 }  // namespace
