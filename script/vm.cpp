@@ -185,17 +185,18 @@ int storeInto(Run& run, uint16_t index, const ValueCell* value) {
         plain->binding = kBindingPlain;
         return 1;
       }
-      if (BaseType(*value) == kTypeReference) {
-        // An array (or a `@` reference) stored into a local that refers to a variable (a
-        // GLOBAL, a STATIC, a by-reference parameter) goes into that variable: only a local
-        // that holds an array itself is rebound.
+      {
+        // A local that refers to a variable (a GLOBAL, a STATIC, a by-reference parameter)
+        // stores into that variable; a local that holds an array is rebound, and the array
+        // that others may share is left as it is.
         uint16_t local = 0;
-        if (frameIndex(engine, run.frameBase, target.length, local)) {
+        if (frameIndex(engine, run.frameBase, target.length, local) &&
+            BaseType(cellAt(engine, local)) == kTypeReference) {
           ValueCell* cell = &cellAt(engine, local);
           while (BaseType(*cell) == kTypeReference && cell->payload.cell &&
                  BaseType(*cell->payload.cell) != kTypeArray)
             cell = cell->payload.cell;
-          if (cell != &cellAt(engine, local)) return StoreValue(engine, cell, value);
+          if (cell->binding == kBindingPlain) return StoreValue(engine, cell, value);
         }
       }
       return WriteLocalSlot(engine, run.names, target.length, run.frameBase, value);

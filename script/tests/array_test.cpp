@@ -32,6 +32,8 @@ TEST_F(Arrays, OrderCreationAndSharing) {
       {"a[1] := 1, b := a, b[-3] := 2, a", "{-3:2,1:1}"},
       {"s := \"ab\", t := s, t += \"c\", s", "\"ab\""},
       {"a := {1}, b := a, a := {2}, b", "{1:1}"},
+      {"a := {1}, b := a, a := 5, b", "{1:1}"},
+      {"a := {1}, b := a, {|p| p := 5}(@a), AMAXI(a) * 10 + AMAXI(b)", "11"},
       {"s := 5, s[1] := 2", "E27"},
       {"a := {1}, a[1, 1]", "E27"},
       {"s := \"abc\", s[1, 1]", "\"b\""},
@@ -154,7 +156,7 @@ TEST_F(Arrays, MatchesAMapModel) {
 TEST_F(Arrays, ArrayAssignedToAGlobal) {
   ValueCell* global = LookupGlobalVar(engine, "G", kLocalGlobal);
   ASSERT_NE(global, nullptr);
-  for (const char* text : {"g := {1, 2}", "g := {3}, g[2] := 4"}) {
+  for (const char* text : {"g := {1, 2}", "g := 5", "g := {3}, g[2] := 4"}) {
     const char* cursor = text;
     CompiledExpr compiled = compileExpression(engine, cursor, AssignMode::Allowed, 0);
     ASSERT_TRUE(compiled.ok());
