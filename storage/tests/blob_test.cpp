@@ -281,10 +281,10 @@ TEST_F(BlobFieldTest, ACopyThatCannotBeMadeLeavesTheRecordAsItWas) {
   TablePtr holder = openTable(drive.path("PICS.DB").c_str(), funcky::kOpenReadWriteDenyNone);
   ASSERT_TRUE(holder);
   ASSERT_EQ(lockBlobFile(holder->blob.handle, holder->blob.lock, 1), 1);
-  const auto limit = lockWaitLimit();
-  setLockWaitLimit(std::chrono::milliseconds(30));
-  EXPECT_EQ(putRecordImage(*table, image), 0);
-  setLockWaitLimit(limit);
+  {
+    tabletest::ScopedWaitLimit shortWait(std::chrono::milliseconds(30));
+    EXPECT_EQ(putRecordImage(*table, image), 0);
+  }
   ASSERT_EQ(lockBlobFile(holder->blob.handle, holder->blob.lock, 0), 1);
   EXPECT_EQ(std::string(table->cache.data(), 25), before);
   EXPECT_EQ(text(*table, 2), std::string("second\0", 7));
@@ -371,12 +371,12 @@ TEST(BlobAndMemoShared, LocksThatCannotBeHadLeaveTheFieldsAsTheyWere) {
 
   ASSERT_EQ(lockMemoFile(holder->memoFile, holder->lock, 1), 1);
   ASSERT_EQ(lockBlobFile(holder->blob.handle, holder->blob.lock, 1), 1);
-  const auto limit = lockWaitLimit();
-  setLockWaitLimit(std::chrono::milliseconds(30));
-  EXPECT_EQ(putField(*table, 1, "new note", kNulTerminated), 0);
-  EXPECT_EQ(putField(*table, 2, "new data that moves the block", kNulTerminated), 0);
-  EXPECT_EQ(putField(*table, 2, "", 0), 0);  // freeing needs the lock too
-  setLockWaitLimit(limit);
+  {
+    tabletest::ScopedWaitLimit shortWait(std::chrono::milliseconds(30));
+    EXPECT_EQ(putField(*table, 1, "new note", kNulTerminated), 0);
+    EXPECT_EQ(putField(*table, 2, "new data that moves the block", kNulTerminated), 0);
+    EXPECT_EQ(putField(*table, 2, "", 0), 0);  // freeing needs the lock too
+  }
   EXPECT_EQ(std::string(table->cache.data() + 1, 30), before);
   EXPECT_EQ(text(*table, 1), "old note");
   EXPECT_EQ(text(*table, 2), "old data");

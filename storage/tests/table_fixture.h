@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -47,6 +48,21 @@ inline void putHostBytes(const std::string& hostPath, const std::vector<unsigned
   std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
+
+// Sets the lock wait limit for a scope and puts the old one back, also when an assertion
+// leaves the test early.
+class ScopedWaitLimit {
+ public:
+  explicit ScopedWaitLimit(std::chrono::milliseconds limit) : old_(storage::lockWaitLimit()) {
+    storage::setLockWaitLimit(limit);
+  }
+  ~ScopedWaitLimit() { storage::setLockWaitLimit(old_); }
+  ScopedWaitLimit(const ScopedWaitLimit&) = delete;
+  ScopedWaitLimit& operator=(const ScopedWaitLimit&) = delete;
+
+ private:
+  std::chrono::milliseconds old_;
+};
 
 inline std::string text(storage::TableFile& table, int field) {
   return storage::fieldValue(table, field);

@@ -569,26 +569,29 @@ TEST(TableFileShared, AppendWaitsForTheHeaderLockAndGivesUpCleanly) {
   TablePtr appender = openTable(path.c_str(), kShared);
   ASSERT_TRUE(holder && appender);
   ASSERT_EQ(lockHeader(holder->dataFile, holder->lock, 1), 1);
-  const auto limit = lockWaitLimit();
-  setLockWaitLimit(std::chrono::milliseconds(50));
-  // The wait lets the script scheduler run other tasks between tries.
-  static int yields;
-  yields = 0;
-  setLockYieldHook([] { ++yields; });
-  EXPECT_EQ(appendRecords(*appender, 1), 0);
-  setLockYieldHook(nullptr);
-  EXPECT_GT(yields, 0);
+  {
+    tabletest::ScopedWaitLimit shortWait(std::chrono::milliseconds(50));
+    // The wait lets the script scheduler run other tasks between tries.
+    static int yields;
+    yields = 0;
+    setLockYieldHook([] { ++yields; });
+    EXPECT_EQ(appendRecords(*appender, 1), 0);
+    setLockYieldHook(nullptr);
+    EXPECT_GT(yields, 0);
+  }
   EXPECT_EQ(tableRecordCount(*appender), 0u);
   EXPECT_EQ(hostBytes(drive.hostPath("WAIT.DB")).size(), 32u + 32 + 2);  // nothing written
 
   // Released while the appender waits: the append goes through, even with the largest
   // wait limit (meaning "no limit"), whose deadline would not fit the clock.
-  setLockWaitLimit(std::chrono::milliseconds::max());
-  const int child = testsupport::startChild([&] {
-    TablePtr table = openTable(path.c_str(), kShared);
-    return table && appendRecords(*table, 1) == 1 && closeTable(std::move(table)) == 0;
-  });
-  setLockWaitLimit(limit);
+  int child = 0;
+  {
+    tabletest::ScopedWaitLimit noLimit(std::chrono::milliseconds::max());
+    child = testsupport::startChild([&] {
+      TablePtr table = openTable(path.c_str(), kShared);
+      return table && appendRecords(*table, 1) == 1 && closeTable(std::move(table)) == 0;
+    });
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_EQ(lockHeader(holder->dataFile, holder->lock, 0), 1);
   EXPECT_EQ(testsupport::waitChild(child), 0);
