@@ -9,6 +9,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <map>
+#include <memory>
 
 #include "base/codepage.h"
 
@@ -21,9 +22,14 @@ const char* const kMono[] = {"Liberation Mono", "DejaVu Sans Mono"};
 
 class FreeTypeProvider;
 
+// The library is shared by the provider and its faces: a font keeps its face until its next
+// use after a provider change, which may come after the provider is gone.
+using SharedLibrary = std::shared_ptr<FT_LibraryRec_>;
+
 class FreeTypeFace : public FontFace {
  public:
-  FreeTypeFace(FT_Face face, const FontRequest& request) : face_(face), request_(request) {
+  FreeTypeFace(SharedLibrary library, FT_Face face, const FontRequest& request)
+      : library_(std::move(library)), face_(face), request_(request) {
     int em = request.pixelHeight < 1 ? 1 : request.pixelHeight;
     FT_Set_Pixel_Sizes(face_, 0, FT_UInt(em));
     const FT_Size_Metrics& sm = face_->size->metrics;
@@ -40,7 +46,7 @@ class FreeTypeFace : public FontFace {
     metrics_.maxCharWidth = int(sm.max_advance >> 6);
     metrics_.face = request.face;
   }
-  ~FreeTypeFace() override { FT_Done_Face(face_); }
+  ~FreeTypeFace() override { FT_Done_Face(face_); }  // before library_ lets go of the library
 
   const FontMetrics& metrics() const override { return metrics_; }
 
@@ -74,6 +80,7 @@ class FreeTypeFace : public FontFace {
   }
 
  private:
+  SharedLibrary library_;
   FT_Face face_;
   FontRequest request_;
   FontMetrics metrics_;
@@ -83,7 +90,9 @@ class FreeTypeFace : public FontFace {
 class FreeTypeProvider : public FontProvider {
  public:
   bool start(const std::vector<std::string>& dirs) {
-    if (FT_Init_FreeType(&library_) != 0) return false;
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return false;
+    library_.reset(library, [](FT_Library l) { FT_Done_FreeType(l); });
     config_ = FcConfigCreate();
     if (!config_) return false;
     // The system's font cache only (Debian keeps it current); no user or home configuration.
@@ -96,15 +105,14 @@ class FreeTypeProvider : public FontProvider {
   }
   ~FreeTypeProvider() override {
     if (config_) FcConfigDestroy(config_);
-    if (library_) FT_Done_FreeType(library_);
   }
 
   std::unique_ptr<FontFace> open(const FontRequest& request) override {
     std::string file = fileFor(request.family, request.weight >= 600, request.italic);
     if (file.empty()) file = fileFor(FontFamily::Sans, false, false);
     FT_Face face = nullptr;
-    if (file.empty() || FT_New_Face(library_, file.c_str(), 0, &face) != 0) return nullptr;
-    return std::make_unique<FreeTypeFace>(face, request);
+    if (file.empty() || FT_New_Face(library_.get(), file.c_str(), 0, &face) != 0) return nullptr;
+    return std::make_unique<FreeTypeFace>(library_, face, request);
   }
   const char* name() const override { return "freetype"; }
 
@@ -137,7 +145,7 @@ class FreeTypeProvider : public FontProvider {
   }
 
  private:
-  FT_Library library_ = nullptr;
+  SharedLibrary library_;
   FcConfig* config_ = nullptr;
   std::map<std::tuple<FontFamily, bool, bool>, std::string> files_;
 };
