@@ -390,7 +390,7 @@ std::string defaultHostConfigText() {
          "colors = 16\n"
          "\n"
          "[fonts]\n"
-         "mode = metric\n";
+         "mode = host           ; Debian's fonts on the real screen; metric = the pinned test font\n";
 }
 
 base::ErrorOr<StartOptions> startOptions(int argc, const char* const* argv, const std::string& compiledDefault) {

@@ -1,11 +1,13 @@
 // Choosing the screen back end at start-up: SDL2 when a video driver is there (or asked
-// for), headless otherwise. The program's main opens one and installs it.
+// for), headless otherwise, and the fonts it draws with. The program's main opens one,
+// installs it and hands its font provider to the drawing module.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "platform/backend/api/backend.h"
+#include "platform/backend/api/font_provider.h"
 
 namespace backend {
 
@@ -16,10 +18,16 @@ class OpenBackend {
   virtual ~OpenBackend() = default;
   virtual Backend backend() = 0;
   virtual bool headless() const = 0;
+  // The provider to draw text with (FreeType with Debian's fonts), or null for the metric font.
+  virtual FontProvider* fonts() = 0;
 };
 
 // Opens a screen of width x height host pixels. Choice::Sdl fails (null, reason in *why)
 // without a video driver; Choice::Auto falls back to headless and says why in *why.
-std::unique_ptr<OpenBackend> openBackend(int width, int height, Choice choice, bool fullscreen, std::string* why);
+// With hostFonts (the host file's [fonts] mode = host) the real back end draws text with
+// FreeType; the headless one always keeps the metric font, as does SDL when FreeType finds
+// no fonts (said in *why).
+std::unique_ptr<OpenBackend> openBackend(int width, int height, Choice choice, bool fullscreen, std::string* why,
+                                         bool hostFonts = false);
 
 }  // namespace backend

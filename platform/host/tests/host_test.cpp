@@ -26,6 +26,8 @@ TEST(HostConfig, DefaultTextGivesTheDefaultMachine) {
   EXPECT_EQ(config->systemDirectory, "C:\\WINDOWS\\SYSTEM");
   EXPECT_TRUE(config->share);
   EXPECT_EQ(config->dosMajor * 100 + config->dosMinor, 622);
+  EXPECT_EQ(config->fontMode, FontMode::Host);  // a new machine shows real fonts
+  EXPECT_EQ(HostConfig{}.fontMode, FontMode::Metric);  // a configuration made in code (tests) keeps the pinned font
 }
 
 TEST(HostConfig, EverySectionIsRead) {

@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/backend/freetype/freetype_provider.h"
 #include "platform/backend/sdl/sdl_backend.h"
+#include "platform/backend/select/select.h"
+#include "platform/gdi/fonts.h"
 #include "platform/testing/demo/demo.h"
 #include "platform/user/wm_testing.h"
 
@@ -62,8 +65,63 @@ TEST(SdlKeys, TextBecomesCp1252) {
   EXPECT_EQ(backend::sdl::firstCp1252(""), 0);
 }
 
-TEST(SdlSmoke, DemoRunsThroughARealSdlWindow) {
+void useOffscreenWithoutDisplay() {
   if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+}
+
+// Black pixels of the main window's text line on the window manager's screen.
+int textInk(const demo::Windows& w) {
+  POINT at{20, 120};
+  ClientToScreen(w.main, &at);
+  const gdi::Surface& s = user::screen();
+  int ink = 0;
+  for (int y = at.y; y < at.y + 16; ++y)
+    for (int x = at.x; x < at.x + 200; ++x) ink += (s.pixels[size_t(y) * size_t(s.width) + size_t(x)] & 0xFFFFFF) == 0;
+  return ink;
+}
+
+int demoTextInk() {
+  user::resetForTests();
+  demo::Windows w = demo::open(20, 20, 480, 320);
+  MSG m;
+  while (PeekMessage(&m, HWND(), 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  int ink = textInk(w);
+  demo::close(w);
+  return ink;
+}
+
+TEST(SdlSmoke, RealScreenWithHostFontsDrawsTextWithFreeType) {
+  useOffscreenWithoutDisplay();
+  std::string why;
+  auto screen = backend::openBackend(640, 480, backend::Choice::Sdl, false, &why, true);
+  if (!screen) GTEST_SKIP() << why;
+  if (!backend::createFreeTypeProvider()) GTEST_SKIP() << "no fonts for FreeType in /usr/share/fonts";
+  ASSERT_FALSE(screen->headless());
+  ASSERT_TRUE(screen->fonts()) << why;
+  EXPECT_STREQ(screen->fonts()->name(), "freetype");
+  backend::install(screen->backend());
+  int metricInk = demoTextInk();
+  gdi::setFontProvider(screen->fonts());
+  int realInk = demoTextInk();
+  gdi::setFontProvider(nullptr);
+  user::resetForTests();
+  backend::uninstall();
+  // The metric font draws solid cells; real glyphs leave some ink, and less of it.
+  EXPECT_GT(realInk, 50);
+  EXPECT_LT(realInk, metricInk);
+
+  // Metric mode on the real screen, and the headless screen in any mode, keep the metric font.
+  auto metric = backend::openBackend(640, 480, backend::Choice::Sdl, false, &why, false);
+  ASSERT_TRUE(metric);
+  EXPECT_EQ(metric->fonts(), nullptr);
+  metric.reset();
+  auto headless = backend::openBackend(640, 480, backend::Choice::Headless, false, &why, true);
+  EXPECT_TRUE(headless->headless());
+  EXPECT_EQ(headless->fonts(), nullptr);
+}
+
+TEST(SdlSmoke, DemoRunsThroughARealSdlWindow) {
+  useOffscreenWithoutDisplay();
   std::string error;
   auto sdl = backend::sdl::SdlBackend::open(640, 480, false, &error);
   if (!sdl) GTEST_SKIP() << "no SDL video driver: " << error;
