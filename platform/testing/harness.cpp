@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "dosapi/dos.h"
+#include "platform/gdi/fonts.h"
+#include "platform/res/res.h"
 #include "win16/kernel.h"
 
 using namespace w16;
@@ -91,6 +93,9 @@ Harness::Harness(HarnessOptions options) {
     if (!stallAllowed_) ADD_FAILURE() << "the message loop waits with no input and no timer: nothing can arrive";
   });
   gdi::setScreenSurface(&user::screen(), options.colors);
+  gdi::setFontProvider(nullptr);  // the pinned metric font
+  previousMissing_ = res::setMissingResourceHandler(
+      [](const std::string& what) { ADD_FAILURE() << "unknown resource: " << what; });
   gdiAtStart_ = gdi::liveObjects().total();
   globalsAtStart_ = kernel::liveGlobalBlocks();
 }
@@ -105,6 +110,7 @@ Harness::~Harness() {
   EXPECT_EQ(kernel::liveGlobalBlocks(), globalsAtStart_) << "global memory blocks leaked";
   user::setMessageObserver(nullptr);
   user::setStallHandler(nullptr);
+  res::setMissingResourceHandler(std::move(previousMissing_));
   user::resetForTests();
   backend::uninstall();
   for (const auto& [letter, dir] : drives_) {

@@ -2,7 +2,7 @@
 // virtual time, drives the message loop (pump, run_until, advance), injects input through
 // the real routing, finds windows, spies on messages and reads the framebuffer. At the
 // end it destroys the windows left open and fails the test on leaked timers, hooks, GDI
-// objects and global memory.
+// objects and global memory. Text uses the metric font; an unknown resource fails the test.
 #pragma once
 
 #include <deque>
@@ -16,6 +16,7 @@
 #include "platform/backend/headless/headless.h"
 #include "platform/gdi/recorder.h"
 #include "platform/gdi/surface.h"
+#include "platform/res/res.h"
 #include "platform/user/wm_testing.h"
 #include "win16/user.h"
 
@@ -142,6 +143,7 @@ class Harness {
   std::deque<std::unique_ptr<gdi::GdiRecorder>> recorders_;
   size_t gdiAtStart_ = 0;
   size_t globalsAtStart_ = 0;
+  res::MissingHandler previousMissing_;
   bool stallAllowed_ = false;
   int stalls_ = 0;
 };

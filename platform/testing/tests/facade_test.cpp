@@ -1,5 +1,6 @@
 // The facade itself: the demonstration program's headless screen (written as PNG and read
 // back), window snapshots, run_until on virtual time, and drags through input routing.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,6 +46,28 @@ TEST(Facade, DemoDrawsItsWindowsTextAndShapesHeadless) {
   if (!keep) std::filesystem::remove(path);
   EXPECT_EQ(h.compare_png("/nonexistent.png"), -1);
   demo::close(w);
+}
+
+TEST(Facade, UnknownResourceFailsTheTestNamingIt) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        Harness h;
+        char buffer[8];
+        (void)LoadString(HINSTANCE(), 65000, buffer, sizeof buffer);
+      },
+      "unknown resource: ");
+  EXPECT_NONFATAL_FAILURE(
+      {
+        Harness h;
+        (void)LoadIcon(HINSTANCE(), "NOSUCHICON");
+      },
+      "NOSUCHICON");
+  {
+    Harness h;  // resources that exist are quiet
+    EXPECT_TRUE(LoadCursor(HINSTANCE(), IDC_ARROW));
+  }
+  char buffer[8];
+  EXPECT_EQ(LoadString(HINSTANCE(), 65000, buffer, sizeof buffer), 0);  // outside a harness: no handler left behind
 }
 
 TEST(Facade, SnapshotsAndTreeDump) {
