@@ -355,6 +355,14 @@ class Compiler {
     Token t = next();
     if (t.kind == Tok::Number) return t.number;
     if (t.kind == Tok::Ident && !isWord(t, "NOT")) return nameValue(t);
+    // The reader recurses per '(', '-' and '~': a limit keeps a hostile source off the stack's end.
+    constexpr int kMaxNesting = 256;
+    struct Nest {
+      int& depth;
+      explicit Nest(int& d) : depth(++d) {}
+      ~Nest() { --depth; }
+    } nest(nesting_);
+    if (nesting_ > kMaxNesting) failAt(t, "an expression nests too deep");
     if (isPunct(t, '(')) {
       uint32_t v = expr(0);
       if (!acceptPunct(')')) failAt(peek(), "a ')' is missing");
@@ -381,12 +389,9 @@ class Compiler {
       else v |= a;
       first = false;
       if (acceptPunct('|')) continue;
-      if (isPunct(peek(), '+')) {  // '+' adds (no NOT allowed after it)
-        ++pos_;
-        v += atom();
-        if (acceptPunct('|')) continue;
-      }
-      return v;
+      if (!isPunct(peek(), '+')) return v;
+      while (acceptPunct('+')) v += atom();  // '+' adds (no NOT allowed after it)
+      if (!acceptPunct('|')) return v;
     }
   }
 
@@ -727,6 +732,7 @@ class Compiler {
   std::vector<Token> tokens_;
   size_t pos_ = 0;
   int lastLine_ = 1;
+  int nesting_ = 0;  // atoms being read inside one another
   std::map<std::string, uint32_t> defines_;
   std::set<std::string> seen_;
   CompileResult result_;

@@ -63,6 +63,7 @@ TEST(RccGrammar, StatementsCompileToTheirItems) {
       {"#include \"ids.h\"\nSTRINGTABLE BEGIN ID_C, \"c\" ID_D \"d\" END", "STRING 23 \"c\"\nSTRING 65534 \"d\"\n"},
       {"#define MINE 0x10\nSTRINGTABLE BEGIN MINE \"hex\" END", "STRING 16 \"hex\"\n"},
       {"#define PRIVATE (WM_USER + 109)\nSTRINGTABLE BEGIN PRIVATE \"1133\" END", "STRING 1133 \"1133\"\n"},
+      {"STRINGTABLE BEGIN WM_USER + 100 + 9, \"sum\" 2 + 3 | 8 \"mixed\" END", "STRING 13 \"mixed\"\nSTRING 1133 \"sum\"\n"},
       {"/* block\ncomment */ STRINGTABLE BEGIN 1 \"\\xE9\" END // tail", "STRING 1 \"\\xE9\"\n"},
       {"STRINGTABLE BEGIN 1 \"caf\xC3\xA9\" END", "STRING 1 \"caf\\xE9\"\n"},
       {"m MENU BEGIN MENUITEM \"A\", 5 MENUITEM SEPARATOR POPUP \"P\", GRAYED BEGIN MENUITEM \"B\", 6, MENUBARBREAK END END",
@@ -142,6 +143,12 @@ TEST(RccGrammar, ErrorsNameFileAndLine) {
       {"STRINGTABLE BEGIN 12abc \"a\" END", "t.rc(1): a number runs into a name"},
   };
   for (const Case& c : cases) EXPECT_EQ(compileToText(c.source), std::string("error ") + c.message) << c.source;
+  // Nesting deep enough to exhaust the stack of a recursive reader ends in an error, not a crash.
+  for (const char* open : {"(", "-", "~"}) {
+    std::string deep = "STRINGTABLE BEGIN ";
+    for (int i = 0; i < 200000; ++i) deep += open;
+    EXPECT_EQ(compileToText(deep + "1 \"a\" END"), "error t.rc(1): an expression nests too deep") << open;
+  }
 }
 
 TEST(RccPxa, ErrorsNameTheLine) {
