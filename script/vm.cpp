@@ -178,8 +178,11 @@ int storeInto(Run& run, uint16_t index, const ValueCell* value) {
   ValueCell target = cellAt(engine, index);
   switch (BaseType(target)) {
     case kTypeLocalRef:
-      // Numbers and NIL into a plain variable: nothing to copy or follow.
-      if (ValueCell* plain = plainLocal(run, target.length); plain && payloadFree(*value)) {
+      // Numbers and NIL into a plain variable: nothing to copy or follow. A string already
+      // in object memory is shared rather than copied: no code changes a string's text in
+      // place, so the copy would only cost an allocation (and a collection, sooner).
+      if (ValueCell* plain = plainLocal(run, target.length);
+          plain && (payloadFree(*value) || (value->type == kTypeString && InObjectSpace(engine, value->payload.text)))) {
         *plain = *value;
         plain->type = BaseType(*value);
         plain->binding = kBindingPlain;
