@@ -26,6 +26,7 @@ constexpr PointerMessage kStandard[] = {
     {WM_GETTEXT, false, true},          {WM_GETMINMAXINFO, false, true},  {WM_NCCALCSIZE, false, true},
     {WM_WINDOWPOSCHANGING, false, true}, {WM_WINDOWPOSCHANGED, false, true}, {WM_DRAWITEM, false, true},
     {WM_MEASUREITEM, false, true},
+    {WM_TIMER, false, true},  // DispatchMessage calls a non-zero lParam as the TIMERPROC
     // The system's private pointer messages.
     {0x540, false, true}, {0x541, false, true}, {0x667, false, true}, {1044, false, true},
     {1133, false, true},  {1484, false, true},

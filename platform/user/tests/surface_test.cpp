@@ -42,7 +42,7 @@ TEST_F(GateTest, ScriptsCannotPassIntegersWherePointersAreRead) {
   h.pump();
   int received = 0;
   on(w, [&](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
-    if (msg == 1133 || msg == WM_COMMAND || msg == WM_USER + 1) return ++received;
+    if (msg == 1133 || msg == WM_COMMAND || msg == WM_USER + 1 || msg == WM_TIMER) return ++received;
     return std::nullopt;
   });
   struct Case {
@@ -58,6 +58,8 @@ TEST_F(GateTest, ScriptsCannotPassIntegersWherePointersAreRead) {
       {WM_COMMAND, 2524, 0x1000, false},   // a dropped text
       {WM_COMMAND, 1357, MAKELPARAM(5, 6), true},  // a point, not a pointer
       {WM_USER + 1, 7, 7, true},
+      {WM_TIMER, 1, 0x1000, false},  // dispatching it would call the number as a timer procedure
+      {WM_TIMER, 1, 0, true},
   };
   for (const Case& c : cases) {
     received = 0;
