@@ -2,6 +2,7 @@
 // monochrome/colour conversion, device-compatible and monochrome bitmaps, DIB conversion,
 // GetBitmapBits/SetBitmapBits rows, and icons (AND mask, then XOR image).
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/gdi/gdi_internal.h"
@@ -33,6 +34,8 @@ bool blit(HDC destHandle, int x, int y, int width, int height, HDC sourceHandle,
           DWORD rop, const char* op) {
   DcObject* dest = dcObject(destHandle);
   if (!dest) return false;
+  for (int extent : {width, height, sw, sh})
+    if (extent == INT_MIN) return false;  // no magnitude
   uint8_t code = uint8_t((rop >> 16) & 0xFF);
   DcObject* source = dcObject(sourceHandle);
   bool needSource = ropUsesSource(code);
@@ -67,15 +70,15 @@ bool blit(HDC destHandle, int x, int y, int width, int height, HDC sourceHandle,
     Rect r = box.intersect(clip);
     for (int py = r.top; py < r.bottom; ++py) {
       int j = py - box.top;
-      int srow = (mirrorY ? ah - 1 - j : j) * ash / ah;
+      int64_t srow = int64_t(mirrorY ? ah - 1 - j : j) * ash / ah;  // 64 bits: extents are any int
       for (int px = r.left; px < r.right; ++px) {
         int i = px - box.left;
         Pixel src = 0;
         if (needSource) {
-          int scol = (mirrorX ? aw - 1 - i : i) * asw / aw;
-          int qx = sx0 + scol + sox, qy = sy0 + srow + soy;
-          if (!s->contains(qx, qy)) continue;
-          src = convertSource(s->at(qx, qy), sourceMono, *source, destMono, *dest);
+          int64_t scol = int64_t(mirrorX ? aw - 1 - i : i) * asw / aw;
+          int64_t qx = int64_t(sx0) + scol + sox, qy = int64_t(sy0) + srow + soy;
+          if (qx < 0 || qy < 0 || qx >= s->width || qy >= s->height) continue;
+          src = convertSource(s->at(int(qx), int(qy)), sourceMono, *source, destMono, *dest);
         }
         Pixel pat = brush && brush->kind != BrushKind::Null ? brushPixel(*dest, *brush, px, py) : 0;
         Pixel& out = d->at(px, py);
@@ -188,7 +191,7 @@ int paletteSize(const BITMAPINFOHEADER& h) {
 }
 bool dibSupported(const BITMAPINFOHEADER& h) {
   return h.biCompression == BI_RGB && h.biWidth > 0 && h.biWidth <= 0x7FFF && h.biHeight != 0 &&
-         std::abs(h.biHeight) <= 0x7FFF &&
+         h.biHeight >= -0x7FFF && h.biHeight <= 0x7FFF &&
          (h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8 || h.biBitCount == 24 || h.biBitCount == 32) &&
          (h.biBitCount > 8 || paletteSize(h) <= (1 << h.biBitCount));
 }
@@ -246,7 +249,7 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT startScan, UINT scanLines, void* bits, B
   }
   int bitCount = h.biBitCount;
   if (h.biCompression != BI_RGB || (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32) ||
-      h.biWidth <= 0 || h.biHeight == 0)
+      h.biWidth <= 0 || h.biHeight == 0 || h.biHeight < -0x7FFF || h.biHeight > 0x7FFF)
     return 0;
   // Paletted rows: black and white for 1 bit; the 16 standard colours for 4 and 8 bits
   // (the display reports 16 colours), each pixel taking the nearest.
@@ -305,7 +308,10 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT startScan, UINT scanLines, void* bits, B
 
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
                        UINT usage) {
-  if (!header || header->biWidth <= 0 || header->biHeight == 0) return HBITMAP();
+  // Headers come from icon and image files: a height no bitmap can have is refused before use.
+  if (!header || header->biWidth <= 0 || header->biHeight == 0 || header->biHeight < -0x7FFF ||
+      header->biHeight > 0x7FFF)
+    return HBITMAP();
   HBITMAP h = newBitmap(int(header->biWidth), std::abs(int(header->biHeight)), false);
   if (h && (init & CBM_INIT) && bits && info) {
     if (SetDIBits(dc, h, 0, UINT(std::abs(int(header->biHeight))), bits, info, usage) == 0) {

@@ -101,6 +101,10 @@ TEST(StretchBlt, ScalesByNearestPixelAndMirrorsOnNegativeExtent) {
   EXPECT_TRUE(StretchBlt(dest.dc, 4, 0, -4, 1, source.dc, 0, 0, 2, 1, SRCCOPY));
   EXPECT_EQ(dest.rows(), (Rows{"ggrr", "rrgg"}));
   EXPECT_FALSE(StretchBlt(dest.dc, 0, 0, 4, 2, source.dc, 0, 0, 0, 1, SRCCOPY));
+  // Source extents far beyond 16 bits scale without overflow: only the source's first pixel is in range.
+  Canvas wide(4, 1);
+  EXPECT_TRUE(StretchBlt(wide.dc, 0, 0, 4, 1, source.dc, 0, 0, 1 << 30, 1, SRCCOPY));
+  EXPECT_EQ(wide.rows(), (Rows{"r..."}));
 }
 
 TEST(Bitmaps, BitsRoundTripInRowLayout) {
@@ -186,6 +190,17 @@ TEST(Bitmaps, DibRowsConvertFromPalettesAndBottomUpOrder) {
   DeleteObject(bm);
   info1.h.biBitCount = 7;  // unsupported layout: refused, nothing leaks
   EXPECT_FALSE(bool(CreateDIBitmap(HDC(), &info1.h, CBM_INIT, rows1, reinterpret_cast<BITMAPINFO*>(&info1), 0)));
+  // Headers read from icon and image files: sizes no bitmap can have are refused cleanly.
+  info1.h.biBitCount = 1;
+  for (LONG height : {LONG(INT32_MIN), LONG(0x8000), LONG(-0x8000)}) {
+    info1.h.biHeight = height;
+    EXPECT_FALSE(bool(CreateDIBitmap(HDC(), &info1.h, CBM_INIT, rows1, reinterpret_cast<BITMAPINFO*>(&info1), 0)))
+        << height;
+  }
+  HBITMAP small = CreateBitmap(3, 2, 1, 32, nullptr);
+  info1.h.biHeight = INT32_MIN;
+  EXPECT_EQ(SetDIBits(HDC(), small, 0, 2, rows1, reinterpret_cast<BITMAPINFO*>(&info1), 0), 0);
+  DeleteObject(small);
 }
 
 TEST(Icons, AndMaskThenXorImage) {
