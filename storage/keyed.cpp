@@ -475,7 +475,9 @@ class Tree {
     const uint32_t head = u32(root.data(), fmt::kRootFreeHead), next = u32(root.data(), fmt::kRootNextNew);
     if (head != 0) {
       if (head < fmt::kFirstNewPage || head >= next) return damagedZero("free-list head out of range");
-      Pin page(getPage(fd_, head, PageMode::Normal, PageChange::Keep));
+      // In shared use another workstation may have freed the page since it was cached:
+      // its link to the next free page is only in the file.
+      Pin page(getPage(fd_, head, f_.shared ? PageMode::Fresh : PageMode::Normal, PageChange::Keep));
       if (!page) return 0;
       const uint32_t after = u32(page.data(), fmt::kFreeNext);
       if (after != 0 && (after < fmt::kFirstNewPage || after >= next)) return damagedZero("free list out of range");

@@ -166,3 +166,40 @@ TEST(KeyedShared, SharedOpensTakeSessionSlotsInTurn) {
 
 }  // namespace
 }  // namespace storage
+
+namespace storage {
+namespace {
+
+TEST(KeyedShared, AWriterTakesPagesFreedByAnotherFromTheFileNotItsCache) {
+  // The first process has the top leaves cached; the other frees them all; the first then
+  // grows the tree, taking those pages off the free list, whose links only the file holds.
+  testsupport::TempDrive drive;
+  const std::string path = drive.path("F.DX");
+  ASSERT_EQ(initIndexPaging(kDefaultPageBuffers), 1);
+  KeyedPtr file = idxCreate(path.c_str(), nullptr, kKeyedShared, kKeyLength, 4, 0);
+  ASSERT_TRUE(file);
+  for (uint32_t i = 0; i < 200; ++i)
+    ASSERT_EQ(idxInsert(*file, key(anchorText(i), kKeyLength).data(), keyedtest::data4(i).data()), 1);
+  for (const uint8_t* at = idxSeek(*file, key(anchorText(150), kKeyLength).data(), kKeyLength); at;
+       at = idxSkip(*file, 1)) {
+  }
+  ASSERT_EQ(testsupport::runInChild([&] {
+              KeyedPtr other = idxOpen(path.c_str(), kKeyedShared);
+              bool ok = bool(other);
+              for (uint32_t i = 150; ok && i < 200; ++i)
+                ok = idxDelete(*other, key(anchorText(i), kKeyLength).data(), keyedtest::data4(i).data()) == 1;
+              return ok && idxClose(std::move(other)) == 1;
+            }),
+            0);
+  for (uint32_t i = 0; i < 60; ++i)
+    ASSERT_EQ(idxInsert(*file, key(anchorText(10) + "n" + std::to_string(100 + i), kKeyLength).data(), keyedtest::data4(500 + i).data()), 1)
+        << i << " " << file->lastError;
+  uint64_t entries = 0;
+  EXPECT_EQ(keyedtest::check(*file, &entries), "");
+  EXPECT_EQ(entries, 150u + 60u);
+  EXPECT_EQ(keyedtest::scan(*file).size(), 210u);
+  idxClose(std::move(file));
+}
+
+}  // namespace
+}  // namespace storage
