@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -198,6 +199,71 @@ TEST(KeyedShared, AWriterTakesPagesFreedByAnotherFromTheFileNotItsCache) {
   EXPECT_EQ(keyedtest::check(*file, &entries), "");
   EXPECT_EQ(entries, 150u + 60u);
   EXPECT_EQ(keyedtest::scan(*file).size(), 210u);
+  idxClose(std::move(file));
+}
+
+}  // namespace
+}  // namespace storage
+
+namespace storage {
+namespace {
+
+// One of two writers: inserts and deletes keys of its own and finds each of them where it
+// should be; at the end the keys still live are listed, one per line, in `out`.
+bool writerRounds(const std::string& path, char tag, uint32_t seed, const std::string& out) {
+  if (initIndexPaging(kDefaultPageBuffers) != 1) return false;
+  KeyedPtr file = idxOpen(path.c_str(), kKeyedShared);
+  if (!file || file->sessionSlot == 0) return false;
+  std::mt19937 random(seed);
+  std::map<uint32_t, bool> live;
+  auto text = [&](uint32_t i) { return std::string(1, tag) + std::to_string(1000 + i % 700) + "-" + std::to_string(i); };
+  for (uint32_t op = 0; op < 1200; ++op) {
+    if (live.empty() || random() % 5 < 3) {
+      if (idxInsert(*file, key(text(op), kKeyLength).data(), keyedtest::data4(op).data()) != 1) return false;
+      live[op] = true;
+    } else {
+      auto it = live.begin();
+      std::advance(it, random() % live.size());
+      if (idxDelete(*file, key(text(it->first), kKeyLength).data(), keyedtest::data4(it->first).data()) != 1) return false;
+      live.erase(it);
+    }
+    if (live.empty()) continue;
+    auto it = live.begin();
+    std::advance(it, random() % live.size());
+    if (!keyedtest::isData(idxSeek(*file, key(text(it->first), kKeyLength).data(), kKeyLength), it->first)) return false;
+  }
+  std::string list;
+  for (auto& [op, alive] : live) list += text(op) + "\n";
+  keyedtest::putHostBytes(out, keyedtest::Bytes(list.begin(), list.end()));
+  return idxClose(std::move(file)) == 1;
+}
+
+TEST(KeyedShared, TwoWritersChangingOneFileLoseNothing) {
+  testsupport::TempDrive drive;
+  const std::string path = drive.path("W.DX");
+  ASSERT_EQ(initIndexPaging(kDefaultPageBuffers), 1);
+  KeyedPtr file = idxCreate(path.c_str(), nullptr, kKeyedShared, kKeyLength, 4, 0);
+  ASSERT_TRUE(file);
+  idxClose(std::move(file));
+  const int first = testsupport::startChild([&] { return writerRounds(path, 'A', 1, drive.hostPath("A.TXT")); });
+  const int second = testsupport::startChild([&] { return writerRounds(path, 'B', 2, drive.hostPath("B.TXT")); });
+  EXPECT_EQ(testsupport::waitChild(first), 0);
+  EXPECT_EQ(testsupport::waitChild(second), 0);
+  file = idxOpen(path.c_str(), kKeyedShared);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(keyedtest::check(*file), "");
+  keyedtest::Bytes lists = keyedtest::hostBytes(drive.hostPath("A.TXT"));
+  const keyedtest::Bytes b = keyedtest::hostBytes(drive.hostPath("B.TXT"));
+  lists.insert(lists.end(), b.begin(), b.end());
+  std::vector<std::string> expected, found;
+  std::string line;
+  for (uint8_t c : lists) {
+    if (c == '\n') expected.push_back(std::exchange(line, std::string()));
+    else line += char(c);
+  }
+  std::sort(expected.begin(), expected.end());
+  for (auto& [k, d] : keyedtest::scan(*file)) found.emplace_back(reinterpret_cast<const char*>(k.data()));
+  EXPECT_EQ(found, expected);
   idxClose(std::move(file));
 }
 
