@@ -262,6 +262,17 @@ ValueCell* moveIntoObjectMemory(Engine& engine, uint16_t index) {
   return fresh;
 }
 
+// The cell of the variable local `index` stands for: the cell it refers to when it refers to
+// a variable (a GLOBAL, a STATIC, a by-reference parameter, a captured cell), else a new
+// cell of object memory that its value (an array reference included) moves into. Null with
+// error 1.
+ValueCell* variableCellOf(Engine& engine, uint16_t index) {
+  ValueCell* cell = &cellAt(engine, index);
+  while (BaseType(*cell) == kTypeReference && cell->payload.cell && BaseType(*cell->payload.cell) != kTypeArray)
+    cell = cell->payload.cell;
+  return cell != &cellAt(engine, index) ? cell : moveIntoObjectMemory(engine, index);
+}
+
 // ---- `@`, indexing and calls ------------------------------------------------------------
 
 int referenceOf(Run& run) {
@@ -272,10 +283,7 @@ int referenceOf(Run& run) {
   if (BaseType(cell) == kTypeLocalRef) {
     uint16_t local = 0;
     if (!frameIndex(engine, run.frameBase, cell.length, local)) return fail(engine, ScriptError::InternalError);
-    if (BaseType(cellAt(engine, local)) == kTypeReference)
-      target = cellAt(engine, local).payload.cell;
-    else if (!(target = moveIntoObjectMemory(engine, local)))
-      return 0;
+    if (!(target = variableCellOf(engine, local))) return 0;
   } else if (BaseType(cell) == kTypeReference) {
     target = cell.payload.cell;
   }
@@ -905,13 +913,9 @@ int BindCodeBlock(Engine& engine, ValueCell* blockCell, const std::byte* enclosi
       if (name != LocalName(enclosingNames, j)) continue;
       uint16_t local = 0;
       if (!frameIndex(engine, frameBase, j, local)) break;
-      ValueCell* target = nullptr;
-      if (BaseType(cellAt(engine, local)) == kTypeReference) {
-        target = FollowReferences(&cellAt(engine, local));
-      } else if (!(target = moveIntoObjectMemory(engine, local))) {
-        return 0;
-      }
-      if (target) hold.cell()->payload.cell->aux.captures[i] = target;
+      ValueCell* target = variableCellOf(engine, local);
+      if (!target) return 0;
+      hold.cell()->payload.cell->aux.captures[i] = target;
       break;
     }
   }

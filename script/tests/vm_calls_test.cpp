@@ -54,6 +54,9 @@ TEST_F(VmCalls, CodeBlocksAndArguments) {
       {"x := \"a\" + \"b\", {|p| COLLECT(), p := p + \"c\"}(@x), COLLECT(), x", "\"abc\""},
       {"a := {1, 2}, {|p| p[1] := 9}(a), a[1]", "9"},
       {"a := {1, 2}, {|p| p := 7}(@a[2]), a", "{1:1,2:7}"},
+      {"a := {1}, c := a, {|p| p := {7}}(@a), a[1] * 10 + c[1]", "71"},
+      {"a := {1}, c := a, b := {|| a := 5}, (b)(), AMAXI(c) * 10 + a", "15"},
+      {"a := {1}, b := {|| a[2] := 6}, (b)(), a", "{1:1,2:6}"},
       {"x := 1, y := @x, y := 3, x", "3"},
       {"@5", "E57"},
       // Short-circuit and conditional evaluation run only the operand they need.
