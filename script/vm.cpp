@@ -330,8 +330,10 @@ int indexOperator(Run& run, base::ConstBytes code, size_t& at) {
   if (!spanFits(code.size(), at, 1)) return fail(engine, ScriptError::InternalError);
   uint8_t count = getU8(code, at++);
   if (count == 0) return fail(engine, ScriptError::InvalidArrayIndex);
+  // The compiler writes at most 32 indexes; more is damaged code.
+  if (count > kMaxExprSubLists) return fail(engine, ScriptError::InternalError);
   // Sub-blocks are stored last index first; they run in that order.
-  int16_t indexes[255];
+  int16_t indexes[kMaxExprSubLists];
   for (int i = count - 1; i >= 0; --i) {
     const std::byte* bytes = nullptr;
     size_t length = 0;
