@@ -246,6 +246,13 @@ struct OracleConfig {
   int cacheBuffers = kDefaultPageBuffers;  // a tiny cache replaces changed pages mid-operation
 };
 
+// The configuration's name, used for the test names and in failure messages.
+std::string configName(const OracleConfig& config) {
+  return "k" + std::to_string(config.keyLength) + (config.descending ? "desc" : "asc") + "keys" +
+         std::to_string(config.keySpace) + "buffers" + std::to_string(config.cacheBuffers);
+}
+void PrintTo(const OracleConfig& config, std::ostream* out) { *out << configName(config); }
+
 class KeyedOracleTest : public KeyedTest, public ::testing::WithParamInterface<OracleConfig> {};
 
 TEST_P(KeyedOracleTest, RandomSequencesMatchAMultimap) {
@@ -336,11 +343,7 @@ INSTANTIATE_TEST_SUITE_P(Configs, KeyedOracleTest,
                                            OracleConfig{120, 0, 2000, 2500},  // few duplicates
                                            OracleConfig{60, 0, 8, 2000},      // runs of equal keys over leaves
                                            OracleConfig{250, 0, 300, 1500, 6}),
-                         [](const ::testing::TestParamInfo<OracleConfig>& info) {
-                           return "k" + std::to_string(info.param.keyLength) + (info.param.descending ? "desc" : "asc") +
-                                  "keys" + std::to_string(info.param.keySpace) +
-                                  "buffers" + std::to_string(info.param.cacheBuffers);
-                         });
+                         [](const ::testing::TestParamInfo<OracleConfig>& info) { return configName(info.param); });
 
 }  // namespace
 }  // namespace storage
