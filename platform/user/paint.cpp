@@ -146,6 +146,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   bool erase = w->erasePending;
   w->erasePending = false;
   w->inPaint = true;
+  ++w->paints;
   HDC dc = makeDC(w, false, &taken);
   ps->hdc = dc;
   gdi::Rect box = taken.box();

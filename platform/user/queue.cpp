@@ -305,12 +305,14 @@ LRESULT DispatchMessage(const MSG* msg) {
   if (g_observer) g_observer(MessageEvent{msg->hwnd, msg->message, msg->wParam, msg->lParam, true, s.sendDepth});
   traceMessage("dispatch", msg->hwnd, msg->message, msg->wParam, msg->lParam, s.sendDepth);
   WNDPROC proc = w->proc;
+  unsigned paints = w->paints;
   ++s.sendDepth;
   LRESULT r = proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
   --s.sendDepth;
   if (msg->message == WM_PAINT) {
-    // A procedure that neither painted nor validated would be asked again at once.
-    if ((w = find(msg->hwnd)) != nullptr && !w->inPaint) {
+    // A procedure that did not paint would be asked again at once: its region is validated.
+    // One that painted keeps what was invalidated since (it asked for another paint).
+    if ((w = find(msg->hwnd)) != nullptr && !w->inPaint && w->paints == paints) {
       w->ncDirty = false;
       w->update = gdi::Region();
     }

@@ -56,6 +56,7 @@ struct Window {
   bool redraw = true;
   bool destroying = false;
   bool inPaint = false;
+  unsigned paints = 0;  // BeginPaint calls, so DispatchMessage knows whether WM_PAINT was answered
   w16::HDC ownDC;  // CS_OWNDC: kept from the first GetDC or BeginPaint until destruction
 };
 

@@ -126,6 +126,24 @@ TEST_F(PaintTest, DefWindowProcValidatesSoPaintIsNotRepeated) {
   EXPECT_EQ(HIWORD(GetQueueStatus(QS_PAINT)), 0);
 }
 
+TEST_F(PaintTest, InvalidationAfterEndPaintAsksForAnotherPaint) {
+  HWND w = top("w", {0, 0, 100, 100}, WS_POPUP | WS_VISIBLE);
+  h.pump();
+  int paints = 0;
+  on(w, [&](HWND hw, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (msg != WM_PAINT) return std::nullopt;
+    PAINTSTRUCT ps;
+    BeginPaint(hw, &ps);
+    EndPaint(hw, &ps);
+    if (++paints < 3) InvalidateRect(hw, nullptr, FALSE);  // asks for the next frame
+    return 0;
+  });
+  InvalidateRect(w, nullptr, FALSE);
+  h.pump();
+  EXPECT_EQ(paints, 3);
+  EXPECT_EQ(HIWORD(GetQueueStatus(QS_PAINT)), 0);
+}
+
 TEST_F(PaintTest, UpdateRectIsInClientCoordinatesAndValidateRectShrinksIt) {
   HWND w = top("w", {100, 100, 300, 300}, WS_POPUP | WS_VISIBLE);
   h.pump();
