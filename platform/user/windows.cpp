@@ -39,6 +39,11 @@ uint16_t allocateWindowHandle(Window* w) {
   return v;
 }
 
+std::vector<void (*)()>& classInstallers() {
+  static std::vector<void (*)()> installers;
+  return installers;
+}
+
 Window* makeDesktop(State& s) {
   static Class desktopClass;
   desktopClass = Class{};
@@ -98,6 +103,7 @@ void ensureInit() {
   gdi::setScreenSurface(&s.screen, host.colors);
   s.desktop = makeDesktop(s);
   s.cursor = POINT{int16_t(w / 2), int16_t(h / 2)};
+  for (auto install : classInstallers()) install();
 }
 
 Window* find(HWND h) {
@@ -833,3 +839,15 @@ void resetForTests() {
 }
 
 }  // namespace user
+
+namespace w16x {
+
+void AddClassInstaller(void (*install)()) {
+  auto& all = user::classInstallers();
+  for (auto known : all)
+    if (known == install) return;
+  all.push_back(install);
+  if (user::state().ready) install();
+}
+
+}  // namespace w16x

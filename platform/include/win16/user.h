@@ -248,4 +248,7 @@ w16::BOOL PostMessageFromScript(w16::HWND hwnd, w16::UINT msg, w16::WPARAM wPara
 // and loses the capture; journal hooks hear HC_SYSMODALON/OFF around system-modal boxes.
 void CancelModeForModal();
 void JournalSystemModal(bool on);
+// Modules above the window manager (controls, dialogs) register their global classes
+// through an installer: it runs now when the manager is up, and again at every start.
+void AddClassInstaller(void (*install)());
 }
