@@ -288,6 +288,7 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT startScan, UINT scanLines, void* bits, B
     std::memset(row, 0, size_t(rb));
     for (int x = 0; x < h.biWidth && x < b->surface.width; ++x) {
       Pixel p = y < b->surface.height ? b->surface.at(x, y) : 0;
+      if (b->mono) p = monoBit(p) ? 0xFFFFFF : 0;  // whatever colour was drawn into it
       if (bitCount >= 24) {
         uint8_t* q = row + x * (bitCount / 8);
         q[0] = uint8_t(p);

@@ -324,8 +324,10 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
   if (BrushObject* b = brushObject(h)) {
     b->patternMono = bm->mono;
     for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 8; ++x)
-        b->pattern[y * 8 + x] = bm->surface.at(x % bm->surface.width, y % bm->surface.height);
+      for (int x = 0; x < 8; ++x) {
+        Pixel p = bm->surface.at(x % bm->surface.width, y % bm->surface.height);
+        b->pattern[y * 8 + x] = bm->mono ? (monoBit(p) ? 0xFFFFFF : 0) : p;  // as the bitmap reads back
+      }
   }
   return h;
 }

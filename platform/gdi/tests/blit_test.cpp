@@ -76,6 +76,25 @@ TEST(BitBltMono, MonochromeMapsThroughTextAndBackgroundColours) {
   EXPECT_EQ(GetPixel(mdc, 0, 0), COLORREF(0xFFFFFF));
   EXPECT_EQ(GetPixel(mdc, 3, 0), COLORREF(0x000000));
   EXPECT_EQ(SetPixel(mdc, 3, 0, 0xC0C0C0), COLORREF(0xFFFFFF));
+  // So do the bitmap's other readers: its DIB rows and a pattern brush made from it.
+  struct {
+    BITMAPINFOHEADER h;
+    RGBQUAD colors[1];
+  } rgb;
+  rgb.h.biWidth = 4;
+  rgb.h.biHeight = -1;
+  rgb.h.biBitCount = 24;
+  uint8_t row[12] = {};
+  ASSERT_EQ(GetDIBits(mdc, mono, 0, 1, row, reinterpret_cast<BITMAPINFO*>(&rgb), DIB_RGB_COLORS), 1);
+  EXPECT_EQ((std::vector<int>{row[0], row[2], row[6], row[8]}), (std::vector<int>{255, 255, 0, 0}));  // B, R
+  HBRUSH pattern = CreatePatternBrush(mono);  // dark bits take the text colour, light ones the background
+  Canvas patterned(4, 1);
+  SetTextColor(patterned.dc, 0x0000FF);
+  SetBkColor(patterned.dc, 0x00FF00);
+  RECT all{0, 0, 4, 1};
+  FillRect(patterned.dc, &all, pattern);
+  EXPECT_EQ(patterned.rows(), (Rows{"ggrg"}));
+  DeleteObject(pattern);
   DeleteObject(yellow);
   DeleteObject(navy);
   SelectObject(mdc, old);
