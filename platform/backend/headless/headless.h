@@ -3,6 +3,7 @@
 // an in-memory clipboard and a recorded session end. PNG output of a framebuffer.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -56,7 +57,7 @@ class Headless final : public Display, public InputSource, public Wake, public C
   std::vector<Rect> lastDirty_;
   bool cursorVisible_ = true;
   int cursorW_ = 0;
-  bool woken_ = false;
+  std::atomic<bool> woken_ = false;  // set from any thread
   std::optional<std::string> clip_;
   std::vector<bool> sessionEnds_;
 };

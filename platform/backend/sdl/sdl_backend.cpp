@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/clock.h"
 #include "base/codepage.h"
@@ -189,9 +190,11 @@ bool SdlBackend::translate(const void* raw, InputEvent& out) {
       out.down = e.type == SDL_KEYDOWN;
       out.repeat = e.key.repeat != 0;
       if (out.down) {  // the layout's character comes as a text event right behind the key
-        SDL_Event text;
+        SDL_Event next;  // only there: a later key's text must not go to a key without one (Shift)
         SDL_PumpEvents();
-        if (SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1) out.ch = firstCp1252(text.text.text);
+        if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT &&
+            SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1)
+          out.ch = firstCp1252(next.text.text);
       }
       return true;
     }
@@ -275,6 +278,7 @@ std::optional<std::string> SdlBackend::text() {
   for (const char* p = utf8; p && *p;) {
     auto u = static_cast<unsigned char>(*p);
     int len = u < 0x80 ? 1 : (u & 0xE0) == 0xC0 ? 2 : (u & 0xF0) == 0xE0 ? 3 : 4;
+    len = int(strnlen(p, size_t(len)));  // a sequence cut short by the end of the text
     std::string one(p, size_t(len));
     uint8_t c = firstCp1252(one.c_str());
     out.push_back(char(c ? c : '?'));

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/backend/freetype/freetype_provider.h"
@@ -118,6 +119,40 @@ TEST(SdlSmoke, RealScreenWithHostFontsDrawsTextWithFreeType) {
   auto headless = backend::openBackend(640, 480, backend::Choice::Headless, false, &why, true);
   EXPECT_TRUE(headless->headless());
   EXPECT_EQ(headless->fonts(), nullptr);
+}
+
+TEST(SdlSmoke, KeysTakeOnlyTheTextThatFollowsThem) {
+  useOffscreenWithoutDisplay();
+  std::string error;
+  auto sdl = backend::sdl::SdlBackend::open(320, 240, false, &error);
+  if (!sdl) GTEST_SKIP() << "no SDL video driver: " << error;
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  auto key = [](SDL_Keycode sym, SDL_Scancode sc) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = sc;
+    SDL_PushEvent(&e);
+  };
+  auto text = [](const char* t) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strncpy(e.text.text, t, sizeof e.text.text - 1);
+    SDL_PushEvent(&e);
+  };
+  key(SDLK_LSHIFT, SDL_SCANCODE_LSHIFT);  // Shift, then A with its text, both queued
+  key('a', SDL_SCANCODE_A);
+  text("A");
+  key(SDLK_F1, SDL_SCANCODE_F1);
+  backend::InputEvent shift = sdl->wait(std::nullopt);
+  backend::InputEvent a = sdl->wait(std::nullopt);
+  backend::InputEvent f1 = sdl->wait(std::nullopt);
+  EXPECT_EQ(shift.vk, VK_SHIFT);
+  EXPECT_EQ(shift.ch, 0);
+  EXPECT_EQ(a.vk, 'A');
+  EXPECT_EQ(a.ch, 'A');
+  EXPECT_EQ(f1.vk, VK_F1);
+  EXPECT_EQ(f1.ch, 0);
 }
 
 TEST(SdlSmoke, DemoRunsThroughARealSdlWindow) {
