@@ -63,7 +63,7 @@ class MetricFace : public backend::FontFace {
   }
   const backend::FontMetrics& metrics() const override { return metrics_; }
   int advance(uint8_t ch) override {
-    if (ch < 32) return 0;
+    if (ch < 32 && !request_.oem) return 0;  // the OEM set has symbols there (tmFirstChar 1)
     if (metrics_.fixedPitch) return average_;
     // Width classes: narrow and wide letters balance, so the 52 letters average exactly.
     if (std::strchr("ijlI.,:;'!|", ch)) return (average_ + 1) / 2;
@@ -74,7 +74,9 @@ class MetricFace : public backend::FontFace {
     if (cache_[ch]) return *cache_[ch];
     backend::Glyph g;
     g.advance = advance(ch);
-    if (ch > 32 && ch != 0xA0) {  // a filled box from the top of the character to the baseline
+    // Blanks: the space, and the no-break space of each code page (0xA0 in CP1252, 0xFF in CP437).
+    bool blank = request_.oem ? (ch == 0 || ch == 32 || ch == 0xFF) : (ch <= 32 || ch == 0xA0);
+    if (!blank) {  // a filled box from the top of the character to the baseline
       g.width = g.advance > 1 ? g.advance - 1 : 1;
       g.top = metrics_.ascent - metrics_.internalLeading;
       g.height = g.top;

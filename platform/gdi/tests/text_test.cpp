@@ -155,6 +155,17 @@ TEST(TextMetrics, ExtentsFaceAndAverageOfTheLetters) {
   char face[8];
   EXPECT_EQ(GetTextFace(c.dc, sizeof face, face), 7);  // truncated to the buffer
   EXPECT_STREQ(face, "MS Sans");
+  // The OEM font has glyphs from tmFirstChar 1 (the CP437 symbols): every cell is as wide as the others.
+  TextCanvas oem(40, 12, CreateFont(12, 0, 0, 0, 0, 0, 0, 0, OEM_CHARSET, 0, 0, 0, FIXED_PITCH, "Terminal"));
+  TEXTMETRIC tm;
+  ASSERT_TRUE(GetTextMetrics(oem.dc, &tm));
+  int16_t cells[4];
+  ASSERT_TRUE(GetCharWidth(oem.dc, tm.tmFirstChar, tm.tmFirstChar + 3, cells));
+  EXPECT_EQ((std::vector<int16_t>(cells, cells + 4)), std::vector<int16_t>(4, tm.tmAveCharWidth));
+  EXPECT_EQ(LOWORD(GetTextExtent(oem.dc, "\x10\xA0\xDB", 3)), 3 * tm.tmAveCharWidth);
+  TextOut(oem.dc, 0, 0, "\x10\xA0", 2);  // a symbol and an accented letter, both drawn
+  EXPECT_EQ(GetPixel(oem.dc, 2, 5), COLORREF(0));
+  EXPECT_EQ(GetPixel(oem.dc, tm.tmAveCharWidth + 2, 5), COLORREF(0));
   LOGFONT lf;
   ASSERT_EQ(GetObject(c.font, sizeof lf, &lf), int(sizeof lf));
   EXPECT_EQ(lf.lfHeight, -11);
