@@ -123,7 +123,10 @@ DWORD GlobalCompact(DWORD) { return kFreeSpace; }
 UINT LocalCompact(UINT) { return 0x8000; }
 DWORD GetFreeSpace(UINT) { return kFreeSpace; }
 
-DWORD GetVersion() { return 0x06160A03u; }
+DWORD GetVersion() {
+  const host::HostConfig& h = host::activeConfig();  // the DOS version the host file gives
+  return DWORD(MAKELONG(0x0A03, WORD((h.dosMajor & 0xFF) << 8 | (h.dosMinor & 0xFF))));
+}
 DWORD GetWinFlags() { return ks().winFlags; }
 int SetHandleCount(int count) { return std::clamp(count, 0, 255); }
 

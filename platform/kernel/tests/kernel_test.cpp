@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/host/host.h"
 #include "win16/kernel.h"
 
 using namespace w16;
@@ -55,6 +56,13 @@ TEST(SystemFacts, VersionFlagsAndLimits) {
   EXPECT_EQ(LOWORD(v), 0x0A03);
   EXPECT_GE(LOWORD(v), 0x030A);  // the unsigned comparison the tool windows make
   EXPECT_EQ(HIWORD(v), 0x0616);
+  host::HostConfig dos5 = host::activeConfig();  // the DOS half follows the host file
+  host::HostConfig saved = dos5;
+  dos5.dosMajor = 5;
+  dos5.dosMinor = 0;
+  host::setActiveConfig(dos5);
+  EXPECT_EQ(GetVersion(), 0x05000A03u);
+  host::setActiveConfig(saved);
   EXPECT_EQ(GetWinFlags(), WF_PMODE | WF_CPU486 | WF_ENHANCED | WF_80x87);
   EXPECT_EQ(SetHandleCount(30), 30);
   EXPECT_EQ(SetHandleCount(400), 255);
