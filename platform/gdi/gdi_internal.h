@@ -39,6 +39,7 @@ struct BrushObject : GdiObject {
   w16::COLORREF color = 0;
   Pixel pattern[64] = {};
   bool patternMono = false;  // a monochrome pattern takes the DC's text and background colours
+  std::string patternName;   // the bitmap resource it was made from (recordings name it), or ""
 };
 
 struct FontObject : GdiObject {
@@ -52,6 +53,7 @@ struct BitmapObject : GdiObject {
   Surface surface;
   bool mono = false;
   w16::HDC selectedIn;
+  std::string resourceName;  // upper case, for bitmaps from LoadBitmap
 };
 
 struct RegionObject : GdiObject {

@@ -323,6 +323,7 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
   HBRUSH h = makeBrush(BrushKind::Pattern, 0, false);
   if (BrushObject* b = brushObject(h)) {
     b->patternMono = bm->mono;
+    b->patternName = bm->resourceName;
     for (int y = 0; y < 8; ++y)
       for (int x = 0; x < 8; ++x) {
         Pixel p = bm->surface.at(x % bm->surface.width, y % bm->surface.height);

@@ -23,7 +23,7 @@ std::string brushText(HBRUSH handle) {
   char buf[40];
   switch (b->kind) {
     case BrushKind::Null: return "null";
-    case BrushKind::Pattern: return "pattern";
+    case BrushKind::Pattern: return b->patternName.empty() ? "pattern" : "pattern " + b->patternName;
     case BrushKind::Solid: std::snprintf(buf, sizeof buf, "solid %06X", unsigned(b->color)); return buf;
   }
   return "none";

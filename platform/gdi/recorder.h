@@ -19,7 +19,7 @@ struct RecordedCall {
   w16::COLORREF penColor = 0;
   int penWidth = 0;
   int penStyle = 0;
-  std::string brush;       // "solid 00C0C0C0", "pattern", "null", "" when not used
+  std::string brush;       // "solid C0C0C0", "pattern BACKGRNDBRUSH" (its bitmap resource), "null", "" when not used
   std::string fontFace;
   int fontHeight = 0;
   int fontWeight = 0;

@@ -59,7 +59,10 @@ HBITMAP LoadBitmap(HINSTANCE instance, ResName name) {
   auto data = res::loadImage(instance, res::ResType::Bitmap, name);
   if (!data) return HBITMAP();
   HBITMAP h = newBitmap(data->width, data->height, false);
-  if (BitmapObject* b = bitmapObject(h)) b->surface.pixels = data->pixels;
+  if (BitmapObject* b = bitmapObject(h)) {
+    b->surface.pixels = data->pixels;
+    b->resourceName = name.isId() ? "#" + std::to_string(name.id) : res::upperName(name.text);
+  }
   return h;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas.h"
+#include "platform/gdi/recorder.h"
 #include "platform/gdi/surface.h"
 #include "platform/res/rcc/rcc.h"
 #include "platform/res/res.h"
@@ -81,7 +82,10 @@ TEST_F(Resources, ResourceBitmapMakesAnAlignedPatternBrush) {
   gditest::Canvas c(16, 8);
   SetBrushOrg(c.dc, 2, 1);
   RECT r{0, 0, 16, 8};
+  gdi::GdiRecorder rec;  // a recorded fill names the pattern it was made from
+  rec.watchDC(c.dc);
   FillRect(c.dc, &r, brush);
+  EXPECT_EQ(rec.dump(), "FillRect 0,0,16,8 brush=pattern BKGRNDBRUSH2\n");
   EXPECT_EQ(c.count(0), 2);
   EXPECT_EQ(GetPixel(c.dc, 2, 1), COLORREF(0));
   EXPECT_EQ(GetPixel(c.dc, 10, 1), COLORREF(0));
