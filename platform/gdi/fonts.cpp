@@ -151,6 +151,19 @@ backend::FontRequest mapLogFont(const LOGFONT& font) {
 void setFaceAlias(const std::string& face, backend::FontFamily family) { hostAliases()[lower(face.c_str())] = family; }
 void clearFaceAliases() { hostAliases().clear(); }
 
+std::string setFaceAliases(const std::vector<std::pair<std::string, std::string>>& aliases) {
+  std::map<std::string, backend::FontFamily> parsed;
+  for (const auto& [face, value] : aliases) {
+    std::string v = lower(value.c_str());
+    if (v == "sans") parsed[lower(face.c_str())] = backend::FontFamily::Sans;
+    else if (v == "serif") parsed[lower(face.c_str())] = backend::FontFamily::Serif;
+    else if (v == "mono") parsed[lower(face.c_str())] = backend::FontFamily::Mono;
+    else return "font alias " + face + " names '" + value + "', not sans, serif or mono";
+  }
+  hostAliases() = std::move(parsed);
+  return "";
+}
+
 void setFontProvider(backend::FontProvider* provider) {
   g_provider = provider;
   ++g_generation;

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/backend/api/font_provider.h"
 #include "win16/gdi.h"
@@ -16,6 +18,9 @@ backend::FontRequest mapLogFont(const w16::LOGFONT& font);
 // for a family; they take precedence over the built-in aliases. clearFaceAliases drops them.
 void setFaceAlias(const std::string& face, backend::FontFamily family);
 void clearFaceAliases();
+// The host file's aliases (face = sans | serif | mono, case ignored), replacing earlier ones.
+// Returns "" or a message naming the first entry whose family is unknown (nothing is set then).
+std::string setFaceAliases(const std::vector<std::pair<std::string, std::string>>& aliases);
 
 // Sets the provider every font opens with from now on (null = the metric provider); fonts
 // already made reopen their faces on next use. The provider must outlive its use.

@@ -138,6 +138,14 @@ TEST(TextMetrics, FontMapperChoosesFamiliesAndHeights) {
   EXPECT_EQ(gdi::mapLogFont(lf).family, backend::FontFamily::Serif);
   gdi::clearFaceAliases();
   EXPECT_EQ(gdi::mapLogFont(lf).family, backend::FontFamily::Sans);
+  // As the host file's [fonts] section gives them; a bad family changes nothing.
+  EXPECT_EQ(gdi::setFaceAliases({{"Arial", "Mono"}, {"Roman", "serif"}}), "");
+  EXPECT_EQ(gdi::mapLogFont(lf).family, backend::FontFamily::Mono);
+  EXPECT_EQ(gdi::setFaceAliases({{"Arial", "sans"}, {"Script", "cursive"}}),
+            "font alias Script names 'cursive', not sans, serif or mono");
+  EXPECT_EQ(gdi::mapLogFont(lf).family, backend::FontFamily::Mono);
+  EXPECT_EQ(gdi::setFaceAliases({}), "");
+  EXPECT_EQ(gdi::mapLogFont(lf).family, backend::FontFamily::Sans);
 }
 
 TEST(TextMetrics, ExtentsFaceAndAverageOfTheLetters) {
