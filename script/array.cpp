@@ -196,8 +196,8 @@ int buildConstant(Engine& engine, ValueCell* target, base::ConstBytes constant, 
     auto index = static_cast<int16_t>(getU16(constant, at + kElementIndex));
     uint8_t type = getU8(constant, at + kElementType);
     size_t used = 0;
-    if (!fillElement(engine, holdArray.cell(), index, type, constant.subspan(at + kElementHeader), used, names,
-                     frameBase, nesting))
+    if (!fillElement(engine, holdArray.cell(), index, type, constant.subspan(at + kElementHeader), used,
+                     names, frameBase, nesting))
       return 0;
     at += kElementHeader + used;
   }

@@ -182,7 +182,8 @@ int storeInto(Run& run, uint16_t index, const ValueCell* value) {
       // in object memory is shared rather than copied: no code changes a string's text in
       // place, so the copy would only cost an allocation (and a collection, sooner).
       if (ValueCell* plain = plainLocal(run, target.length);
-          plain && (payloadFree(*value) || (value->type == kTypeString && InObjectSpace(engine, value->payload.text)))) {
+          plain && (payloadFree(*value) ||
+                    (value->type == kTypeString && InObjectSpace(engine, value->payload.text)))) {
         *plain = *value;
         plain->type = BaseType(*value);
         plain->binding = kBindingPlain;
@@ -268,7 +269,8 @@ ValueCell* moveIntoObjectMemory(Engine& engine, uint16_t index) {
 // error 1.
 ValueCell* variableCellOf(Engine& engine, uint16_t index) {
   ValueCell* cell = &cellAt(engine, index);
-  while (BaseType(*cell) == kTypeReference && cell->payload.cell && BaseType(*cell->payload.cell) != kTypeArray)
+  while (BaseType(*cell) == kTypeReference && cell->payload.cell &&
+         BaseType(*cell->payload.cell) != kTypeArray)
     cell = cell->payload.cell;
   return cell != &cellAt(engine, index) ? cell : moveIntoObjectMemory(engine, index);
 }
@@ -282,7 +284,8 @@ int referenceOf(Run& run) {
   ValueCell* target = nullptr;
   if (BaseType(cell) == kTypeLocalRef) {
     uint16_t local = 0;
-    if (!frameIndex(engine, run.frameBase, cell.length, local)) return fail(engine, ScriptError::InternalError);
+    if (!frameIndex(engine, run.frameBase, cell.length, local))
+      return fail(engine, ScriptError::InternalError);
     if (!(target = variableCellOf(engine, local))) return 0;
   } else if (BaseType(cell) == kTypeReference) {
     target = cell.payload.cell;
@@ -465,7 +468,8 @@ bool plausibleBlock(const std::byte* block, size_t size) {
   size_t codeOffset = getU16(bytes, exprcode::kCodeOffset);
   size_t codeLength = getU16(bytes, exprcode::kCodeLength);
   size_t names = getU16(bytes, exprcode::kNameCount);
-  return codeLength >= 1 && codeOffset + codeLength == size && codeOffset >= exprcode::kHeaderSize + 2 * names;
+  return codeLength >= 1 && codeOffset + codeLength == size &&
+         codeOffset >= exprcode::kHeaderSize + 2 * names;
 }
 
 // ---- The op loop ------------------------------------------------------------------------
@@ -677,7 +681,8 @@ int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
       case kOpPostDecrement:
         return incrementOperator(run, op);
       default:
-        if (!loadValue(run, top(engine)) || !ApplyUnaryOperator(engine, cellAt(engine, top(engine)), op)) return 0;
+        if (!loadValue(run, top(engine)) || !ApplyUnaryOperator(engine, cellAt(engine, top(engine)), op))
+          return 0;
         cellAt(engine, top(engine)) = engine.result;
         return 1;
     }
@@ -689,9 +694,7 @@ int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
     engine.depth = right;
     return 1;
   }
-  if (
-      !ApplyBinaryOperator(engine, cellAt(engine, right - 1), cellAt(engine, right), op))
-    return 0;
+  if (!ApplyBinaryOperator(engine, cellAt(engine, right - 1), cellAt(engine, right), op)) return 0;
   engine.depth = right;
   cellAt(engine, right - 1) = engine.result;
   return 1;

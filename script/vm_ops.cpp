@@ -1,8 +1,6 @@
 // Operator semantics of the VM: binary operators by the type of the left value (string,
 // NIL, integer, double), unary operators, numeric collapse, and the text of a double.
 // Integer arithmetic wraps around in 32 bits; every conversion of a double is defined.
-#include "script/vm.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +11,7 @@
 
 #include "script/engine.h"
 #include "script/optable.h"
+#include "script/vm.h"
 #include "script/vm_internal.h"
 
 namespace script {
@@ -127,7 +126,8 @@ int integerBinary(Engine& engine, int32_t left, int32_t right, uint8_t code) {
     case kOpPower:
       return setResult(engine, LongValue(TruncateToLong(std::pow(static_cast<double>(left), right))));
     default:
-      if (isComparison(code)) return setResult(engine, LongValue(compareBySign((left > right) - (left < right), code)));
+      if (isComparison(code))
+        return setResult(engine, LongValue(compareBySign((left > right) - (left < right), code)));
       if (integerOperator(left, right, code, out)) return setResult(engine, LongValue(out));
       return failWith(engine, ScriptError::InvalidOperationForType);
   }
@@ -292,7 +292,8 @@ int32_t TextToLong(const char* text, uint16_t length) {
   bool negative = false;
   if (at < length && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
   uint32_t value = 0;
-  while (at < length && text[at] >= '0' && text[at] <= '9') value = value * 10u + static_cast<uint32_t>(text[at++] - '0');
+  while (at < length && text[at] >= '0' && text[at] <= '9')
+    value = value * 10u + static_cast<uint32_t>(text[at++] - '0');
   return wrap(negative ? 0u - value : value);
 }
 
@@ -387,7 +388,8 @@ int ApplyBinaryOperator(Engine& engine, const ValueCell& left, const ValueCell& 
   double leftReal = 0, rightReal = 0;
   int32_t leftInteger = 0, rightInteger = 0;
   if (leftType == kTypeLong && rightType != kTypeDouble) {
-    if (!numberOf(right, false, rightReal, rightInteger)) return failWith(engine, ScriptError::IllegalOperand);
+    if (!numberOf(right, false, rightReal, rightInteger))
+      return failWith(engine, ScriptError::IllegalOperand);
     return integerBinary(engine, left.payload.integer, rightInteger, code);
   }
   if (leftType == kTypeDouble || rightType == kTypeDouble) {
@@ -420,7 +422,8 @@ int ApplyUnaryOperator(Engine& engine, const ValueCell& value, uint8_t code) {
         uint32_t bits = static_cast<uint32_t>(value.payload.integer);
         return setResult(engine, LongValue(wrap(up ? bits + 1 : bits - 1)));
       }
-      if (type == kTypeDouble) return setResult(engine, CollapseNumber(value.payload.real + (up ? 1.0 : -1.0)));
+      if (type == kTypeDouble)
+        return setResult(engine, CollapseNumber(value.payload.real + (up ? 1.0 : -1.0)));
       break;
     }
     default:

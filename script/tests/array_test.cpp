@@ -174,10 +174,10 @@ TEST_F(Arrays, ArrayAssignedToAGlobal) {
 // damaged constant is refused with error 40 without touching anything outside it.
 TEST_F(Arrays, StoredConstants) {
   const std::vector<uint8_t> good = {
-      28, 0,                                     // total size
-      1,  0, 1, 7, 0, 0, 0,                      // [1] integer 7
-      2,  0, 2, 3, 0, 'h', 'i', 0,               // [2] "hi"
-      3,  0, 3, 0, 0, 0, 0, 0, 0, 4, 64,         // [3] double 2.5
+      28, 0,                                  // total size
+      1,  0, 1, 7, 0, 0,   0,                 // [1] integer 7
+      2,  0, 2, 3, 0, 'h', 'i', 0,            // [2] "hi"
+      3,  0, 3, 0, 0, 0,   0,   0, 0, 4, 64,  // [3] double 2.5
   };
   engine.stack[0] = NilValue();
   engine.depth = 1;
@@ -190,11 +190,11 @@ TEST_F(Arrays, StoredConstants) {
   const ValueCell* text = array->payload.cell->aux.cell->payload.cell;
   EXPECT_TRUE(InObjectSpace(engine, text->payload.text)) << "the text must not point into the constant";
   const std::vector<std::vector<uint8_t>> damaged = {
-      {10, 0, 1, 0, 1, 7, 0, 0, 0},       // size word larger than the bytes
-      {6, 0, 1, 0, 99, 0},                // unknown element type
-      {9, 0, 1, 0, 2, 3, 0, 'h', 'i'},    // string without its NUL
-      {7, 0, 1, 0, 1, 7, 0},              // truncated integer
-      {7, 0, 1, 0, 6, 9, 0},              // nested constant longer than its room
+      {10, 0, 1, 0, 1, 7, 0, 0, 0},     // size word larger than the bytes
+      {6, 0, 1, 0, 99, 0},              // unknown element type
+      {9, 0, 1, 0, 2, 3, 0, 'h', 'i'},  // string without its NUL
+      {7, 0, 1, 0, 1, 7, 0},            // truncated integer
+      {7, 0, 1, 0, 6, 9, 0},            // nested constant longer than its room
   };
   for (size_t i = 0; i < damaged.size(); ++i) {
     ClearScriptError(engine);

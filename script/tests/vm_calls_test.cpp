@@ -163,7 +163,8 @@ class FakeAreas : public WorkAreaSelector, public FieldAccess {
   }
   int PushAreaByAlias(Engine& engine, const char* alias) override {
     for (size_t i = 0; i < aliases.size(); ++i)
-      if (strcasecmp(aliases[i].c_str(), alias) == 0) return PushAreaByNumber(engine, static_cast<int32_t>(i + 1));
+      if (strcasecmp(aliases[i].c_str(), alias) == 0)
+        return PushAreaByNumber(engine, static_cast<int32_t>(i + 1));
     SetScriptError(engine, ScriptError::AliasNotFound);
     return 0;
   }
@@ -200,18 +201,12 @@ TEST_F(VmCalls, SelectAreaAndFieldReferences) {
   engine.areas = &areas;
   engine.fields = &areas;
   const Case cases[] = {
-      {"CUST->NAME", "\"Ann\""},
-      {"ORD->NAME", "\"Ord1\""},
-      {"2->NAME", "\"Ord1\""},
-      {"\"ord\"->NAME", "\"Ord1\""},
-      {"FIELD->NAME", "\"Ann\""},
-      {"ORD->NAME + \"/\" + CUST->NAME", "\"Ord1/Ann\""},
-      {"NOPE->NAME", "E47"},
-      {"9->NAME", "E47"},
-      {"(1.5)->NAME", "E44"},
-      {"ORD->(NAME + 1 / 0)", "E35"},
-      {"ORD->NOFIELD", "E46"},
-      {"ORD->NAME := \"Ord2\", ORD->NAME", "\"Ord2\""},
+      {"CUST->NAME", "\"Ann\""},  {"ORD->NAME", "\"Ord1\""},
+      {"2->NAME", "\"Ord1\""},    {"\"ord\"->NAME", "\"Ord1\""},
+      {"FIELD->NAME", "\"Ann\""}, {"ORD->NAME + \"/\" + CUST->NAME", "\"Ord1/Ann\""},
+      {"NOPE->NAME", "E47"},      {"9->NAME", "E47"},
+      {"(1.5)->NAME", "E44"},     {"ORD->(NAME + 1 / 0)", "E35"},
+      {"ORD->NOFIELD", "E46"},    {"ORD->NAME := \"Ord2\", ORD->NAME", "\"Ord2\""},
       {"ORD->NAME := 5", "E46"},
   };
   for (bool stress : {false, true}) {

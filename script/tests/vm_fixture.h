@@ -38,7 +38,8 @@ inline std::string renderValue(const ValueCell* cell, int depth = 0) {
       std::string out = "{";
       for (const ValueCell* node = cell->payload.cell; node; node = node->aux.cell) {
         if (out.size() > 1) out += ",";
-        out += std::to_string(static_cast<int16_t>(node->length)) + ":" + renderValue(node->payload.cell, depth + 1);
+        out += std::to_string(static_cast<int16_t>(node->length)) + ":" +
+               renderValue(node->payload.cell, depth + 1);
       }
       return out + "}";
     }
@@ -119,11 +120,11 @@ struct VmFixture : ::testing::Test {
   void check(const Case (&cases)[N], OperatorTableId table = OperatorTableId::CLike) {
     for (bool stress : {false, true}) {
       engine.memory.collectOnEveryAllocation = stress;
-      for (const Case& c : cases) EXPECT_EQ(run(c.text, table), c.expected) << c.text << (stress ? " (stress)" : "");
+      for (const Case& c : cases)
+        EXPECT_EQ(run(c.text, table), c.expected) << c.text << (stress ? " (stress)" : "");
     }
     engine.memory.collectOnEveryAllocation = false;
   }
 };
-
 
 }  // namespace script::testing

@@ -172,12 +172,8 @@ TEST_F(VmOperators, Matrix) {
 
 TEST_F(VmOperators, OtherOperatorTables) {
   const Case cases[] = {
-      {"1 = 1", "1"},
-      {"x := 2, x = 2", "1"},
-      {"NOT 0", "1"},
-      {"1 AND 0", "0"},
-      {"0 OR 2", "1"},
-      {"1 <> 2", "1"},
+      {"1 = 1", "1"},   {"x := 2, x = 2", "1"}, {"NOT 0", "1"},
+      {"1 AND 0", "0"}, {"0 OR 2", "1"},        {"1 <> 2", "1"},
   };
   check(cases, OperatorTableId::BasicLike);
   EXPECT_EQ(run("x = 4, x == 4", OperatorTableId::Mixed), "1");
