@@ -144,7 +144,11 @@ ValueCell* storedForm(ValueCell* cell) {
 int loadStoredValue(Run& run, uint16_t index) {
   Engine& engine = run.engine;
   ValueCell& cell = cellAt(engine, index);
-  if (cell.type == (kTypeReference | kNotOwned) || payloadFree(cell)) return 1;
+  if (cell.type == (kTypeReference | kNotOwned)) return 1;
+  if (payloadFree(cell)) {
+    cell.type = BaseType(cell);  // a number has nothing to own: no not-owned mark on results
+    return 1;
+  }
   ValueCell* value = &cell;
   if (BaseType(cell) == kTypeLocalRef) {
     if (const ValueCell* plain = plainLocal(run, cell.length); plain && BaseType(*plain) != kTypeArray) {
@@ -160,6 +164,7 @@ int loadStoredValue(Run& run, uint16_t index) {
   ValueCell copy = value ? *value : NilValue();
   if (BaseType(copy) == kTypeReference && !copy.payload.cell) copy = NilValue();
   copy.binding = kBindingPlain;
+  if (payloadFree(copy)) copy.type = BaseType(copy);
   cellAt(engine, index) = copy;
   return 1;
 }

@@ -186,6 +186,13 @@ TEST_F(Arrays, StoredConstants) {
   };
   ASSERT_EQ(BuildArrayConstant(engine, &engine.stack[0], bytes(good), nullptr, 0), 1);
   EXPECT_EQ(testing::renderValue(&engine.stack[0]), "{1:7,2:\"hi\",3:D2.5}");
+  // An element read in an expression gives a plain number in the result register.
+  const char* read = "a[1]";
+  CompiledExpr readCode = compileExpression(engine, read, AssignMode::Allowed, 0);
+  ASSERT_TRUE(readCode.ok());
+  ASSERT_EQ(RunExprCode(engine, readCode.block.data(), readCode.block.size(), 0), 1);
+  EXPECT_EQ(engine.result.type, kTypeLong);
+  EXPECT_EQ(engine.result.payload.integer, 7);
   ValueCell* array = FollowReferences(&engine.stack[0]);
   const ValueCell* text = array->payload.cell->aux.cell->payload.cell;
   EXPECT_TRUE(InObjectSpace(engine, text->payload.text)) << "the text must not point into the constant";
