@@ -1,5 +1,5 @@
 // Keyed files shared between two processes: one inserts and deletes while the other
-// seeks and skips through its cached pages; both see a correct file throughout.
+// seeks and skips through its cached pages, or both change it; each sees a correct file.
 #include "storage/keyed.h"
 
 #include "funcky/funcky.h"
@@ -30,6 +30,14 @@ bool fileExists(const std::string& path) {
   if (handle < 0) return false;
   (void)funcky::fileClose(handle);
   return true;
+}
+
+// A new shared file holding the anchors 0 .. count - 1 (null when that failed).
+KeyedPtr createWithAnchors(const std::string& path, uint32_t count) {
+  KeyedPtr file = idxCreate(path.c_str(), nullptr, kKeyedShared, kKeyLength, 4, 0);
+  for (uint32_t i = 0; file && i < count; ++i)
+    if (idxInsert(*file, key(anchorText(i), kKeyLength).data(), keyedtest::data4(i).data()) != 1) file.reset();
+  return file;
 }
 
 // The reader: every anchor is found with its data, and a scan is ordered and holds every
@@ -71,11 +79,9 @@ TEST(KeyedShared, OneProcessChangesWhileTheOtherSeeksAndSkips) {
   testsupport::TempDrive drive;
   const std::string path = drive.path("S.DX"), stop = drive.path("STOP");
   ASSERT_EQ(initIndexPaging(kDefaultPageBuffers), 1);
-  KeyedPtr file = idxCreate(path.c_str(), nullptr, kKeyedShared, kKeyLength, 4, 0);
+  KeyedPtr file = createWithAnchors(path, kAnchors);
   ASSERT_TRUE(file);
   ASSERT_NE(file->sessionSlot, 0u);
-  for (uint32_t i = 0; i < kAnchors; ++i)
-    ASSERT_EQ(idxInsert(*file, key(anchorText(i), kKeyLength).data(), keyedtest::data4(i).data()), 1);
 
   const int child = testsupport::startChild([&] { return readerRounds(path, stop); });
   std::mt19937 random(5);
@@ -114,10 +120,8 @@ TEST(KeyedShared, ReadersSeeEveryChangeOfTheOtherProcess) {
   testsupport::TempDrive drive;
   const std::string path = drive.path("V.DX");
   ASSERT_EQ(initIndexPaging(kDefaultPageBuffers), 1);
-  KeyedPtr file = idxCreate(path.c_str(), nullptr, kKeyedShared, kKeyLength, 4, 0);
+  KeyedPtr file = createWithAnchors(path, kAnchors);
   ASSERT_TRUE(file);
-  for (uint32_t i = 0; i < kAnchors; ++i)
-    ASSERT_EQ(idxInsert(*file, key(anchorText(i), kKeyLength).data(), keyedtest::data4(i).data()), 1);
   for (uint32_t i = 0; i < 40; ++i) {
     ASSERT_TRUE(idxSeek(*file, key(anchorText(i * 3), kKeyLength).data(), kKeyLength));  // warm the cache
     const std::string text = churnText(i * 3);
@@ -135,11 +139,6 @@ TEST(KeyedShared, ReadersSeeEveryChangeOfTheOtherProcess) {
   idxClose(std::move(file));
 }
 
-}  // namespace
-}  // namespace storage
-
-namespace storage {
-namespace {
 
 TEST(KeyedShared, SharedOpensTakeSessionSlotsInTurn) {
   testsupport::TempDrive drive;
@@ -165,11 +164,6 @@ TEST(KeyedShared, SharedOpensTakeSessionSlotsInTurn) {
   EXPECT_EQ(keyedtest::scan(*third).size(), 2u);
 }
 
-}  // namespace
-}  // namespace storage
-
-namespace storage {
-namespace {
 
 TEST(KeyedShared, AWriterTakesPagesFreedByAnotherFromTheFileNotItsCache) {
   // The first process has the top leaves cached; the other frees them all; the first then
@@ -177,10 +171,8 @@ TEST(KeyedShared, AWriterTakesPagesFreedByAnotherFromTheFileNotItsCache) {
   testsupport::TempDrive drive;
   const std::string path = drive.path("F.DX");
   ASSERT_EQ(initIndexPaging(kDefaultPageBuffers), 1);
-  KeyedPtr file = idxCreate(path.c_str(), nullptr, kKeyedShared, kKeyLength, 4, 0);
+  KeyedPtr file = createWithAnchors(path, 200);
   ASSERT_TRUE(file);
-  for (uint32_t i = 0; i < 200; ++i)
-    ASSERT_EQ(idxInsert(*file, key(anchorText(i), kKeyLength).data(), keyedtest::data4(i).data()), 1);
   for (const uint8_t* at = idxSeek(*file, key(anchorText(150), kKeyLength).data(), kKeyLength); at;
        at = idxSkip(*file, 1)) {
   }
@@ -202,11 +194,6 @@ TEST(KeyedShared, AWriterTakesPagesFreedByAnotherFromTheFileNotItsCache) {
   idxClose(std::move(file));
 }
 
-}  // namespace
-}  // namespace storage
-
-namespace storage {
-namespace {
 
 // One of two writers: inserts and deletes keys of its own and finds each of them where it
 // should be; at the end the keys still live are listed, one per line, in `out`.
@@ -242,7 +229,7 @@ TEST(KeyedShared, TwoWritersChangingOneFileLoseNothing) {
   testsupport::TempDrive drive;
   const std::string path = drive.path("W.DX");
   ASSERT_EQ(initIndexPaging(kDefaultPageBuffers), 1);
-  KeyedPtr file = idxCreate(path.c_str(), nullptr, kKeyedShared, kKeyLength, 4, 0);
+  KeyedPtr file = createWithAnchors(path, 0);
   ASSERT_TRUE(file);
   idxClose(std::move(file));
   const int first = testsupport::startChild([&] { return writerRounds(path, 'A', 1, drive.hostPath("A.TXT")); });
