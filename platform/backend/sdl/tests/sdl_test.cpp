@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/backend/freetype/freetype_provider.h"
+#include "platform/backend/headless/headless.h"
 #include "platform/backend/sdl/sdl_backend.h"
 #include "platform/backend/select/select.h"
 #include "platform/gdi/fonts.h"
@@ -81,12 +82,16 @@ int textInk(const demo::Windows& w) {
   return ink;
 }
 
-int demoTextInk() {
+int demoTextInk(const char* keepPng = nullptr) {
   user::resetForTests();
   demo::Windows w = demo::open(20, 20, 480, 320);
   MSG m;
   while (PeekMessage(&m, HWND(), 0, 0, PM_REMOVE)) DispatchMessage(&m);
   int ink = textInk(w);
+  if (keepPng) {  // CORVANE_SDL_PNG=FILE keeps the picture drawn with real fonts
+    const gdi::Surface& s = user::screen();
+    EXPECT_TRUE(backend::headless::savePng(s.pixels.data(), s.width, s.height, keepPng));
+  }
   demo::close(w);
   return ink;
 }
@@ -103,7 +108,7 @@ TEST(SdlSmoke, RealScreenWithHostFontsDrawsTextWithFreeType) {
   backend::install(screen->backend());
   int metricInk = demoTextInk();
   gdi::setFontProvider(screen->fonts());
-  int realInk = demoTextInk();
+  int realInk = demoTextInk(std::getenv("CORVANE_SDL_PNG"));
   gdi::setFontProvider(nullptr);
   user::resetForTests();
   backend::uninstall();
