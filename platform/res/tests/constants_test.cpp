@@ -1,10 +1,11 @@
 // The numbers that stored files, scripts and the system's documents give as numbers: each one
 // as the C++ surface spells it and as the resource compiler reads the same text, since both
 // come from one constant table; and the template rules that keep the documented style words.
+#include "win16/constants.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/res/rcc/rcc.h"
-#include "win16/constants.h"
 
 using namespace w16;
 
@@ -25,34 +26,51 @@ TEST(DocumentedNumbers, SurfaceAndCompilerAgreeWithEveryGivenNumber) {
     long value;        // as the C++ surface computes it
     long expected;     // the number the documents give
   };
-#define ROW(expression, number) {#expression, long(expression), long(number)}
+#define ROW(expression, number) \
+  { #expression, long(expression), long(number) }
   const Row rows[] = {
-      ROW(WM_KEYDOWN, 0x0100), ROW(WM_KEYFIRST, 0x0100), ROW(WM_KEYLAST, 0x0108),
-      ROW(WM_MOUSEMOVE, 0x0200), ROW(WM_MOUSEFIRST, 0x0200), ROW(WM_MBUTTONDBLCLK, 0x0209),
-      ROW(WM_MOUSELAST, 0x0209), ROW(WM_USER, 0x0400), ROW(WM_USER + 109, 1133),
+      ROW(WM_KEYDOWN, 0x0100),
+      ROW(WM_KEYFIRST, 0x0100),
+      ROW(WM_KEYLAST, 0x0108),
+      ROW(WM_MOUSEMOVE, 0x0200),
+      ROW(WM_MOUSEFIRST, 0x0200),
+      ROW(WM_MBUTTONDBLCLK, 0x0209),
+      ROW(WM_MOUSELAST, 0x0209),
+      ROW(WM_USER, 0x0400),
+      ROW(WM_USER + 109, 1133),
       // Style words of templates, windows and script-built controls.
       ROW(WS_POPUP | WS_VISIBLE | WS_CAPTION, 0x90C00000),
       ROW(WS_POPUP | WS_CAPTION | WS_SYSMENU, 0x80C80000),
       ROW(WS_POPUP | WS_BORDER | DS_SETFONT, 0x80800040),  // POPUP_COMMENT less its bit 3 (below)
       ROW(WS_VISIBLE | WS_TABSTOP, 0x10010000),
-      ROW(WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT, 0x10210141),
+      ROW(WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOTIFY | LBS_HASSTRINGS | LBS_NOINTEGRALHEIGHT,
+          0x10210141),
       ROW(WS_VISIBLE | ES_AUTOHSCROLL, 0x10000080),
       ROW(ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY, 0x844),
       ROW(CS_BYTEALIGNCLIENT | CS_BYTEALIGNWINDOW | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0x300B),
       ROW(CS_BYTEALIGNCLIENT | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0x100B),
       ROW(WPF_SETMINPOSITION, 1),
-      ROW(MF_GRAYED, 1), ROW(MF_CHECKED, 8), ROW(MF_MENUBARBREAK, 0x20), ROW(MF_SEPARATOR, 0x800),
-      ROW(VK_PRINT, 0x2A), ROW(VK_MULTIPLY, 0x6A), ROW(MK_CONTROL, 8),
+      ROW(MF_GRAYED, 1),
+      ROW(MF_CHECKED, 8),
+      ROW(MF_MENUBARBREAK, 0x20),
+      ROW(MF_SEPARATOR, 0x800),
+      ROW(VK_PRINT, 0x2A),
+      ROW(VK_MULTIPLY, 0x6A),
+      ROW(MK_CONTROL, 8),
       ROW(SND_ASYNC | SND_NODEFAULT, 3),
       ROW(PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION | PD_HIDEPRINTTOFILE, 0x0010010C),
       ROW(PD_PRINTSETUP, 0x40),
-      ROW(NEWFRAME, 1), ROW(STARTDOC, 10), ROW(ENDDOC, 11),
-      ROW(NFY_STARTTASK, 4), ROW(NFY_EXITTASK, 5),
+      ROW(NEWFRAME, 1),
+      ROW(STARTDOC, 10),
+      ROW(ENDDOC, 11),
+      ROW(NFY_STARTTASK, 4),
+      ROW(NFY_EXITTASK, 5),
       // Drawing values scripts and stored records pass.
       ROW(DT_CALCRECT | DT_EXPANDTABS | DT_WORDBREAK, 0x450),
       ROW(DT_SINGLELINE | DT_VCENTER | DT_CENTER, 0x25),
       ROW(DT_EXPANDTABS | DT_WORDBREAK | DT_CENTER, 0x51),
-      ROW(SRCCOPY, 0x00CC0020), ROW(PATCOPY, 0x00F00021),
+      ROW(SRCCOPY, 0x00CC0020),
+      ROW(PATCOPY, 0x00F00021),
   };
 #undef ROW
   for (const Row& r : rows) {
