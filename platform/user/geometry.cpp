@@ -143,7 +143,7 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
       w->normal = newRect.offset(-pc.left, -pc.top);
   }
   bool zChanged = false;
-  if (!(flags & SWP_NOZORDER)) {
+  if (!(flags & SWP_NOZORDER) && w->parent) {  // the desktop has no Z-order
     if (after == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
     if (after == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
     auto& c = w->parent->children;

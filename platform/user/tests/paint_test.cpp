@@ -126,6 +126,28 @@ TEST_F(PaintTest, DefWindowProcValidatesSoPaintIsNotRepeated) {
   EXPECT_EQ(HIWORD(GetQueueStatus(QS_PAINT)), 0);
 }
 
+TEST_F(PaintTest, DesktopHidesShowsAndStaysBelowEverything) {
+  HWND desk = GetDesktopWindow();
+  HWND w = top("w", {0, 0, 100, 100}, WS_POPUP | WS_VISIBLE);
+  h.pump();
+  ShowWindow(desk, SW_HIDE);
+  EXPECT_FALSE(IsWindowVisible(desk));
+  EXPECT_FALSE(IsWindowVisible(w));  // its children go with it
+  ShowWindow(desk, SW_SHOW);
+  h.pump();
+  EXPECT_EQ(h.pixel(500, 500), GetSysColor(COLOR_BACKGROUND));
+  // Z-order requests have no meaning for the desktop: nothing moves, nothing breaks.
+  EXPECT_TRUE(BringWindowToTop(desk));
+  EXPECT_TRUE(SetWindowPos(desk, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+  ShowWindow(desk, SW_SHOWMAXIMIZED);
+  h.pump();
+  EXPECT_EQ(GetWindow(desk, GW_CHILD), w);
+  RECT r;
+  GetWindowRect(desk, &r);
+  EXPECT_EQ(r.right, GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(WindowFromPoint(POINT{500, 500}), desk);
+}
+
 TEST_F(PaintTest, InvalidationAfterEndPaintAsksForAnotherPaint) {
   HWND w = top("w", {0, 0, 100, 100}, WS_POPUP | WS_VISIBLE);
   h.pump();
