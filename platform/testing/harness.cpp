@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "dosapi/dos.h"
+#include "platform/backend/freetype/freetype_provider.h"
 #include "platform/gdi/fonts.h"
 #include "platform/res/res.h"
 #include "win16/kernel.h"
@@ -93,7 +94,8 @@ Harness::Harness(HarnessOptions options) {
     if (!stallAllowed_) ADD_FAILURE() << "the message loop waits with no input and no timer: nothing can arrive";
   });
   gdi::setScreenSurface(&user::screen(), options.colors);
-  gdi::setFontProvider(nullptr);  // the pinned metric font
+  if (options.fonts == host::FontMode::Host) fonts_ = backend::createFreeTypeProvider();
+  gdi::setFontProvider(fonts_.get());  // null: the pinned metric font
   previousMissing_ = res::setMissingResourceHandler(
       [](const std::string& what) { ADD_FAILURE() << "unknown resource: " << what; });
   gdiAtStart_ = gdi::liveObjects().total();
@@ -111,6 +113,7 @@ Harness::~Harness() {
   user::setMessageObserver(nullptr);
   user::setStallHandler(nullptr);
   res::setMissingResourceHandler(std::move(previousMissing_));
+  gdi::setFontProvider(nullptr);
   user::resetForTests();
   backend::uninstall();
   for (const auto& [letter, dir] : drives_) {

@@ -2,7 +2,8 @@
 // virtual time, drives the message loop (pump, run_until, advance), injects input through
 // the real routing, finds windows, spies on messages and reads the framebuffer. At the
 // end it destroys the windows left open and fails the test on leaked timers, hooks, GDI
-// objects and global memory. Text uses the metric font; an unknown resource fails the test.
+// objects and global memory. Text uses the metric font unless the options ask for host
+// fonts; an unknown resource fails the test.
 #pragma once
 
 #include <deque>
@@ -13,9 +14,11 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "platform/backend/api/font_provider.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/gdi/recorder.h"
 #include "platform/gdi/surface.h"
+#include "platform/host/host.h"
 #include "platform/res/res.h"
 #include "platform/user/wm_testing.h"
 #include "win16/user.h"
@@ -40,6 +43,9 @@ struct HarnessOptions {
     int height = 768;
   } screen;
   int colors = 16;
+  // Metric: the pinned test font. Host: FreeType with Debian's fonts, for the few screenshot
+  // tests of real text (they skip when host_fonts() is false: no fonts on the machine).
+  host::FontMode fonts = host::FontMode::Metric;
   std::vector<DriveSpec> drives;  // each a fresh temporary directory; C also gets C:\WINDOWS
 };
 
@@ -131,6 +137,7 @@ class Harness {
   gdi::GdiRecorder& record(w16::HWND hwnd = w16::HWND());
 
   backend::headless::Headless& headless() { return *backend_; }
+  bool host_fonts() const { return fonts_ != nullptr; }  // FreeType draws the text
 
  private:
   void inject(const backend::InputEvent& ev);
@@ -139,6 +146,7 @@ class Harness {
   base::ScopedVirtualClock clock_;
   std::vector<std::pair<char, std::string>> drives_;
   std::unique_ptr<backend::headless::Headless> backend_;
+  std::unique_ptr<backend::FontProvider> fonts_;
   std::deque<std::unique_ptr<MessageSpy>> spies_;
   std::deque<std::unique_ptr<gdi::GdiRecorder>> recorders_;
   size_t gdiAtStart_ = 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/testing/demo/demo.h"
+#include "platform/gdi/fonts.h"
 #include "platform/testing/harness.h"
 #include "win16/profile.h"
 
@@ -68,6 +69,34 @@ TEST(Facade, UnknownResourceFailsTheTestNamingIt) {
   }
   char buffer[8];
   EXPECT_EQ(LoadString(HINSTANCE(), 65000, buffer, sizeof buffer), 0);  // outside a harness: no handler left behind
+}
+
+// Dark pixels of the demo's text line, drawn with the harness's fonts.
+size_t demoTextInk(Harness& h) {
+  demo::Windows w = demo::open();
+  h.pump();
+  RECT wr;
+  GetWindowRect(w.main, &wr);
+  gdi::Surface text = h.crop(RECT{int16_t(wr.left + 24), int16_t(wr.top + 150), int16_t(wr.left + 224), int16_t(wr.top + 170)});
+  size_t dark = 0;
+  for (uint32_t p : text.pixels) dark += (p & 0xFFFFFF) == 0;
+  demo::close(w);
+  return dark;
+}
+
+TEST(Facade, HostFontsDrawRealGlyphsAndGoWithTheHarness) {
+  size_t metric;
+  {
+    Harness h;
+    EXPECT_FALSE(h.host_fonts());
+    metric = demoTextInk(h);
+  }
+  Harness h({.fonts = host::FontMode::Host});
+  if (!h.host_fonts()) GTEST_SKIP() << "no fonts for FreeType in /usr/share/fonts";
+  EXPECT_STREQ(gdi::fontProvider().name(), "freetype");
+  size_t real = demoTextInk(h);
+  EXPECT_GT(real, 50u);
+  EXPECT_LT(real, metric);  // glyphs, not the metric font's solid cells
 }
 
 TEST(Facade, SnapshotsAndTreeDump) {
