@@ -1,8 +1,8 @@
 // LoadBitmap, LoadIcon and LoadCursor: decode a resource image from the instance's bundle
-// into a GDI object. Icons and cursors are shared per instance and name (loading twice gives
-// one handle; they live with the process and are not counted as leaks); bitmaps are new each time.
+// into a GDI object. Icons and cursors are shared per resource (loading twice gives one
+// handle; they live with the process and are not counted as leaks); bitmaps are new each time.
 #include <map>
-#include <tuple>
+#include <utility>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/res/res.h"
@@ -12,15 +12,13 @@ using namespace w16;
 namespace gdi {
 namespace {
 
-using Key = std::tuple<uint16_t, res::ResType, uint16_t, std::string>;
+// Shared per resource: the bytes a bundle holds for it (an instance bound to another bundle
+// later gets that bundle's images).
+using Key = std::pair<const std::byte*, res::ResType>;
 
 std::map<Key, uint16_t>& shared() {
   static std::map<Key, uint16_t> cache;
   return cache;
-}
-
-Key keyOf(HINSTANCE instance, res::ResType type, const ResName& name) {
-  return Key{instance.value, type, name.isId() ? name.id : 0, name.isId() ? std::string() : res::upperName(name.text)};
 }
 
 IconImage toIconImage(const res::ImageData& data) {
@@ -37,7 +35,9 @@ IconImage toIconImage(const res::ImageData& data) {
 
 uint16_t loadShared(HINSTANCE instance, res::ResType type, ResName name) {
   if (!name.isId() && !name.text) return 0;
-  Key key = keyOf(instance, type, name);
+  const base::ConstBytes* bytes = res::findResource(instance, type, name);
+  if (!bytes) return 0;
+  Key key{bytes->data(), type};
   auto it = shared().find(key);
   if (it != shared().end() && iconObject(it->second)) return it->second;
   auto data = res::loadImage(instance, type, name);

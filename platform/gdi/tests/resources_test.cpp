@@ -68,6 +68,11 @@ TEST_F(Resources, SystemCursorsAndSharedIcons) {
   EXPECT_TRUE(DrawIcon(c.dc, 1, 1, icon));
   EXPECT_EQ(LoadIcon(kApp, "CORVANE"), icon);
   EXPECT_EQ(gdi::liveObjects().icons, live);  // shared icons are not counted as leaks
+  // Shared per resource: an instance bound to another bundle gets that bundle's images.
+  res::unbindBundle(kApp);
+  ASSERT_TRUE(res::bindBundle(kApp, res::platformBundle()).ok());
+  EXPECT_FALSE(bool(LoadIcon(kApp, "CORVANE")));
+  EXPECT_TRUE(bool(LoadCursor(kApp, "DragCsr")));
 }
 
 TEST_F(Resources, ResourceBitmapMakesAnAlignedPatternBrush) {

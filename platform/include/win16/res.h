@@ -49,7 +49,7 @@ inline constexpr ResName IDI_ASTERISK = MAKEINTRESOURCE(32516);
 // buffer for a missing id).
 int LoadString(HINSTANCE instance, UINT id, char* buffer, int size);
 HBITMAP LoadBitmap(HINSTANCE instance, ResName name);  // a new 32-bpp bitmap, or 0
-HICON LoadIcon(HINSTANCE instance, ResName name);      // shared per instance and name; 0 when missing
-HCURSOR LoadCursor(HINSTANCE instance, ResName name);  // shared per instance and name; 0 when missing
+HICON LoadIcon(HINSTANCE instance, ResName name);      // shared per resource; 0 when missing
+HCURSOR LoadCursor(HINSTANCE instance, ResName name);  // shared per resource; 0 when missing
 
 }  // namespace w16
