@@ -422,11 +422,16 @@ class Tree {
     return Found::Yes;
   }
 
+  // The most entries the file's pages could hold: a walk over equal keys that meets more
+  // has passed pages that several branches share (a damaged file), and would not end.
+  uint64_t maxEntries() const { return uint64_t(std::max<uint32_t>(nextNew_, fmt::kFirstNewPage)) * f_.header.leafCapacity; }
+
   // Finds the entry (key, data) from a seek of its key. Yes: positioned on it.
   Found findExact(const uint8_t* key, const uint8_t* data) {
     Found found = search(SearchMode::Seek, key, k_);
-    while (found == Found::Yes) {
+    for (uint64_t steps = 0; found == Found::Yes; ++steps) {
       if (std::memcmp(f_.currentData.data(), data, d_) == 0) return Found::Yes;
+      if (steps > maxEntries()) return damaged("entries met more often than the file can hold");
       found = step(+1);
       if (found == Found::Yes && std::memcmp(f_.currentKey.data(), key, k_) != 0) return Found::No;
     }
@@ -453,7 +458,11 @@ class Tree {
       loadCurrent(page.data(), *layout, leaf.index);
       return compare(f_.currentKey.data(), f_.savedKey.data(), k_) > 0 ? Place::Successor : Place::End;
     }
-    while (std::memcmp(f_.currentData.data(), f_.savedData.data(), d_) != 0) {
+    for (uint64_t steps = 0; std::memcmp(f_.currentData.data(), f_.savedData.data(), d_) != 0; ++steps) {
+      if (steps > maxEntries()) {
+        (void)damaged("entries met more often than the file can hold");
+        return Place::Error;
+      }
       found = step(+1);
       if (found == Found::Error) return Place::Error;
       if (found == Found::No) return Place::End;

@@ -158,5 +158,46 @@ TEST_F(KeyedDamageTest, ABadFreeListStopsTheInsertAndKeepsTheFile) {
   EXPECT_EQ(keyedtest::scan(*file).size(), 52u + failedAt);
 }
 
+TEST_F(KeyedDamageTest, BranchesThatShareTheirChildrenEndAWalkOverEqualKeys) {
+  // Every branch sends all its children to the next page, so each walk over the one key
+  // of the file would meet the last leaf 4^27 times: the walk gives up as damage.
+  Bytes bytes(pristine.begin(), pristine.begin() + kPageSize);
+  constexpr uint32_t kLeaf = 28;
+  bytes.resize((kLeaf + 1) * kPageSize, 0);
+  const Bytes same = key("SAME", kKeyLength);
+  auto branch = [&](uint32_t page, size_t entriesAt, uint32_t child) {
+    for (size_t i = 0; i < 3; ++i) {
+      put32(bytes, page * kPageSize + entriesAt + i * (kKeyLength + 4), child);
+      std::copy(same.begin(), same.end(), bytes.begin() + std::ptrdiff_t(page * kPageSize + entriesAt + i * (kKeyLength + 4) + 4));
+    }
+    put32(bytes, page * kPageSize + entriesAt + 3 * (kKeyLength + 4), child);
+  };
+  bytes[kPageSize] = fmt::kRootBranchPage;
+  bytes[kPageSize + fmt::kRootCount] = 3;
+  put32(bytes, kPageSize + fmt::kRootNextNew, kLeaf + 1);
+  branch(1, fmt::kRootEntries, 2);
+  for (uint32_t page = 2; page < kLeaf; ++page) {
+    bytes[page * kPageSize] = fmt::kBranchPage;
+    bytes[page * kPageSize + fmt::kBranchCount] = 3;
+    branch(page, fmt::kBranchEntries, page + 1);
+  }
+  bytes[kLeaf * kPageSize] = fmt::kLeafPage;
+  bytes[kLeaf * kPageSize + fmt::kLeafCount] = 4;
+  for (uint32_t i = 0; i < 4; ++i) {
+    const size_t at = kLeaf * kPageSize + fmt::kLeafEntries + i * (kKeyLength + 4);
+    put32(bytes, at, i);
+    std::copy(same.begin(), same.end(), bytes.begin() + std::ptrdiff_t(at + 4));
+  }
+  keyedtest::putHostBytes(host, bytes);
+  KeyedPtr file = idxOpen(path.c_str(), 'A');
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(keyedtest::isData(idxSeek(*file, same.data(), kKeyLength), 0));
+  EXPECT_EQ(idxFind(*file, same.data(), keyedtest::data4(99).data()), 0);
+  EXPECT_FALSE(file->lastError.empty());
+  EXPECT_EQ(idxDelete(*file, same.data(), keyedtest::data4(99).data()), 0);
+  EXPECT_FALSE(file->lastError.empty());
+  EXPECT_NE(keyedtest::check(*file), "");
+}
+
 }  // namespace
 }  // namespace storage
