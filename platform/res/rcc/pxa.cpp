@@ -13,6 +13,7 @@
 //   X...............
 #include <cctype>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "platform/res/rcc/rcc.h"
@@ -175,6 +176,13 @@ base::ErrorOr<res::ImageData> parsePxa(const std::string& text, const std::strin
   if (image.hotX >= image.width || image.hotY >= image.height) {
     lineNo = 1;
     return fail("the hot spot lies outside the image");
+  }
+  // Image files keep 16 colours (4 bits), the only icons the icon cache takes at the display's
+  // 16 colours; an icon's transparent pixels are black in its colour image, inverting ones white.
+  std::set<uint32_t> used(image.pixels.begin(), image.pixels.end());
+  if (used.size() > 16) {
+    lineNo = 1;
+    return fail("the image uses more than 16 colours (transparent pixels count as black, inverting ones as white)");
   }
   return image;
 }

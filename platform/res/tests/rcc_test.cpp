@@ -2,6 +2,7 @@
 // .pxa error table, the golden dump of a small bundle, and the bundle reader's checks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -177,6 +178,20 @@ TEST(RccPxa, ErrorsNameTheLine) {
        "g #000007\nh #000008\ni #000009\nj #00000A\nk #00000B\nl #00000C\nm #00000D\nn #00000E\no #00000F\n"
        "p #000010\nq #000011\n",
        "p.pxa(21): more than 16 colours"},
+      // An icon's transparent pixels are black in its colour image and inverting ones white: with
+      // 16 other colours in use it would need 18, and the icon cache reads only 16-colour icons.
+      {[] {
+         std::string s = "pxa 1\nkind icon\nsize 18 1\npalette\n. transparent\n~ invert\n";
+         std::string row = ".~";
+         for (int i = 0; i < 16; ++i) {
+           char key = char('a' + i), hex[8];
+           std::snprintf(hex, sizeof hex, "#%02X0000", 0x10 + i);
+           s += std::string(1, key) + " " + hex + "\n";
+           row += key;
+         }
+         return s + "pixels\n" + row + "\n";
+       }(),
+       "p.pxa(1): the image uses more than 16 colours (transparent pixels count as black, inverting ones as white)"},
   };
   for (const Case& c : cases) {
     auto r = rcc::parsePxa(c.text, "p.pxa");
