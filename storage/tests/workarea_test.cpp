@@ -1,6 +1,7 @@
 // Work areas: the orders follow every change (checked against keys recomputed from the
 // table on disk after each step of a random run), seeks, moves and their ends, deletes
-// and recalls, failing key functions, and two processes counting under record locks.
+// and recalls, failing key functions, and two processes changing one table and its orders
+// under record locks (counting without losing an increment; appending and editing).
 #include "storage/workarea.h"
 
 #include "funcky/funcky.h"
@@ -286,6 +287,42 @@ TEST_F(WorkAreaTest, RandomEditsAndMovesKeepEveryOrderConsistent) {
       ASSERT_EQ(int32_t(keyedtest::fromData4(idxCurrentData(order))), dbRecNo(*area)) << "step " << step;
     }
   }
+}
+
+TEST_F(WorkAreaTest, TwoProcessesAppendingAndChangingUnderLocksKeepEveryOrder) {
+  createOrders();
+  add("first", "OSLO", 1);
+  (void)dbUnlock(*area);
+  auto worker = [&](uint32_t seed) {
+    return [&, seed] {
+      WorkAreaPtr mine = dbOpen(table.c_str());
+      if (!mine) return false;
+      for (const OrderSpec& spec : kOrders)
+        if (!dbOpenIndex(*mine, drive.path(spec.file).c_str(), spec.make())) return false;
+      std::mt19937 random(seed);
+      for (int i = 0; i < 60; ++i) {
+        if (random() % 2 == 0) {
+          if (dbAppend(*mine) == 0) return false;
+        } else {
+          (void)dbGoto(*mine, int32_t(1 + random() % dbLastRec(*mine)));
+          while (dbRLock(*mine) != 1) {
+          }
+        }
+        const std::string name = "p" + std::to_string(seed) + "n" + std::to_string(random() % 100);
+        if (dbPutField(*mine, kName, name.c_str(), kNulTerminated) != 1 ||
+            dbPutField(*mine, kAge, std::to_string(random() % 90).c_str(), kNulTerminated) != 1)
+          return false;
+        if (random() % 5 == 0 && dbDelete(*mine) != 1) return false;
+        if (dbUnlock(*mine) != 1) return false;
+      }
+      return dbClose(std::move(mine)) == 1;
+    };
+  };
+  const int first = testsupport::startChild(worker(1));
+  const int second = testsupport::startChild(worker(2));
+  EXPECT_EQ(testsupport::waitChild(first), 0);
+  EXPECT_EQ(testsupport::waitChild(second), 0);
+  EXPECT_EQ(consistency(), "");
 }
 
 TEST(WorkAreaShared, TwoProcessesCountUnderRecordLocksWithoutLosingAnIncrement) {
