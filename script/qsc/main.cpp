@@ -14,6 +14,7 @@
 #include "dosapi/dos.h"
 #include "platform/host/host.h"
 #include "platform/host/setup/machine.h"
+#include "script/array.h"
 #include "script/compile.h"
 #include "script/exec.h"
 #include "script/qsc/output.h"
@@ -121,7 +122,7 @@ int main(int argc, char** argv) {
 
   Engine engine;
   if (!InitEngine(engine) || !InitCompilerBuffers(engine) ||
-      !RegisterOutputBuiltins(engine, writeStdout, nullptr)) {
+      !RegisterOutputBuiltins(engine, writeStdout, nullptr) || !RegisterArrayBuiltins(engine)) {
     std::fputs("qsc: out of memory\n", stderr);
     return kExitError;
   }
