@@ -71,6 +71,14 @@ TEST_F(QscTest, RunsAScriptAndWritesItsOutputByteForByte) {
   EXPECT_EQ(o.err, "");
 }
 
+TEST_F(QscTest, ScriptsHaveTheArrayBuiltins) {
+  write("arrays.qsc", "a[5] = 1\na[2] = 1\na[9] = 1\nPRINTLN(AMINI(a), ' ', AMAXI(a), ' ', AMAXI('s'))\n");
+  const Outcome o = run({"arrays.qsc"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "2 9 (NULL)\r\n");
+  EXPECT_EQ(o.err, "");
+}
+
 TEST_F(QscTest, CompileAndRunTimeErrorsExitWithStatusOne) {
   struct Case {
     const char* source;
