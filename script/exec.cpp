@@ -114,6 +114,9 @@ int CallScriptFunction(Engine& engine, uint16_t slot, uint16_t argumentCount) {
     }
   }
 
+  // The innermost unit that fails names the error line; an outermost call starts afresh,
+  // so a line left from an earlier failure is not reported again.
+  if (engine.callDepth == 0) engine.errorLine = 0;
   ++engine.callDepth;
   const int ok = RunStatements(engine, record->moduleName, slot, record->procCode.get(),
                                record->localNames.get(), frameBase);

@@ -132,6 +132,26 @@ TEST_F(ExecTest, SameScriptRunsAgainAfterItsUnitsAreReleased) {
   EXPECT_EQ(unitSlot("F"), before);
 }
 
+TEST_F(ExecTest, EachFailedCallReportsItsOwnLine) {
+  // Units called one after the other without clearing the error in between (as event
+  // scripts are): each failure names the line where it happened, not an earlier one.
+  ASSERT_EQ(compile("FUNCTION f(d)\nIF (d)\nRETURN 1 / 0\nEND\nRETURN g()\nEND\n"
+                    "FUNCTION g\nRETURN 1 % 0\nEND",
+                    nullptr),
+            1);
+  const struct {
+    int32_t argument;
+    uint16_t line;
+  } calls[] = {{1, 3}, {0, 8}, {1, 3}};
+  for (const auto& c : calls) {
+    ASSERT_EQ(PushValue(engine, LongValue(c.argument)), 1);
+    EXPECT_EQ(CallScriptFunction(engine, unitSlot("F"), 1), 0);
+    engine.depth = 0;
+    EXPECT_EQ(engine.errorCode, 35);
+    EXPECT_EQ(engine.errorLine, c.line) << "f(" << c.argument << ")";
+  }
+}
+
 TEST_F(ExecTest, TasksHaveTheirOwnUnitsAndStatics) {
   const char* text = "PRINT(c())\nFUNCTION c\nSTATIC n := 0\nn++\nRETURN n\nEND";
   EXPECT_EQ(run(text), "1");
