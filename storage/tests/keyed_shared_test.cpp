@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -122,23 +123,25 @@ TEST(KeyedShared, ReadersSeeEveryChangeOfTheOtherProcess) {
   ASSERT_EQ(initIndexPaging(kDefaultPageBuffers), 1);
   KeyedPtr file = createWithAnchors(path, kAnchors);
   ASSERT_TRUE(file);
+  // The other process makes one change at a time, so an insert that only touches a leaf
+  // must show by itself.
+  auto other = [&](const std::function<bool(KeyedFile&)>& change) {
+    return testsupport::runInChild([&] {
+      KeyedPtr opened = idxOpen(path.c_str(), kKeyedShared);
+      return opened && change(*opened) && idxClose(std::move(opened)) == 1;
+    });
+  };
   for (uint32_t i = 0; i < 40; ++i) {
-    ASSERT_TRUE(idxSeek(*file, key(anchorText(i * 3), kKeyLength).data(), kKeyLength));  // warm the cache
-    const std::string text = churnText(i * 3);
-    ASSERT_EQ(testsupport::runInChild([&] {
-                KeyedPtr other = idxOpen(path.c_str(), kKeyedShared);
-                return other && idxInsert(*other, key(text, kKeyLength).data(), keyedtest::data4(7).data()) == 1 &&
-                       idxDelete(*other, key(anchorText(i * 3), kKeyLength).data(), keyedtest::data4(i * 3).data()) == 1 &&
-                       idxClose(std::move(other)) == 1;
-              }),
-              0);
-    EXPECT_TRUE(keyedtest::isData(idxSeek(*file, key(text, kKeyLength).data(), kKeyLength), 7)) << i;
-    EXPECT_FALSE(idxSeek(*file, key(anchorText(i * 3), kKeyLength).data(), kKeyLength)) << i;
+    const keyedtest::Bytes anchor = key(anchorText(i * 3), kKeyLength), churn = key(churnText(i * 3), kKeyLength);
+    ASSERT_TRUE(idxSeek(*file, anchor.data(), kKeyLength));  // warm the cache
+    ASSERT_EQ(other([&](KeyedFile& f) { return idxInsert(f, churn.data(), keyedtest::data4(7).data()) == 1; }), 0);
+    EXPECT_TRUE(keyedtest::isData(idxSeek(*file, churn.data(), kKeyLength), 7)) << i;
+    ASSERT_EQ(other([&](KeyedFile& f) { return idxDelete(f, anchor.data(), keyedtest::data4(i * 3).data()) == 1; }), 0);
+    EXPECT_FALSE(idxSeek(*file, anchor.data(), kKeyLength)) << i;
   }
   EXPECT_EQ(keyedtest::check(*file), "");
   idxClose(std::move(file));
 }
-
 
 TEST(KeyedShared, SharedOpensTakeSessionSlotsInTurn) {
   testsupport::TempDrive drive;
@@ -203,7 +206,8 @@ bool writerRounds(const std::string& path, char tag, uint32_t seed, const std::s
   if (!file || file->sessionSlot == 0) return false;
   std::mt19937 random(seed);
   std::map<uint32_t, bool> live;
-  auto text = [&](uint32_t i) { return std::string(1, tag) + std::to_string(1000 + i % 700) + "-" + std::to_string(i); };
+  // The two writers' keys interleave, so they change the same leaves.
+  auto text = [&](uint32_t i) { return std::to_string(1000 + i % 700) + tag + std::to_string(i); };
   for (uint32_t op = 0; op < 1200; ++op) {
     if (live.empty() || random() % 5 < 3) {
       if (idxInsert(*file, key(text(op), kKeyLength).data(), keyedtest::data4(op).data()) != 1) return false;
