@@ -44,7 +44,10 @@ RoutineResult println(BuiltinFrame& frame) {
 
 }  // namespace
 
-std::string PrintText(const ValueCell& value) {
+std::string PrintText(const ValueCell& cell) {
+  // A result holds an array (and a value passed with `@`) through a reference.
+  const ValueCell* followed = FollowReferences(const_cast<ValueCell*>(&cell));
+  const ValueCell& value = followed != nullptr ? *followed : cell;
   switch (BaseType(value)) {
     case kTypeNil:
       return "(NULL)";

@@ -19,6 +19,7 @@ int RegisterOutputBuiltins(Engine& engine, OutputSink sink, void* context);
 
 // The text PRINT writes for a value: NIL "(NULL)", a long in decimal, a string as it is, a
 // double as in concatenation, an array "(ARRAY)", a code block "(BLOCK)", else nothing.
+// References are followed to the value they end at.
 [[nodiscard]] std::string PrintText(const ValueCell& value);
 
 }  // namespace script

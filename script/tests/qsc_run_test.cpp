@@ -111,6 +111,8 @@ TEST_F(QscTest, EvaluatesOneExpression) {
       {"7 / 2", 0, "3.5\r\n", ""},
       {"'ab' + 'cd'", 0, "abcd\r\n", ""},
       {"x", 0, "(NULL)\r\n", ""},
+      {"{1, 2}", 0, "(ARRAY)\r\n", ""},
+      {"x := 'v', @x", 0, "v\r\n", ""},
       {"1 % 0", 1, "", "(1) error E35: Divide by zero.\n"},
   };
   for (const Case& c : cases) {
