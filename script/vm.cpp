@@ -102,17 +102,12 @@ int loadField(Run& run, uint16_t index) {
   return 1;
 }
 
-// Replaces the operand cell at `index` by its value, every reference followed: what an
-// operator computes with.
-int loadValue(Run& run, uint16_t index) {
+// The slow part of loadValue: locals that are not plain, fields and references.
+[[gnu::noinline]] int loadValueSlow(Run& run, uint16_t index) {
   Engine& engine = run.engine;
   ValueCell& cell = cellAt(engine, index);
   switch (BaseType(cell)) {
     case kTypeLocalRef: {
-      if (const ValueCell* plain = plainLocal(run, cell.length)) {
-        cellAt(engine, index) = *plain;
-        return 1;
-      }
       ValueCell* value = ReadLocalSlot(engine, run.names, cell.length, run.frameBase, true);
       if (!value) return 0;
       ValueCell copy = *value;
@@ -132,6 +127,21 @@ int loadValue(Run& run, uint16_t index) {
   }
 }
 
+// Replaces the operand cell at `index` by its value, every reference followed: what an
+// operator computes with. Values and plain locals are handled inline (the common case).
+inline int loadValue(Run& run, uint16_t index) {
+  ValueCell& cell = cellAt(run.engine, index);
+  const uint8_t type = BaseType(cell);
+  if (type != kTypeLocalRef && type != kTypeFieldRef && type != kTypeReference) return 1;
+  if (type == kTypeLocalRef) {
+    if (const ValueCell* plain = plainLocal(run, cell.length)) {
+      cell = *plain;
+      return 1;
+    }
+  }
+  return loadValueSlow(run, index);
+}
+
 // The value a cell holds as it is stored or returned: references are followed except the
 // last one to an array (arrays are shared) and a reference made by `@` (by-reference passing).
 ValueCell* storedForm(ValueCell* cell) {
@@ -141,20 +151,13 @@ ValueCell* storedForm(ValueCell* cell) {
   return cell;
 }
 
-int loadStoredValue(Run& run, uint16_t index) {
+// The slow part of loadStoredValue: locals that are not plain or hold arrays, fields, and
+// values with a payload.
+[[gnu::noinline]] int loadStoredValueSlow(Run& run, uint16_t index) {
   Engine& engine = run.engine;
   ValueCell& cell = cellAt(engine, index);
-  if (cell.type == (kTypeReference | kNotOwned)) return 1;
-  if (payloadFree(cell)) {
-    cell.type = BaseType(cell);  // a number has nothing to own: no not-owned mark on results
-    return 1;
-  }
   ValueCell* value = &cell;
   if (BaseType(cell) == kTypeLocalRef) {
-    if (const ValueCell* plain = plainLocal(run, cell.length); plain && BaseType(*plain) != kTypeArray) {
-      cellAt(engine, index) = *plain;
-      return 1;
-    }
     value = ReadLocalSlot(engine, run.names, cell.length, run.frameBase, false);
     if (!value) return 0;
   } else if (BaseType(cell) == kTypeFieldRef) {
@@ -167,6 +170,23 @@ int loadStoredValue(Run& run, uint16_t index) {
   if (payloadFree(copy)) copy.type = BaseType(copy);
   cellAt(engine, index) = copy;
   return 1;
+}
+
+// Replaces the operand cell at `index` by the value it stores or returns (see storedForm).
+inline int loadStoredValue(Run& run, uint16_t index) {
+  ValueCell& cell = cellAt(run.engine, index);
+  if (cell.type == (kTypeReference | kNotOwned)) return 1;
+  if (payloadFree(cell)) {
+    cell.type = BaseType(cell);  // a number has nothing to own: no not-owned mark on results
+    return 1;
+  }
+  if (BaseType(cell) == kTypeLocalRef) {
+    if (const ValueCell* plain = plainLocal(run, cell.length); plain && BaseType(*plain) != kTypeArray) {
+      cell = *plain;
+      return 1;
+    }
+  }
+  return loadStoredValueSlow(run, index);
 }
 
 // The frame cell of local `number`, as a stack index; false when it lies outside the stack.
@@ -613,11 +633,43 @@ const OperatorInfo* operatorInfo(uint8_t code) {
   return rows[code];
 }
 
+// Whether a code is one of the binary operators integerFastPath computes (two cells popped,
+// no special handling before the operands are loaded).
+bool fastBinary(uint8_t code) {
+  static const auto rows = [] {
+    std::array<bool, 256> table{};
+    for (uint8_t c : {kOpAdd, kOpSubtract, kOpMultiply, kOpLess, kOpLessEqual, kOpGreater, kOpGreaterEqual,
+                      kOpEqual, kOpNotEqual}) {
+      const OperatorInfo* info = operatorInfo(c);
+      table[c] = info && info->pops == 2 && !IsUnaryClass(c) && !IsAssignmentClass(c);
+    }
+    return table;
+  }();
+  return rows[code];
+}
+
+// Applies a binary operator to the two cells on top; the result replaces them.
+int binaryOperator(Run& run, uint8_t op) {
+  Engine& engine = run.engine;
+  uint16_t right = top(engine);
+  if (!loadValue(run, right - 1) || !loadValue(run, right)) return 0;
+  if (integerFastPath(cellAt(engine, right - 1), cellAt(engine, right), op)) {
+    engine.depth = right;
+    return 1;
+  }
+  if (!ApplyBinaryOperator(engine, cellAt(engine, right - 1), cellAt(engine, right), op)) return 0;
+  engine.depth = right;
+  cellAt(engine, right - 1) = engine.result;
+  return 1;
+}
+
 int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
   Engine& engine = run.engine;
   if (!spanFits(code.size(), at, 1)) return fail(engine, ScriptError::InternalError);
   uint8_t op = getU8(code, at++);
   uint32_t cells = engine.depth - run.entryDepth;
+  // Arithmetic and comparisons skip the table checks and the dispatch below.
+  if (fastBinary(op) && cells >= 2) return binaryOperator(run, op);
   // The operator table says which codes compiled code may hold and how many cells each takes.
   const OperatorInfo* info = operatorInfo(op);
   if (!info || info->pops < 0) return fail(engine, ScriptError::InternalError);
@@ -693,16 +745,7 @@ int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
     }
   }
   if (IsAssignmentClass(op)) return assignOperator(run, op);
-  uint16_t right = top(engine);
-  if (!loadValue(run, right - 1) || !loadValue(run, right)) return 0;
-  if (integerFastPath(cellAt(engine, right - 1), cellAt(engine, right), op)) {
-    engine.depth = right;
-    return 1;
-  }
-  if (!ApplyBinaryOperator(engine, cellAt(engine, right - 1), cellAt(engine, right), op)) return 0;
-  engine.depth = right;
-  cellAt(engine, right - 1) = engine.result;
-  return 1;
+  return binaryOperator(run, op);
 }
 
 int execute(Run& run, base::ConstBytes code) {
@@ -710,7 +753,6 @@ int execute(Run& run, base::ConstBytes code) {
   size_t at = 1;  // past the has-symbols byte
   while (at < code.size()) {
     uint8_t op = getU8(code, at++);
-    ValueCell cell;
     switch (op) {
       case kExprLocal:
         if (!spanFits(code.size(), at, 2)) return fail(engine, ScriptError::InternalError);
@@ -763,6 +805,7 @@ int execute(Run& run, base::ConstBytes code) {
         size_t n = getU16(code, at);
         if (n < 1 || !spanFits(code.size(), at + 2, n) || getU8(code, at + 1 + n) != 0)
           return fail(engine, ScriptError::InternalError);
+        ValueCell cell;
         cell.type = (op == kExprString ? kTypeString : kTypeFieldRef) | kNotOwned;
         cell.payload.text = const_cast<char*>(reinterpret_cast<const char*>(code.data() + at + 2));
         if (op == kExprString) {
