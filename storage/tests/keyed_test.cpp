@@ -136,7 +136,15 @@ TEST_F(KeyedTest, PrefixSeekDescendingOrderAndSkipEnds) {
     // Ascending: the first AB.. is ABBOT; descending: ABLE comes first.
     EXPECT_EQ(fromData4(at), descending ? 0u : 1u);
     EXPECT_EQ(idxSkip(*file, 0), at);
+    // A seek that finds nothing leaves the file where the key would be: a skip forward
+    // gives the entry after it, a skip back the entry before it.
     EXPECT_FALSE(idxSeek(*file, "AX", 2));
+    EXPECT_EQ(fromData4(idxSkip(*file, 1)), descending ? 3u : 2u);  // ACORN / BAKER
+    EXPECT_FALSE(idxSeek(*file, "AX", 2));
+    EXPECT_EQ(fromData4(idxSkip(*file, -1)), descending ? 2u : 3u);
+    EXPECT_FALSE(idxSeek(*file, descending ? "A" : "ZZ", 2));  // beyond the last entry
+    EXPECT_FALSE(idxSkip(*file, 1));
+    EXPECT_EQ(fromData4(idxSkip(*file, -1)), descending ? 5u : 4u);
     EXPECT_EQ(fromData4(idxFirst(*file)), descending ? 4u : 5u);  // ZED first when descending
     ASSERT_TRUE(idxLast(*file));
     EXPECT_FALSE(idxSkip(*file, 1));
