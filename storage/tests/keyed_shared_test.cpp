@@ -167,7 +167,6 @@ TEST(KeyedShared, SharedOpensTakeSessionSlotsInTurn) {
   EXPECT_EQ(keyedtest::scan(*third).size(), 2u);
 }
 
-
 TEST(KeyedShared, AWriterTakesPagesFreedByAnotherFromTheFileNotItsCache) {
   // The first process has the top leaves cached; the other frees them all; the first then
   // grows the tree, taking those pages off the free list, whose links only the file holds.
