@@ -87,11 +87,17 @@ Harness::Harness(HarnessOptions options) {
                                                            &clock_.clock());
   backend::install(backend_->backend());
   user::setMessageObserver([this](const user::MessageEvent& ev) {
+    stallsInARow_ = 0;
     for (auto& s : spies_) s->observe(ev);
   });
   user::setStallHandler([this] {
     ++stalls_;
     if (!stallAllowed_) ADD_FAILURE() << "the message loop waits with no input and no timer: nothing can arrive";
+    // A loop that keeps waiting on nothing (PeekMessage, WaitMessage, again) would never end.
+    if (++stallsInARow_ > kMaxStallsInARow) {
+      std::fprintf(stderr, "a message loop waits for ever with no input and no timer: the test is stopped\n");
+      std::abort();
+    }
   });
   gdi::setScreenSurface(&user::screen(), options.colors);
   if (options.fonts == host::FontMode::Host) fonts_ = backend::createFreeTypeProvider();

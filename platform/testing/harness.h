@@ -154,6 +154,8 @@ class Harness {
   res::MissingHandler previousMissing_;
   bool stallAllowed_ = false;
   int stalls_ = 0;
+  int stallsInARow_ = 0;  // with no message sent or dispatched in between
+  static constexpr int kMaxStallsInARow = 10000;
 };
 
 }  // namespace plat::testing

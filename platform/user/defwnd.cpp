@@ -134,6 +134,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCPAINT: ncPaint(w); return 0;
     case WM_NCACTIVATE:
       w->ncDirty = true;
+      noteArrival();
       return TRUE;
     case WM_PAINT: {
       PAINTSTRUCT ps;
@@ -155,7 +156,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT: {
       const char* t = lparam_as<const char*>(lParam);
       w->text = t ? t : "";
-      if (isTopLevel(w) && hasCaption(w->style)) w->ncDirty = true;
+      if (isTopLevel(w) && hasCaption(w->style)) w->ncDirty = true, noteArrival();
       return TRUE;
     }
     case WM_GETTEXT: {

@@ -56,6 +56,7 @@ void invalidateWindow(Window* w, const gdi::Region& screenArea, bool erase) {
   if (part.empty()) return;
   gdi::Region inClient = part;
   inClient.intersect(w->client);
+  noteArrival();
   if (!inClient.sameArea(part)) w->ncDirty = true;
   if (!inClient.empty()) {
     w->update.unite(inClient);

@@ -32,6 +32,7 @@ WPARAM mouseKeys() {
 
 void enqueue(const MSG& m) {
   State& s = state();
+  noteArrival();
   if (m.message == WM_MOUSEMOVE || m.message == WM_NCMOUSEMOVE) {
     if (!s.input.empty() && s.input.back().message == m.message && s.input.back().hwnd == m.hwnd) {
       s.input.back() = m;  // consecutive moves merge
@@ -186,6 +187,7 @@ void routeKey(const backend::InputEvent& ev) {
   m.time = now();
   m.pt = s.cursor;
   s.input.push_back(m);
+  noteArrival();
   if (ev.down && ev.ch) {
     s.lastKeyMsg = m;
     s.lastKeyChar = ev.ch;

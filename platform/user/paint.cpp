@@ -97,6 +97,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase) {
   area = area.intersect(w->client);
   if (area.empty()) return TRUE;
   w->update.unite(area);
+  noteArrival();
   if (erase) w->erasePending = true;
   return TRUE;
 }

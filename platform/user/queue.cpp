@@ -125,9 +125,36 @@ bool fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
 
 void retrieved(const MSG& m) { state().lastMsg = m; }
 
+// What is queued now has been looked at: WaitMessage waits for what comes after.
+void looked() {
+  State& s = state();
+  s.seenArrivals = s.arrivals.load();
+  s.seenAt = now();
+}
+
+bool arrivedSinceLook() {
+  State& s = state();
+  if (s.arrivals.load() != s.seenArrivals) return true;
+  uint32_t t = now();
+  for (const Timer& tm : s.timers)
+    if (int32_t(tm.due - s.seenAt) > 0 && int32_t(t - tm.due) >= 0) return true;  // fell due since
+  return false;
+}
+
+// The next timer deadline still ahead; timers already due were looked at (or are taken now).
+std::optional<uint32_t> nextDeadline() {
+  std::optional<uint32_t> best;
+  uint32_t t = now();
+  for (const Timer& tm : state().timers)
+    if (int32_t(tm.due - t) > 0 && (!best || int32_t(tm.due - *best) < 0)) best = tm.due;
+  return best;
+}
+
 }  // namespace
 
 uint32_t now() { return base::tickCount(); }
+
+void noteArrival() { state().arrivals.fetch_add(1, std::memory_order_relaxed); }
 
 void setMessageObserver(std::function<void(const MessageEvent&)> observer) { g_observer = std::move(observer); }
 void setStallHandler(std::function<void()> handler) { g_stall = std::move(handler); }
@@ -145,7 +172,7 @@ size_t liveTimerCount() { return state().timers.size(); }
 bool waitForEvent() {
   present();
   auto* in = backend::current().input;
-  std::optional<uint32_t> deadline = nextTimerDue();
+  std::optional<uint32_t> deadline = nextDeadline();
   if (!in || (!in->canBlock() && !deadline && !in->pending())) {
     if (g_stall) g_stall();
     return false;
@@ -232,22 +259,28 @@ BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     std::lock_guard<std::mutex> lock(s.postLock);
     s.posted.push_back(m);
   }
+  noteArrival();
   if (auto* wake = backend::current().wake) wake->wake();
   return TRUE;
 }
 
 void PostQuitMessage(int exitCode) {
   State& s = state();
-  std::lock_guard<std::mutex> lock(s.postLock);
-  s.quit = true;
-  s.quitCode = exitCode;
+  {
+    std::lock_guard<std::mutex> lock(s.postLock);
+    s.quit = true;
+    s.quitCode = exitCode;
+  }
+  noteArrival();
 }
 
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
   ensureInit();
   MSG m;
   for (;;) {
-    if (fetch(&m, hwnd, first, last, true)) break;
+    bool got = fetch(&m, hwnd, first, last, true);
+    looked();
+    if (got) break;
     if (!waitForEvent()) {
       m = MSG{};
       m.message = WM_QUIT;
@@ -263,7 +296,9 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
   ensureInit();
   MSG m;
   bool remove = (flags & PM_REMOVE) != 0;
-  if (!fetch(&m, hwnd, first, last, remove)) {
+  bool got = fetch(&m, hwnd, first, last, remove);
+  looked();
+  if (!got) {
     // Nothing queued: show what was drawn. On a real screen a loop that does nothing but
     // peek (empty peeks less than 100 us apart) is given a 1 ms wait, as the old PeekMessage
     // let other programs run; loops that work between peeks are never slowed down.
@@ -278,7 +313,9 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
     backend::InputEvent ev = in->wait(now() + 1);
     lastEmpty = std::chrono::steady_clock::now();
     if (ev.kind != backend::EventKind::Idle) routeEvent(ev);
-    if (!fetch(&m, hwnd, first, last, remove)) return FALSE;
+    got = fetch(&m, hwnd, first, last, remove);
+    looked();
+    if (!got) return FALSE;
   }
   if (remove) retrieved(m);
   if (msg) *msg = m;
@@ -287,8 +324,9 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
 
 void WaitMessage() {
   ensureInit();
-  MSG m;
-  if (fetch(&m, HWND(), 0, 0, false)) return;
+  // Returns at once for what arrived since the last GetMessage or PeekMessage (and for
+  // back-end events not yet routed); what a filtered loop left queued does not count.
+  if (arrivedSinceLook() || routeOne()) return;
   waitForEvent();
 }
 

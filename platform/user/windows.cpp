@@ -59,6 +59,7 @@ Window* makeDesktop(State& s) {
   w->hwnd = HWND(allocateWindowHandle(w));
   w->update = gdi::Region(w->client);
   w->erasePending = true;
+  noteArrival();  // its first paint
   return w;
 }
 

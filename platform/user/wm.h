@@ -6,6 +6,7 @@
 // rectangle lies inside its window rectangle.
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -88,6 +89,12 @@ struct State {
   int quitCode = 0;
   std::deque<w16::MSG> input;
   w16::UINT reportedStatus = 0;
+  // Arrivals (posts, input, invalidations) counted for WaitMessage, which returns only for
+  // what came since the last look (GetMessage, PeekMessage): a loop that leaves some messages
+  // queued (a filter) then waits instead of spinning on them.
+  std::atomic<uint32_t> arrivals = 0;
+  uint32_t seenArrivals = 0;
+  uint32_t seenAt = 0;  // tick of the last look: timers due after it are new
   int sendDepth = 0;
   w16::MSG lastMsg;  // the message last retrieved (GetMessagePos, GetMessageTime)
 
@@ -152,6 +159,7 @@ bool routeOne();
 void routeEvent(const backend::InputEvent& ev);
 void applyKeyState(const w16::MSG& m);  // GetKeyState follows the messages retrieved
 bool waitForEvent();        // false when nothing can ever arrive (a stall)
+void noteArrival();         // something was queued or invalidated (any thread for posts)
 uint32_t now();
 void activate(Window* w, w16::WPARAM how);
 void activateNext(Window* leaving);

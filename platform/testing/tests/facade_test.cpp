@@ -99,6 +99,18 @@ TEST(Facade, HostFontsDrawRealGlyphsAndGoWithTheHarness) {
   EXPECT_LT(real, metric);  // glyphs, not the metric font's solid cells
 }
 
+TEST(FacadeDeathTest, ALoopWaitingForEverOnNothingIsStoppedNotHung) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        Harness h;
+        h.allow_stall();
+        MSG m;
+        while (!PeekMessage(&m, HWND(), WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) WaitMessage();
+      },
+      "waits for ever");
+}
+
 TEST(Facade, SnapshotsAndTreeDump) {
   Harness h({.screen = {800, 600}});
   EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);

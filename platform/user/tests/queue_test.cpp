@@ -236,6 +236,39 @@ TEST_F(QueueTest, WaitMessageJumpsVirtualTimeToTheNextTimer) {
   KillTimer(w, 1);
 }
 
+TEST_F(QueueTest, WaitMessageWaitsForWhatCameSinceTheLastLook) {
+  HWND w = top("w", {0, 0, 100, 100});
+  h.pump();
+  h.allow_stall();  // on the headless screen a wait with nothing to come is a stall
+  MSG m;
+  auto peekMouse = [&] { return PeekMessage(&m, HWND(), WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE); };
+  PostMessage(w, WM_USER, 0, 0);
+  EXPECT_FALSE(peekMouse());  // a tracking loop's filter leaves the post queued
+  int stalls = h.stalls();
+  WaitMessage();  // it was looked at: wait for something new
+  EXPECT_EQ(h.stalls(), stalls + 1);
+  PostMessage(w, WM_USER + 1, 0, 0);
+  WaitMessage();  // a new post: at once
+  EXPECT_EQ(h.stalls(), stalls + 1);
+
+  uint32_t t0 = h.now();
+  SetTimer(w, 1, 100, nullptr);
+  EXPECT_FALSE(peekMouse());
+  WaitMessage();  // until the timer falls due
+  EXPECT_EQ(h.now() - t0, 100u);
+  EXPECT_EQ(h.stalls(), stalls + 1);
+  EXPECT_FALSE(peekMouse());
+  WaitMessage();  // a due timer already looked at is nothing new
+  EXPECT_EQ(h.stalls(), stalls + 2);
+  KillTimer(w, 1);
+  SetTimer(w, 2, 50, nullptr);
+  h.clock().advance(60);
+  EXPECT_FALSE(GetMessage(&m, HWND(), WM_USER + 5, WM_USER + 5));  // a filtered-out due timer: no spin
+  EXPECT_EQ(h.stalls(), stalls + 3);
+  KillTimer(w, 2);
+  h.pump();
+}
+
 TEST_F(QueueTest, RegisteredMessagesAreSharedByNameIgnoringCase) {
   UINT a = RegisterWindowMessage("WM_GETWINDOWTYPE");
   EXPECT_GE(a, 0xC000u);
