@@ -555,7 +555,10 @@ class Compiler {
     while (!acceptEnd()) {
       int cline = peek().line;
       res::DialogControl c = control();
-      if (c.x < 0 || c.y < 0 || int(c.x) + c.cx > d.cx || int(c.y) + c.cy > d.cy)
+      // A combo box's height includes its dropped list, which may reach past the dialog's
+      // bottom: only its top must lie inside.
+      int bottom = upper(c.className) == "COMBOBOX" ? c.y + 1 : c.y + c.cy;
+      if (c.x < 0 || c.y < 0 || int(c.x) + c.cx > d.cx || bottom > d.cy)
         fail(cline, "control " + std::to_string(int16_t(c.id)) + " lies outside its dialog");
       if (c.id != 0xFFFF && c.id != 0 && !ids.insert(c.id).second)
         fail(cline, "control id " + std::to_string(c.id) + " is used twice in the dialog");

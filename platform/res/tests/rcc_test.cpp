@@ -81,6 +81,11 @@ TEST(RccGrammar, StatementsCompileToTheirItems) {
        "  control \"BUTTON\" \"c\" id=3 style=50000022 ex=00000000 0,0,10,10\n"
        "  control \"LISTBOX\" \"\" id=4 style=50A00003 ex=00000010 10,10,20,20\n"
        "  control \"SCROLLBAR\" \"\" id=5 style=50000001 ex=00000000 0,40,100,10\n"},
+      // A combo box's height is that of its dropped list, which may reach past the dialog (RUN_DLG).
+      {"d DIALOG 0, 0, 219, 55 BEGIN COMBOBOX 310, 6, 27, 207, 120 CONTROL \"\", 311, \"ComboBox\", 0, 6, 40, 9, 90 END",
+       "DIALOG D 0,0,219,55 style=80880000 ex=00000000 font=0,\"\" caption=\"\" menu=\"\" class=\"\"\n"
+       "  control \"COMBOBOX\" \"\" id=310 style=50010001 ex=00000000 6,27,207,120\n"
+       "  control \"ComboBox\" \"\" id=311 style=50000000 ex=00000000 6,40,9,90\n"},
       {"d DIALOG 0, 0, 100, 50 BEGIN CONTROL \"x\", 9, button, BS_OWNERDRAW, 0, 0, 5, 5, 1 END",
        "DIALOG D 0,0,100,50 style=80880000 ex=00000000 font=0,\"\" caption=\"\" menu=\"\" class=\"\"\n"
        "  control \"BUTTON\" \"x\" id=9 style=5000000B ex=00000001 0,0,5,5\n"},
@@ -132,6 +137,7 @@ TEST(RccGrammar, ErrorsNameFileAndLine) {
       {"d DIALOG 0, 0, 100, 50\nBEGIN\n LTEXT \"a\", 4, 0, 0, 5, 5\n LTEXT \"b\", 4, 0, 10, 5, 5\nEND",
        "t.rc(4): control id 4 is used twice in the dialog"},
       {"d DIALOG 0, 0, 100 BEGIN END", "t.rc(1): a comma is missing"},
+      {"d DIALOG 0, 0, 100, 50 BEGIN COMBOBOX 310, 0, 50, 100, 90 END", "t.rc(1): control 310 lies outside its dialog"},
       {"d DIALOG 0, 0, 100, 50 BEGIN WIDGET 1 END", "t.rc(1): unknown control \"WIDGET\""},
       {"m MENU BEGIN END", "t.rc(1): a menu has no items"},
       {"m MENU BEGIN ITEM \"a\", 1 END", "t.rc(1): MENUITEM or POPUP is expected"},
