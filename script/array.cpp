@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "script/engine.h"
 #include "script/exprcode.h"
@@ -26,10 +27,69 @@ constexpr size_t kElementHeader = 3;
 // Nesting of constants beyond this is refused (the compiler's own limit is far lower).
 constexpr int kMaxConstantNesting = 64;
 
+// An index of the one long list walked last: node by element index, valid while no
+// collection has run in the same object memory and the list keeps its first node (a list
+// is known by its first node, which never changes once set; nodes are never unlinked and
+// keep their index, except for the first node's exchange in linkNode, which updates it).
+// It makes scattered reads and writes of a large array constant-time instead of a walk.
+// Built only after a long walk, and cleared entry by entry, so small arrays cost nothing.
+struct ListIndex {
+  uint64_t memory = 0;
+  const ValueCell* first = nullptr;
+  uint32_t collections = 0;
+  std::vector<ValueCell*> nodes;      // by index + 32768
+  std::vector<uint64_t> present;      // bit per index + 32768
+  std::vector<uint16_t> filled;       // the slots set, for clearing
+
+  static size_t slot(int16_t index) { return static_cast<size_t>(int32_t{index} + 32768); }
+  bool covers(const Engine& engine, const ValueCell* list) const {
+    return list && list == first && memory == engine.memory.identity && collections == engine.memory.collections;
+  }
+  ValueCell* at(int16_t index) const { return nodes[slot(index)]; }
+  void set(int16_t index, ValueCell* node) {
+    size_t s = slot(index);
+    if (!nodes[s]) filled.push_back(static_cast<uint16_t>(s));
+    nodes[s] = node;
+    present[s / 64] |= uint64_t{1} << (s % 64);
+  }
+  // The node with the greatest index below `index`, or null.
+  ValueCell* before(int16_t index) const {
+    size_t s = slot(index);
+    size_t word = s / 64;
+    uint64_t bits = present[word] & ((uint64_t{1} << (s % 64)) - 1);
+    while (bits == 0) {
+      if (word == 0) return nullptr;
+      bits = present[--word];
+    }
+    return nodes[word * 64 + 63 - static_cast<size_t>(__builtin_clzll(bits))];
+  }
+  void build(const Engine& engine, ValueCell* list) {
+    if (nodes.empty()) {
+      nodes.assign(65536, nullptr);
+      present.assign(65536 / 64, 0);
+    }
+    for (uint16_t s : filled) {
+      nodes[s] = nullptr;
+      present[s / 64] = 0;
+    }
+    filled.clear();
+    memory = engine.memory.identity;
+    first = list;
+    collections = engine.memory.collections;
+    for (ValueCell* node = list; node; node = node->aux.cell) set(static_cast<int16_t>(node->length), node);
+  }
+};
+
+ListIndex gListIndex;  // the engine runs on one thread
+
+// Walks longer than this build the index.
+constexpr int kIndexAfterSteps = 64;
+
 // The node holding `index`, or null; `before` gets the last node with a smaller index.
-ValueCell* findNodeFrom(ValueCell* node, int16_t index, ValueCell** before) {
+ValueCell* findNodeFrom(ValueCell* node, int16_t index, ValueCell** before, int* steps = nullptr) {
   *before = nullptr;
   for (; node; node = node->aux.cell) {
+    if (steps) ++*steps;
     int16_t at = static_cast<int16_t>(node->length);
     if (at == index) return node;
     if (at > index) break;
@@ -56,7 +116,7 @@ void setCursor(const Engine& engine, ValueCell* array, ValueCell* node) {
 }
 
 // Links `fresh` (a new node) into the array at its place; the array holds no node of its index.
-void linkNode(ValueCell* array, ValueCell* fresh) {
+void linkNode(const Engine& engine, ValueCell* array, ValueCell* fresh) {
   ValueCell* first = array->payload.cell;
   int16_t index = static_cast<int16_t>(fresh->length);
   if (!first) {
@@ -64,6 +124,7 @@ void linkNode(ValueCell* array, ValueCell* fresh) {
     array->payload.cell = fresh;
     return;
   }
+  const bool indexed = gListIndex.covers(engine, first);
   if (index < static_cast<int16_t>(first->length)) {
     // The new element takes the first node's place (so every cell sharing the array keeps
     // seeing the whole list); the old first element moves into the fresh node behind it.
@@ -75,12 +136,17 @@ void linkNode(ValueCell* array, ValueCell* fresh) {
     fresh->length = oldIndex;
     fresh->aux.cell = first->aux.cell;
     first->aux.cell = fresh;
+    if (indexed) {
+      gListIndex.set(index, first);
+      gListIndex.set(static_cast<int16_t>(oldIndex), fresh);
+    }
     return;
   }
-  ValueCell* before = nullptr;
-  findNode(array, index, &before);
+  ValueCell* before = indexed ? gListIndex.before(index) : nullptr;
+  if (!before) findNode(array, index, &before);
   fresh->aux.cell = before->aux.cell;
   before->aux.cell = fresh;
+  if (indexed) gListIndex.set(index, fresh);
 }
 
 int failDamaged(Engine& engine) {
@@ -269,11 +335,21 @@ ValueCell* ArrayElementAt(Engine& engine, ValueCell* cell, int16_t index) {
   }
   // Walks start at the cursor when it lies at or before the index: filling or reading an
   // array in ascending order then costs one step per element instead of a walk from the start.
+  // A long walk builds the list's index, which later lookups use instead.
   ValueCell* before = nullptr;
   ValueCell* start = cursorFor(engine, cell, index);
-  if (ValueCell* node = findNodeFrom(start ? start : cell->payload.cell, index, &before)) {
-    setCursor(engine, cell, node);
-    return node->payload.cell;
+  if (gListIndex.covers(engine, cell->payload.cell)) {
+    if (ValueCell* node = gListIndex.at(index)) {
+      setCursor(engine, cell, node);
+      return node->payload.cell;
+    }
+  } else {
+    int steps = 0;
+    if (ValueCell* node = findNodeFrom(start ? start : cell->payload.cell, index, &before, &steps)) {
+      setCursor(engine, cell, node);
+      return node->payload.cell;
+    }
+    if (steps > kIndexAfterSteps) gListIndex.build(engine, cell->payload.cell);
   }
   GripGuard hold(engine, ReferenceValue(cell));
   if (!hold.ok()) return nullptr;
@@ -283,10 +359,13 @@ ValueCell* ArrayElementAt(Engine& engine, ValueCell* cell, int16_t index) {
   start = cursorFor(engine, cell, index);
   if (start && start->aux.cell == nullptr) {
     start->aux.cell = fresh;  // appending after the cursor, the last node
+    if (gListIndex.covers(engine, cell->payload.cell)) gListIndex.set(index, fresh);
   } else {
-    linkNode(cell, fresh);
+    linkNode(engine, cell, fresh);
   }
-  ValueCell* node = findNodeFrom(start ? start : cell->payload.cell, index, &before);
+  ValueCell* node = gListIndex.covers(engine, cell->payload.cell)
+                        ? gListIndex.at(index)
+                        : findNodeFrom(start ? start : cell->payload.cell, index, &before);
   setCursor(engine, cell, node);
   return node->payload.cell;
 }

@@ -202,6 +202,8 @@ void forEachRoot(Engine& engine, auto&& visitInPlace, auto&& visitMovable) {
 int InitObjectMemory(Engine& engine) {
   FreeObjectMemory(engine);
   ObjectMemory& m = engine.memory;
+  static uint64_t lastIdentity = 0;
+  m.identity = ++lastIdentity;
   for (auto& region : m.halves)
     for (HalfSpace& h : region) {
       h.base = new (std::nothrow) std::byte[kHalfSpaceBytes];
@@ -226,6 +228,7 @@ int InitObjectMemory(Engine& engine) {
 
 void FreeObjectMemory(Engine& engine) {
   ObjectMemory& m = engine.memory;
+  m.identity = 0;
   for (auto& region : m.halves)
     for (HalfSpace& h : region) {
       if (h.base) CORVANE_UNPOISON(h.base, kHalfSpaceBytes);

@@ -47,6 +47,9 @@ struct ObjectMemory {
   int gripCursor = 0;
   // Collections run so far (for tests and MEMORY statistics).
   uint32_t collections = 0;
+  // Unique to each initialisation, so a cache of pointers into this memory kept elsewhere
+  // can tell that it belongs to it (0: not initialised).
+  uint64_t identity = 0;
   // Test knob: every allocation collects first, so a pointer into object memory that is not
   // reloaded after an allocation points into a left-behind (poisoned) half at once.
   bool collectOnEveryAllocation = false;

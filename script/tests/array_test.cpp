@@ -153,6 +153,45 @@ TEST_F(Arrays, MatchesAMapModel) {
   EXPECT_EQ(CheckObjectMemory(engine), 1);
 }
 
+// Two large arrays filled in scattered order, alternately, with a new lowest element at
+// every other step (long walks index a list; the index must follow the list it belongs to
+// through the first node's exchange and a collection), then read back; the same once more
+// after the engine's memory is made anew (an index of the old memory is void).
+TEST_F(Arrays, ScatteredAccessToTwoLargeArrays) {
+  for (int round = 0; round < 2; ++round) {
+    std::map<int16_t, int32_t> model[2];
+    engine.stack[0] = NilValue();
+    engine.stack[1] = NilValue();
+    engine.depth = 2;
+    for (int i = 0; i < 3000; ++i) {
+      for (int a = 0; a < 2; ++a) {
+        const auto index = static_cast<int16_t>(i % 2 == 0 ? (i * 1699 + a) % 3000 : -i - a);
+        ValueCell* element = ArrayElementAt(engine, &engine.stack[a], index);
+        ASSERT_NE(element, nullptr);
+        const int32_t value = i * 4 + a + round * 100000;
+        *element = LongValue(value);
+        model[a][index] = value;
+      }
+      if (i == 2000) {
+        ASSERT_EQ(OMCOLLECT(engine), 1);
+      }
+    }
+    for (int a = 0; a < 2; ++a) {
+      ASSERT_EQ(CheckArray(&engine.stack[a]), 1);
+      std::map<int16_t, int32_t> seen;
+      for (const ValueCell* node = engine.stack[a].payload.cell; node; node = node->aux.cell)
+        seen[static_cast<int16_t>(node->length)] = node->payload.cell->payload.integer;
+      EXPECT_EQ(seen, model[a]) << a;
+      for (const auto& [index, value] : model[a])
+        EXPECT_EQ(ArrayElementAt(engine, &engine.stack[a], index)->payload.integer, value) << index;
+    }
+    engine.depth = 0;
+    EXPECT_EQ(CheckObjectMemory(engine), 1);
+    FreeEngine(engine);
+    ASSERT_EQ(InitEngine(engine), 1);
+  }
+}
+
 // A local that refers to a GLOBAL's cell stores an array into the global, not over itself.
 TEST_F(Arrays, ArrayAssignedToAGlobal) {
   ValueCell* global = LookupGlobalVar(engine, "G", kLocalGlobal);
