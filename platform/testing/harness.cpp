@@ -86,6 +86,7 @@ Harness::Harness(HarnessOptions options) {
   backend_ = std::make_unique<backend::headless::Headless>(options.screen.width, options.screen.height,
                                                            &clock_.clock());
   backend::install(backend_->backend());
+  installDialogs();
   user::setMessageObserver([this](const user::MessageEvent& ev) {
     stallsInARow_ = 0;
     for (auto& s : spies_) s->observe(ev);
@@ -118,6 +119,7 @@ Harness::~Harness() {
   EXPECT_EQ(kernel::liveGlobalBlocks(), globalsAtStart_) << "global memory blocks leaked";
   user::setMessageObserver(nullptr);
   user::setStallHandler(nullptr);
+  w16x::SetModalStallHandler(nullptr);
   res::setMissingResourceHandler(std::move(previousMissing_));
   gdi::setFontProvider(nullptr);
   user::resetForTests();

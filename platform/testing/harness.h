@@ -20,6 +20,7 @@
 #include "platform/gdi/surface.h"
 #include "platform/host/host.h"
 #include "platform/res/res.h"
+#include "platform/testing/dialog_driver.h"
 #include "platform/user/wm_testing.h"
 #include "win16/user.h"
 
@@ -137,6 +138,12 @@ class Harness {
   gdi::GdiRecorder& record(w16::HWND hwnd = w16::HWND());
 
   backend::headless::Headless& headless() { return *backend_; }
+
+  // Modal dialogs: answerers run at a modal loop's first idle moment, by template name
+  // (ignoring case) or for every message box (the answer is the id of the button clicked).
+  void on_dialog(const std::string& name, std::function<void(DialogDriver&)> fn, Answer uses = Answer::Once);
+  void on_message_box(DialogAnswerers::MessageBoxFn fn, Answer uses = Answer::Always);
+  DialogDriver driver(w16::HWND dialog);  // drives a modeless dialog
   bool host_fonts() const { return fonts_ != nullptr; }  // FreeType draws the text
 
  private:
@@ -156,6 +163,8 @@ class Harness {
   int stalls_ = 0;
   int stallsInARow_ = 0;  // with no message sent or dispatched in between
   static constexpr int kMaxStallsInARow = 10000;
+  void installDialogs();
+  std::unique_ptr<DialogAnswerers> answerers_;
 };
 
 }  // namespace plat::testing

@@ -1,0 +1,426 @@
+// EDIT: single-line and multi-line text with CR LF line ends, a selection (anchor and
+// caret), the modify flag, a length limit (30,000 by default), read-only, password and
+// upper- or lower-case styles. Multi-line controls wrap at blanks unless ES_AUTOHSCROLL.
+// Undo and the clipboard come later: EM_CANUNDO answers FALSE.
+#include <algorithm>
+#include <cstring>
+
+#include "base/codepage.h"
+#include "platform/controls/controls_internal.h"
+#include "win16/ansi.h"
+
+using namespace w16;
+
+namespace ctl {
+namespace {
+
+struct Edit {
+  std::string text;
+  int anchor = 0;
+  int caret = 0;
+  bool modified = false;
+  int limit = kEditDefaultLimit;
+  char passwordChar = 0;
+  int firstLine = 0;
+  int scrollX = 0;  // first visible character of a single-line control
+  bool focus = false;
+  bool tracking = false;
+  HFONT font;
+  std::vector<int> lineStarts{0};  // multi-line: start of each (wrapped) line
+};
+
+StateMap<Edit>& edits() {
+  static StateMap<Edit> map;
+  return map;
+}
+
+DWORD styleOf(HWND hwnd) { return DWORD(GetWindowLong(hwnd, GWL_STYLE)); }
+bool multiLine(HWND hwnd) { return (styleOf(hwnd) & ES_MULTILINE) != 0; }
+
+std::string shown(const Edit& e, int from, int to) {
+  if (e.passwordChar) return std::string(size_t(to - from), e.passwordChar);
+  return e.text.substr(size_t(from), size_t(to - from));
+}
+
+int textWidth(HDC dc, const std::string& s) {
+  SIZE size;
+  GetTextExtentPoint(dc, s.data(), int(s.size()), &size);
+  return size.cx;
+}
+
+// The end of the visible text of the line that starts at `start` (before its CR LF).
+int lineEnd(const Edit& e, size_t line) {
+  int end = line + 1 < e.lineStarts.size() ? e.lineStarts[line + 1] : int(e.text.size());
+  int start = e.lineStarts[line];
+  if (end - start >= 2 && e.text.compare(size_t(end - 2), 2, "\r\n") == 0) return end - 2;
+  return end;
+}
+
+void layout(HWND hwnd, Edit& e) {
+  e.lineStarts.assign(1, 0);
+  if (!multiLine(hwnd)) return;
+  bool wrap = !(styleOf(hwnd) & ES_AUTOHSCROLL);
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  int width = rc.right - rc.left - 2;
+  HDC dc = wrap ? GetDC(hwnd) : HDC();
+  HFONT old;
+  if (dc) old = SelectObject(dc, controlFont(e.font));
+  size_t start = 0;
+  while (start <= e.text.size()) {
+    size_t hard = e.text.find("\r\n", start);
+    size_t end = hard == std::string::npos ? e.text.size() : hard;
+    size_t next = hard == std::string::npos ? std::string::npos : hard + 2;
+    if (dc && width > 0 && textWidth(dc, e.text.substr(start, end - start)) > width) {
+      size_t fit = start;  // the longest prefix that fits, broken after a blank when there is one
+      size_t blank = std::string::npos;
+      for (size_t i = start + 1; i <= end; ++i) {
+        if (textWidth(dc, e.text.substr(start, i - start)) > width) break;
+        fit = i;
+        if (e.text[i - 1] == ' ') blank = i;
+      }
+      size_t brk = blank != std::string::npos ? blank : std::max(fit, start + 1);
+      if (brk < end) {
+        e.lineStarts.push_back(int(brk));
+        start = brk;
+        continue;
+      }
+    }
+    if (next == std::string::npos) break;
+    e.lineStarts.push_back(int(next));
+    start = next;
+  }
+  if (dc) {
+    SelectObject(dc, old);
+    ReleaseDC(hwnd, dc);
+  }
+}
+
+int lineOf(const Edit& e, int index) {
+  auto it = std::upper_bound(e.lineStarts.begin(), e.lineStarts.end(), index);
+  return int(it - e.lineStarts.begin()) - 1;
+}
+
+int selStart(const Edit& e) { return std::min(e.anchor, e.caret); }
+int selEnd(const Edit& e) { return std::max(e.anchor, e.caret); }
+
+void changed(HWND hwnd, Edit& e) {
+  layout(hwnd, e);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  notifyParent(hwnd, EN_UPDATE);
+  notifyParent(hwnd, EN_CHANGE);
+}
+
+// Replaces the selection; text past the limit is cut and the parent hears EN_MAXTEXT.
+void replaceSelection(HWND hwnd, Edit& e, std::string insert, bool typed) {
+  DWORD style = styleOf(hwnd);
+  if (style & ES_UPPERCASE) AnsiUpper(insert.data());
+  if (style & ES_LOWERCASE) AnsiLower(insert.data());
+  if (!multiLine(hwnd)) {  // one line: no line ends
+    insert.erase(std::remove_if(insert.begin(), insert.end(), [](char c) { return c == '\r' || c == '\n'; }),
+                 insert.end());
+  }
+  int from = selStart(e), to = selEnd(e);
+  int room = e.limit - (int(e.text.size()) - (to - from));
+  if (room < 0) room = 0;
+  bool cut = int(insert.size()) > room;
+  if (cut) insert.resize(size_t(room));
+  if (cut && typed && insert.empty() && from == to) {
+    notifyParent(hwnd, EN_MAXTEXT);
+    return;
+  }
+  e.text.replace(size_t(from), size_t(to - from), insert);
+  e.anchor = e.caret = from + int(insert.size());
+  e.modified = true;
+  changed(hwnd, e);
+  if (cut) notifyParent(hwnd, EN_MAXTEXT);
+}
+
+void setSelection(HWND hwnd, Edit& e, int anchor, int caret) {
+  int n = int(e.text.size());
+  e.anchor = std::clamp(anchor, 0, n);
+  e.caret = std::clamp(caret, 0, n);
+  InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+int lineHeight(HWND hwnd, const Edit& e) {
+  HDC dc = GetDC(hwnd);
+  HFONT old = SelectObject(dc, controlFont(e.font));
+  TEXTMETRIC tm;
+  GetTextMetrics(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return std::max<int>(1, tm.tmHeight);
+}
+
+// The character index nearest to a client point.
+int indexAt(HWND hwnd, Edit& e, POINT pt) {
+  int line = 0;
+  if (multiLine(hwnd)) line = std::clamp(e.firstLine + pt.y / lineHeight(hwnd, e), 0, int(e.lineStarts.size()) - 1);
+  int start = multiLine(hwnd) ? e.lineStarts[size_t(line)] : e.scrollX;
+  int end = multiLine(hwnd) ? lineEnd(e, size_t(line)) : int(e.text.size());
+  HDC dc = GetDC(hwnd);
+  HFONT old = SelectObject(dc, controlFont(e.font));
+  int best = start;
+  for (int i = start; i <= end; ++i) {
+    int w = textWidth(dc, shown(e, start, i)) + 1;
+    if (w > pt.x) {
+      int before = i > start ? textWidth(dc, shown(e, start, i - 1)) + 1 : 0;
+      best = (pt.x - before < w - pt.x) ? std::max(start, i - 1) : i;
+      break;
+    }
+    best = i;
+  }
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return best;
+}
+
+void paintEdit(HWND hwnd, HDC dc, Edit& e) {
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  HBRUSH back = requestColors(hwnd, dc, CTLCOLOR_EDIT);
+  FillRect(dc, &rc, back);
+  HFONT old = SelectObject(dc, controlFont(e.font));
+  if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+  SetBkMode(dc, TRANSPARENT);
+  int height = lineHeight(hwnd, e);
+  bool showSel = e.focus || (styleOf(hwnd) & ES_NOHIDESEL);
+  size_t lines = multiLine(hwnd) ? e.lineStarts.size() : 1;
+  for (size_t line = size_t(std::max(0, e.firstLine)); line < lines; ++line) {
+    int y = int(line - size_t(e.firstLine)) * height;
+    if (y >= rc.bottom) break;
+    int start = multiLine(hwnd) ? e.lineStarts[line] : e.scrollX;
+    int end = multiLine(hwnd) ? lineEnd(e, line) : int(e.text.size());
+    std::string visible = shown(e, start, end);
+    TextOut(dc, 1, y, visible.data(), int(visible.size()));
+    int a = std::max(selStart(e), start), b = std::min(selEnd(e), end);
+    if (showSel && a < b) {
+      RECT sel{int16_t(1 + textWidth(dc, shown(e, start, a))), int16_t(y),
+               int16_t(1 + textWidth(dc, shown(e, start, b))), int16_t(y + height)};
+      InvertRect(dc, &sel);
+    }
+  }
+  SelectObject(dc, old);
+}
+
+void moveCaret(HWND hwnd, Edit& e, int to, bool extend) {
+  to = std::clamp(to, 0, int(e.text.size()));
+  // Never stop between the CR and LF of a line end.
+  if (to > 0 && to < int(e.text.size()) && e.text[size_t(to - 1)] == '\r' && e.text[size_t(to)] == '\n')
+    to += to > e.caret ? 1 : -1;
+  setSelection(hwnd, e, extend ? e.anchor : to, to);
+}
+
+void keyDown(HWND hwnd, Edit& e, WPARAM vk) {
+  bool shift = GetKeyState(VK_SHIFT) < 0;
+  int line = lineOf(e, e.caret);
+  switch (vk) {
+    case VK_LEFT: moveCaret(hwnd, e, e.caret - 1, shift); break;
+    case VK_RIGHT: moveCaret(hwnd, e, e.caret + 1, shift); break;
+    case VK_HOME: moveCaret(hwnd, e, multiLine(hwnd) ? e.lineStarts[size_t(line)] : 0, shift); break;
+    case VK_END:
+      moveCaret(hwnd, e, multiLine(hwnd) ? lineEnd(e, size_t(line)) : int(e.text.size()), shift);
+      break;
+    case VK_UP:
+    case VK_DOWN: {
+      if (!multiLine(hwnd)) break;
+      int target = line + (vk == VK_UP ? -1 : 1);
+      if (target < 0 || target >= int(e.lineStarts.size())) break;
+      int column = e.caret - e.lineStarts[size_t(line)];
+      moveCaret(hwnd, e, std::min(e.lineStarts[size_t(target)] + column, lineEnd(e, size_t(target))), shift);
+      break;
+    }
+    case VK_DELETE:
+      if (styleOf(hwnd) & ES_READONLY) break;
+      if (e.anchor == e.caret) moveCaret(hwnd, e, e.caret + 1, true);
+      replaceSelection(hwnd, e, "", false);
+      break;
+    default: break;
+  }
+}
+
+void typed(HWND hwnd, Edit& e, char ch) {
+  if (styleOf(hwnd) & ES_READONLY) {
+    MessageBeep(0);
+    return;
+  }
+  if (ch == '\b') {
+    if (e.anchor == e.caret) moveCaret(hwnd, e, e.caret - 1, true);
+    if (e.anchor != e.caret) replaceSelection(hwnd, e, "", true);
+    return;
+  }
+  if (ch == '\r') {
+    if (multiLine(hwnd)) replaceSelection(hwnd, e, "\r\n", true);
+    return;
+  }
+  if (uint8_t(ch) < 0x20 && !(ch == '\t' && multiLine(hwnd))) return;
+  replaceSelection(hwnd, e, std::string(1, ch), true);
+}
+
+LRESULT lineIndex(const Edit& e, int line) {
+  if (line < 0) line = lineOf(e, e.caret);
+  if (line >= int(e.lineStarts.size())) return -1;
+  return e.lineStarts[size_t(line)];
+}
+
+}  // namespace
+
+LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    Edit* e = edits().make(hwnd);
+    auto* cs = lparam_as<CREATESTRUCT*>(lParam);
+    if (cs && cs->lpszName) e->text = cs->lpszName;
+    if (styleOf(hwnd) & ES_PASSWORD) e->passwordChar = '*';
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+  }
+  if (msg == WM_NCDESTROY) {
+    edits().drop(hwnd);
+    return 0;
+  }
+  Edit* ep = edits().get(hwnd);
+  if (!ep) return DefWindowProc(hwnd, msg, wParam, lParam);
+  Edit& e = *ep;
+  switch (msg) {
+    case WM_CREATE:
+    case WM_SIZE: layout(hwnd, e); return 0;
+    case WM_GETDLGCODE: {
+      LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+      return multiLine(hwnd) ? code | DLGC_WANTALLKEYS : code;
+    }
+    case WM_SETTEXT: {
+      const char* t = lparam_as<const char*>(lParam);
+      e.text = t ? t : "";
+      e.anchor = e.caret = 0;
+      e.firstLine = e.scrollX = 0;
+      e.modified = false;
+      DefWindowProc(hwnd, msg, wParam, lParam);
+      changed(hwnd, e);
+      return TRUE;
+    }
+    case WM_GETTEXT: {
+      char* buf = lparam_as<char*>(lParam);
+      if (!buf || wParam == 0) return 0;
+      size_t n = std::min(e.text.size(), size_t(wParam) - 1);
+      std::memcpy(buf, e.text.data(), n);
+      buf[n] = 0;
+      return LRESULT(n);
+    }
+    case WM_GETTEXTLENGTH: return LRESULT(e.text.size());
+    case WM_SETFONT:
+      e.font = HFONT(wParam);
+      layout(hwnd, e);
+      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return e.font.value;
+    case WM_CHAR: typed(hwnd, e, char(wParam)); return 0;
+    case WM_KEYDOWN: keyDown(hwnd, e, wParam); return 0;
+    case WM_SETFOCUS:
+      e.focus = true;
+      InvalidateRect(hwnd, nullptr, FALSE);
+      notifyParent(hwnd, EN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      e.focus = false;
+      InvalidateRect(hwnd, nullptr, FALSE);
+      notifyParent(hwnd, EN_KILLFOCUS);
+      return 0;
+    case WM_LBUTTONDOWN: {
+      if (GetFocus() != hwnd) SetFocus(hwnd);
+      int at = indexAt(hwnd, e, MAKEPOINT(lParam));
+      setSelection(hwnd, e, (wParam & MK_SHIFT) ? e.anchor : at, at);
+      SetCapture(hwnd);
+      e.tracking = true;
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (e.tracking) setSelection(hwnd, e, e.anchor, indexAt(hwnd, e, MAKEPOINT(lParam)));
+      return 0;
+    case WM_LBUTTONUP:
+    case WM_CANCELMODE:
+      if (e.tracking) {
+        e.tracking = false;
+        ReleaseCapture();
+      }
+      return 0;
+    case EM_GETSEL: return MAKELONG(WORD(selStart(e)), WORD(selEnd(e)));
+    case EM_SETSEL: {
+      int start = int16_t(LOWORD(lParam)), end = int16_t(HIWORD(lParam));
+      if (start == -1) return 0;  // keeps the selection as it is
+      if (end == -1 || end > int(e.text.size())) end = int(e.text.size());
+      setSelection(hwnd, e, start, end);
+      return 0;
+    }
+    case EM_REPLACESEL: {
+      const char* t = lparam_as<const char*>(lParam);
+      replaceSelection(hwnd, e, t ? t : "", false);
+      return 0;
+    }
+    case WM_CLEAR:
+      if (!(styleOf(hwnd) & ES_READONLY) && e.anchor != e.caret) replaceSelection(hwnd, e, "", false);
+      return 0;
+    case EM_GETMODIFY: return e.modified ? TRUE : FALSE;
+    case EM_SETMODIFY: e.modified = wParam != 0; return 0;
+    case EM_LIMITTEXT: e.limit = wParam ? int(wParam) : 0xFFFF; return 0;
+    case EM_GETLINECOUNT: return LRESULT(e.lineStarts.size());
+    case EM_LINEINDEX: return lineIndex(e, int16_t(wParam));
+    case EM_LINEFROMCHAR: {
+      int index = int16_t(wParam);
+      if (index < 0) index = selStart(e);
+      return lineOf(e, std::min(index, int(e.text.size())));
+    }
+    case EM_LINELENGTH: {
+      int index = int16_t(wParam);
+      if (index < 0) {  // the unselected part of the lines the selection touches
+        int first = lineOf(e, selStart(e)), last = lineOf(e, selEnd(e));
+        return (selStart(e) - e.lineStarts[size_t(first)]) + (lineEnd(e, size_t(last)) - selEnd(e));
+      }
+      size_t line = size_t(lineOf(e, std::min(index, int(e.text.size()))));
+      return lineEnd(e, line) - e.lineStarts[line];
+    }
+    case EM_GETLINE: {
+      char* buf = lparam_as<char*>(lParam);
+      int line = int16_t(wParam);
+      if (!buf || line < 0 || line >= int(e.lineStarts.size())) return 0;
+      uint16_t size = uint16_t(uint8_t(buf[0]) | (uint8_t(buf[1]) << 8));
+      int start = e.lineStarts[size_t(line)];
+      int n = std::min<int>(lineEnd(e, size_t(line)) - start, size);
+      std::memcpy(buf, e.text.data() + start, size_t(n));
+      return n;
+    }
+    case EM_LINESCROLL:
+      if (multiLine(hwnd)) {
+        e.firstLine = std::clamp(e.firstLine + int16_t(LOWORD(lParam)), 0, int(e.lineStarts.size()) - 1);
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return TRUE;
+    case EM_GETFIRSTVISIBLELINE: return multiLine(hwnd) ? e.firstLine : 0;
+    case EM_SETREADONLY: {
+      DWORD style = styleOf(hwnd);
+      SetWindowLong(hwnd, GWL_STYLE, LONG(wParam ? style | ES_READONLY : style & ~ES_READONLY));
+      return TRUE;
+    }
+    case EM_SETPASSWORDCHAR:
+      if (!multiLine(hwnd)) {
+        e.passwordChar = char(wParam);
+        InvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return 0;
+    case EM_CANUNDO:
+    case EM_UNDO:
+    case WM_UNDO: return FALSE;
+    case EM_EMPTYUNDOBUFFER: return 0;
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      paintEdit(hwnd, dc, e);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+  }
+}
+
+}  // namespace ctl

@@ -1,0 +1,457 @@
+// LISTBOX: single or multiple selection, sorted insertion with the pinned collation,
+// prefix and exact searches ignoring case, owner-drawn fixed-height items, tab stops,
+// a horizontal extent and item rectangles. Multi-column layout and extended selection
+// come with the rest of the controls; LBS_MULTICOLUMN lists lay out as one column now.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/controls/controls_internal.h"
+
+using namespace w16;
+
+namespace ctl {
+namespace {
+
+struct Item {
+  std::string text;
+  DWORD data = 0;
+  bool selected = false;  // multiple-selection lists
+};
+
+struct ListBox {
+  std::vector<Item> items;
+  int current = -1;  // the selection of a single-selection list; the caret of a multiple one
+  int top = 0;
+  int itemHeight = 0;
+  int horizontalExtent = 0;
+  int columnWidth = 0;
+  std::vector<int> tabs;  // pixels; empty = every 32 quarters of the dialog base unit
+  bool focus = false;
+  bool tracking = false;
+  HFONT font;
+};
+
+StateMap<ListBox>& lists() {
+  static StateMap<ListBox> map;
+  return map;
+}
+
+DWORD styleOf(HWND hwnd) { return DWORD(GetWindowLong(hwnd, GWL_STYLE)); }
+bool ownerDrawn(HWND hwnd) { return (styleOf(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
+bool hasStrings(HWND hwnd) { return !ownerDrawn(hwnd) || (styleOf(hwnd) & LBS_HASSTRINGS); }
+bool multiple(HWND hwnd) { return (styleOf(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
+bool notifies(HWND hwnd) { return (styleOf(hwnd) & LBS_NOTIFY) != 0; }
+bool valid(const ListBox& lb, int index) { return index >= 0 && index < int(lb.items.size()); }
+
+int fontHeight(HWND hwnd, HFONT font) {
+  HDC dc = GetDC(hwnd);
+  HFONT old = SelectObject(dc, controlFont(font));
+  TEXTMETRIC tm;
+  GetTextMetrics(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return std::max<int>(1, tm.tmHeight);
+}
+
+int visibleCount(HWND hwnd, const ListBox& lb) {
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  return std::max(1, (rc.bottom - rc.top) / lb.itemHeight);
+}
+
+RECT itemRect(HWND hwnd, const ListBox& lb, int index) {
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  int y = (index - lb.top) * lb.itemHeight;
+  return RECT{0, int16_t(y), rc.right, int16_t(y + lb.itemHeight)};
+}
+
+bool isSelected(const ListBox& lb, HWND hwnd, int index) {
+  if (!valid(lb, index)) return false;
+  return multiple(hwnd) ? lb.items[size_t(index)].selected : lb.current == index;
+}
+
+void drawItem(HWND hwnd, HDC dc, ListBox& lb, int index, UINT action) {
+  RECT rc = itemRect(hwnd, lb, index);
+  bool selected = isSelected(lb, hwnd, index);
+  bool caret = lb.focus && lb.current == index;
+  if (ownerDrawn(hwnd)) {
+    DRAWITEMSTRUCT dis;
+    dis.CtlType = ODT_LISTBOX;
+    dis.CtlID = UINT(GetDlgCtrlID(hwnd));
+    dis.itemID = UINT(index);
+    dis.itemAction = action;
+    dis.itemState = (selected ? ODS_SELECTED : 0) | (caret ? ODS_FOCUS : 0) | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
+    dis.hwndItem = hwnd;
+    dis.hDC = dc;
+    dis.rcItem = rc;
+    dis.itemData = valid(lb, index) ? lb.items[size_t(index)].data : 0;
+    HWND parent = GetParent(hwnd);
+    if (parent) SendMessage(parent, WM_DRAWITEM, WPARAM(dis.CtlID), lparam_from(&dis));
+    return;
+  }
+  if (!valid(lb, index)) return;
+  if (selected) {
+    fillRole(dc, rc, COLOR_HIGHLIGHT);
+    SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+  } else {
+    HBRUSH back = requestColors(hwnd, dc, CTLCOLOR_LISTBOX);
+    FillRect(dc, &rc, back);
+  }
+  SetBkMode(dc, TRANSPARENT);
+  const std::string& text = lb.items[size_t(index)].text;
+  int x = 2 - (lb.horizontalExtent ? 0 : 0);
+  if (styleOf(hwnd) & LBS_USETABSTOPS) {
+    std::vector<int16_t> tabs(lb.tabs.begin(), lb.tabs.end());
+    if (tabs.empty()) tabs.push_back(int16_t(32 * LOWORD(GetDialogBaseUnits()) / 4));
+    TabbedTextOut(dc, x, rc.top, text.data(), int(text.size()), int(tabs.size()), tabs.data(), x);
+  } else {
+    TextOut(dc, x, rc.top, text.data(), int(text.size()));
+  }
+  if (caret) DrawFocusRect(dc, &rc);
+}
+
+// Redraws items after a selection or focus change: owner-drawn lists at once with the
+// action that happened, the others through the update region.
+void redrawItems(HWND hwnd, ListBox& lb, std::initializer_list<int> indexes, UINT action) {
+  if (ownerDrawn(hwnd)) {
+    if (!IsWindowVisible(hwnd)) return;
+    HDC dc = GetDC(hwnd);
+    for (int i : indexes)
+      if (valid(lb, i)) drawItem(hwnd, dc, lb, i, action);
+    ReleaseDC(hwnd, dc);
+    return;
+  }
+  for (int i : indexes)
+    if (valid(lb, i)) {
+      RECT rc = itemRect(hwnd, lb, i);
+      InvalidateRect(hwnd, &rc, TRUE);
+    }
+}
+
+void ensureVisible(HWND hwnd, ListBox& lb, int index) {
+  if (!valid(lb, index)) return;
+  int count = visibleCount(hwnd, lb);
+  int top = lb.top;
+  if (index < top) top = index;
+  if (index >= top + count) top = index - count + 1;
+  if (top != lb.top) {
+    lb.top = top;
+    InvalidateRect(hwnd, nullptr, TRUE);
+  }
+}
+
+// Sets the selection of a single-selection list (the caret of a multiple one).
+void setCurrent(HWND hwnd, ListBox& lb, int index) {
+  int old = lb.current;
+  lb.current = valid(lb, index) ? index : -1;
+  if (old != lb.current) redrawItems(hwnd, lb, {old, lb.current}, ODA_SELECT);
+  ensureVisible(hwnd, lb, lb.current);
+}
+
+void setSelected(HWND hwnd, ListBox& lb, int index, bool on) {
+  Item& it = lb.items[size_t(index)];
+  if (it.selected == on) return;
+  it.selected = on;
+  redrawItems(hwnd, lb, {index}, ODA_SELECT);
+}
+
+// A user's choice of an item (click, key): selects it and tells the parent.
+void choose(HWND hwnd, ListBox& lb, int index, bool toggle) {
+  if (!valid(lb, index)) return;
+  bool changed;
+  if (multiple(hwnd)) {
+    changed = toggle;
+    if (toggle) setSelected(hwnd, lb, index, !lb.items[size_t(index)].selected);
+    int old = lb.current;
+    lb.current = index;
+    if (old != index) redrawItems(hwnd, lb, {old, index}, ODA_FOCUS);
+    ensureVisible(hwnd, lb, index);
+  } else {
+    changed = lb.current != index;
+    setCurrent(hwnd, lb, index);
+  }
+  if (changed && notifies(hwnd)) notifyParent(hwnd, LBN_SELCHANGE);
+}
+
+int insertAt(HWND hwnd, ListBox& lb, int index, LPARAM lParam) {
+  Item item;
+  if (hasStrings(hwnd)) {
+    const char* t = lparam_as<const char*>(lParam);
+    item.text = t ? t : "";
+  } else {
+    item.data = DWORD(lParam);
+  }
+  if (index < 0) index = int(lb.items.size());
+  lb.items.insert(lb.items.begin() + index, std::move(item));
+  if (lb.current >= index) ++lb.current;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return index;
+}
+
+int sortedPosition(const ListBox& lb, const std::string& text) {
+  // After every equal string: equal keys keep their insertion order.
+  auto it = std::upper_bound(lb.items.begin(), lb.items.end(), text,
+                             [](const std::string& t, const Item& item) { return collate(t, item.text) < 0; });
+  return int(it - lb.items.begin());
+}
+
+LRESULT find(const ListBox& lb, int after, const char* text, bool exact) {
+  std::string key = text ? text : "";
+  int n = int(lb.items.size());
+  if (n == 0) return LB_ERR;
+  int start = (after < 0 || after >= n) ? 0 : after + 1;
+  for (int k = 0; k < n; ++k) {
+    int i = (start + k) % n;
+    const std::string& t = lb.items[size_t(i)].text;
+    if (exact ? equalIgnoringCase(t, key) : startsWithIgnoringCase(t, key)) return i;
+  }
+  return LB_ERR;
+}
+
+int pageOf(HWND hwnd, const ListBox& lb) { return std::max(1, visibleCount(hwnd, lb) - 1); }
+
+void keyDown(HWND hwnd, ListBox& lb, WPARAM vk) {
+  int n = int(lb.items.size());
+  if (n == 0) return;
+  int cur = lb.current < 0 ? -1 : lb.current;
+  int to = cur;
+  switch (vk) {
+    case VK_UP: to = cur <= 0 ? 0 : cur - 1; break;
+    case VK_DOWN: to = cur + 1; break;
+    case VK_PRIOR: to = cur - pageOf(hwnd, lb); break;
+    case VK_NEXT: to = cur + pageOf(hwnd, lb); break;
+    case VK_HOME: to = 0; break;
+    case VK_END: to = n - 1; break;
+    case VK_SPACE:
+      if (multiple(hwnd) && valid(lb, cur)) choose(hwnd, lb, cur, true);
+      return;
+    default: return;
+  }
+  choose(hwnd, lb, std::clamp(to, 0, n - 1), false);
+}
+
+}  // namespace
+
+LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    lists().make(hwnd);
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+  }
+  if (msg == WM_NCDESTROY) {
+    lists().drop(hwnd);
+    return 0;
+  }
+  ListBox* lbp = lists().get(hwnd);
+  if (!lbp) return DefWindowProc(hwnd, msg, wParam, lParam);
+  ListBox& lb = *lbp;
+  int n = int(lb.items.size());
+  int index = int16_t(wParam);
+  switch (msg) {
+    case WM_CREATE: {
+      lb.itemHeight = fontHeight(hwnd, lb.font);
+      if (styleOf(hwnd) & LBS_OWNERDRAWFIXED) {  // the parent gives the item height once, now
+        MEASUREITEMSTRUCT mis;
+        mis.CtlType = ODT_LISTBOX;
+        mis.CtlID = UINT(GetDlgCtrlID(hwnd));
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        mis.itemWidth = UINT(rc.right);
+        mis.itemHeight = UINT(lb.itemHeight);
+        HWND parent = GetParent(hwnd);
+        if (parent) SendMessage(parent, WM_MEASUREITEM, WPARAM(mis.CtlID), lparam_from(&mis));
+        if (mis.itemHeight > 0) lb.itemHeight = int(mis.itemHeight);
+      }
+      return 0;
+    }
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFONT:
+      lb.font = HFONT(wParam);
+      if (!ownerDrawn(hwnd)) lb.itemHeight = fontHeight(hwnd, lb.font);
+      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT: return lb.font.value;
+    case LB_ADDSTRING: {
+      int at = n;
+      if ((styleOf(hwnd) & LBS_SORT) && hasStrings(hwnd)) {
+        const char* t = lparam_as<const char*>(lParam);
+        at = sortedPosition(lb, t ? t : "");
+      }
+      return insertAt(hwnd, lb, at, lParam);
+    }
+    case LB_INSERTSTRING:
+      if (index > n) return LB_ERR;
+      return insertAt(hwnd, lb, index, lParam);
+    case LB_DELETESTRING:
+      if (!valid(lb, index)) return LB_ERR;
+      lb.items.erase(lb.items.begin() + index);
+      if (lb.current == index) lb.current = -1;
+      else if (lb.current > index) --lb.current;
+      lb.top = std::clamp(lb.top, 0, std::max(0, int(lb.items.size()) - 1));
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return LRESULT(lb.items.size());
+    case LB_RESETCONTENT:
+      lb.items.clear();
+      lb.current = -1;
+      lb.top = 0;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case LB_GETCOUNT: return n;
+    case LB_GETTEXT: {
+      if (!valid(lb, index)) return LB_ERR;
+      const Item& it = lb.items[size_t(index)];
+      if (!lParam) return LB_ERR;
+      if (!hasStrings(hwnd)) {  // the item's data word
+        std::memcpy(lparam_as<void*>(lParam), &it.data, sizeof it.data);
+        return sizeof it.data;
+      }
+      std::memcpy(lparam_as<char*>(lParam), it.text.c_str(), it.text.size() + 1);
+      return LRESULT(it.text.size());
+    }
+    case LB_GETTEXTLEN:
+      if (!valid(lb, index)) return LB_ERR;
+      return hasStrings(hwnd) ? LRESULT(lb.items[size_t(index)].text.size()) : LRESULT(sizeof(DWORD));
+    case LB_GETITEMDATA: return valid(lb, index) ? LRESULT(lb.items[size_t(index)].data) : LB_ERR;
+    case LB_SETITEMDATA:
+      if (!valid(lb, index)) return LB_ERR;
+      lb.items[size_t(index)].data = DWORD(lParam);
+      return LB_OKAY;
+    case LB_SETCURSEL:
+      if (multiple(hwnd)) return LB_ERR;
+      setCurrent(hwnd, lb, index);
+      return valid(lb, index) ? index : LB_ERR;
+    case LB_GETCURSEL: return lb.current >= 0 ? lb.current : LB_ERR;
+    case LB_SETSEL: {
+      if (!multiple(hwnd)) return LB_ERR;
+      int which = int16_t(LOWORD(lParam));
+      if (which == -1) {
+        for (int i = 0; i < n; ++i) setSelected(hwnd, lb, i, wParam != 0);
+        return LB_OKAY;
+      }
+      if (!valid(lb, which)) return LB_ERR;
+      setSelected(hwnd, lb, which, wParam != 0);
+      lb.current = which;
+      return LB_OKAY;
+    }
+    case LB_GETSEL: return valid(lb, index) ? (isSelected(lb, hwnd, index) ? 1 : 0) : LB_ERR;
+    case LB_GETSELCOUNT: {
+      if (!multiple(hwnd)) return LB_ERR;
+      return std::count_if(lb.items.begin(), lb.items.end(), [](const Item& it) { return it.selected; });
+    }
+    case LB_GETSELITEMS: {
+      if (!multiple(hwnd)) return LB_ERR;
+      auto* out = lparam_as<int16_t*>(lParam);
+      int count = 0;
+      for (int i = 0; i < n && count < int(wParam) && out; ++i)
+        if (lb.items[size_t(i)].selected) out[count++] = int16_t(i);
+      return count;
+    }
+    case LB_SELITEMRANGE: {
+      if (!multiple(hwnd)) return LB_ERR;
+      int first = LOWORD(lParam), last = HIWORD(lParam);
+      if (first > last) std::swap(first, last);
+      for (int i = std::max(0, first); i <= std::min(last, n - 1); ++i) setSelected(hwnd, lb, i, wParam != 0);
+      return LB_OKAY;
+    }
+    case LB_FINDSTRING: return find(lb, index, lparam_as<const char*>(lParam), false);
+    case LB_FINDSTRINGEXACT: return find(lb, index, lparam_as<const char*>(lParam), true);
+    case LB_SELECTSTRING: {
+      LRESULT found = find(lb, index, lparam_as<const char*>(lParam), false);
+      if (found == LB_ERR || multiple(hwnd)) return found;
+      setCurrent(hwnd, lb, int(found));
+      return found;
+    }
+    case LB_GETTOPINDEX: return lb.top;
+    case LB_SETTOPINDEX:
+      if (!valid(lb, index)) return LB_ERR;
+      lb.top = index;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return LB_OKAY;
+    case LB_SETTABSTOPS: {
+      lb.tabs.clear();
+      const auto* stops = lparam_as<const int16_t*>(lParam);
+      int baseX = LOWORD(GetDialogBaseUnits());
+      for (int i = 0; i < int(wParam) && stops; ++i) lb.tabs.push_back(stops[i] * baseX / 4);
+      return TRUE;
+    }
+    case LB_SETHORIZONTALEXTENT: lb.horizontalExtent = wParam; return 0;
+    case LB_GETHORIZONTALEXTENT: return lb.horizontalExtent;
+    case LB_SETCOLUMNWIDTH: lb.columnWidth = wParam; return 0;
+    case LB_GETITEMRECT: {
+      auto* out = lparam_as<RECT*>(lParam);
+      if (!out || !valid(lb, index)) return LB_ERR;
+      *out = itemRect(hwnd, lb, index);
+      return LB_OKAY;
+    }
+    case LB_SETITEMHEIGHT:
+      if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return LB_ERR;
+      lb.itemHeight = LOWORD(lParam);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return LB_OKAY;
+    case LB_GETITEMHEIGHT: return lb.itemHeight;
+    case WM_SETFOCUS:
+      lb.focus = true;
+      redrawItems(hwnd, lb, {lb.current}, ODA_FOCUS);
+      notifyParent(hwnd, LBN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      lb.focus = false;
+      redrawItems(hwnd, lb, {lb.current}, ODA_FOCUS);
+      notifyParent(hwnd, LBN_KILLFOCUS);
+      return 0;
+    case WM_LBUTTONDOWN: {
+      if (GetFocus() != hwnd) SetFocus(hwnd);
+      int at = lb.top + int16_t(HIWORD(lParam)) / lb.itemHeight;
+      if (valid(lb, at)) choose(hwnd, lb, at, multiple(hwnd));
+      if (!multiple(hwnd)) {
+        SetCapture(hwnd);
+        lb.tracking = true;
+      }
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (lb.tracking) {
+        int at = lb.top + int16_t(HIWORD(lParam)) / lb.itemHeight;
+        if (valid(lb, at) && int16_t(HIWORD(lParam)) >= 0) choose(hwnd, lb, at, false);
+      }
+      return 0;
+    case WM_LBUTTONUP:
+    case WM_CANCELMODE:
+      if (lb.tracking) {
+        lb.tracking = false;
+        ReleaseCapture();
+      }
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      if (notifies(hwnd)) notifyParent(hwnd, LBN_DBLCLK);
+      return 0;
+    case WM_KEYDOWN: keyDown(hwnd, lb, wParam); return 0;
+    case WM_CHAR: {
+      if (!hasStrings(hwnd) || uint8_t(wParam) < 0x20) return 0;
+      char key[2] = {char(wParam), 0};
+      LRESULT found = find(lb, lb.current, key, false);
+      if (found != LB_ERR) choose(hwnd, lb, int(found), false);
+      return 0;
+    }
+    case WM_ERASEBKGND: {
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      HBRUSH back = requestColors(hwnd, HDC(wParam), CTLCOLOR_LISTBOX);
+      FillRect(HDC(wParam), &rc, back);
+      return 1;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      HFONT old = SelectObject(dc, controlFont(lb.font));
+      int last = std::min(n, lb.top + visibleCount(hwnd, lb) + 1);
+      for (int i = lb.top; i < last; ++i) drawItem(hwnd, dc, lb, i, ODA_DRAWENTIRE);
+      SelectObject(dc, old);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+  }
+}
+
+}  // namespace ctl

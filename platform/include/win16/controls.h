@@ -1,0 +1,105 @@
+// The built-in control classes BUTTON, STATIC, EDIT and LISTBOX: their messages, results
+// and the owner-draw structures. Control messages are numbered from WM_USER per class, as
+// the old platform did; they never cross a boundary except through the script gate.
+#pragma once
+
+#include "win16/user.h"
+
+namespace w16 {
+
+// BUTTON
+inline constexpr UINT BM_GETCHECK = WM_USER + 0;
+inline constexpr UINT BM_SETCHECK = WM_USER + 1;
+inline constexpr UINT BM_GETSTATE = WM_USER + 2;  // check state | 0x0004 pushed | 0x0008 focus
+inline constexpr UINT BM_SETSTATE = WM_USER + 3;
+inline constexpr UINT BM_SETSTYLE = WM_USER + 4;  // lParam TRUE redraws
+inline constexpr DWORD BS_TYPEMASK = 0x0F;
+
+// STATIC
+inline constexpr UINT STM_SETICON = WM_USER + 0;
+inline constexpr UINT STM_GETICON = WM_USER + 1;
+
+// EDIT
+inline constexpr UINT EM_GETSEL = WM_USER + 0;  // MAKELONG(start, end)
+inline constexpr UINT EM_SETSEL = WM_USER + 1;  // lParam MAKELONG(start, end); end -1 = to the end
+inline constexpr UINT EM_GETRECT = WM_USER + 2;
+inline constexpr UINT EM_LINESCROLL = WM_USER + 6;  // lParam MAKELONG(lines, columns)
+inline constexpr UINT EM_GETMODIFY = WM_USER + 8;
+inline constexpr UINT EM_SETMODIFY = WM_USER + 9;
+inline constexpr UINT EM_GETLINECOUNT = WM_USER + 10;
+inline constexpr UINT EM_LINEINDEX = WM_USER + 11;  // wParam line (-1: the caret's)
+inline constexpr UINT EM_LINELENGTH = WM_USER + 17;  // wParam a character index (-1: the caret's line)
+inline constexpr UINT EM_REPLACESEL = WM_USER + 18;
+inline constexpr UINT EM_GETLINE = WM_USER + 20;  // buffer's first WORD = its size
+inline constexpr UINT EM_LIMITTEXT = WM_USER + 21;  // 0 = 65,535
+inline constexpr UINT EM_CANUNDO = WM_USER + 22;
+inline constexpr UINT EM_UNDO = WM_USER + 23;
+inline constexpr UINT EM_LINEFROMCHAR = WM_USER + 25;  // wParam -1: the selection start's line
+inline constexpr UINT EM_SETPASSWORDCHAR = WM_USER + 28;
+inline constexpr UINT EM_EMPTYUNDOBUFFER = WM_USER + 29;
+inline constexpr UINT EM_GETFIRSTVISIBLELINE = WM_USER + 30;
+inline constexpr UINT EM_SETREADONLY = WM_USER + 31;
+inline constexpr int kEditDefaultLimit = 30000;
+
+// LISTBOX
+inline constexpr UINT LB_ADDSTRING = WM_USER + 1;
+inline constexpr UINT LB_INSERTSTRING = WM_USER + 2;  // wParam index (-1: the end); ignores LBS_SORT
+inline constexpr UINT LB_DELETESTRING = WM_USER + 3;
+inline constexpr UINT LB_RESETCONTENT = WM_USER + 5;
+inline constexpr UINT LB_SETSEL = WM_USER + 6;  // multiple selection: wParam on, lParam index (-1: all)
+inline constexpr UINT LB_SETCURSEL = WM_USER + 7;
+inline constexpr UINT LB_GETSEL = WM_USER + 8;
+inline constexpr UINT LB_GETCURSEL = WM_USER + 9;
+inline constexpr UINT LB_GETTEXT = WM_USER + 10;
+inline constexpr UINT LB_GETTEXTLEN = WM_USER + 11;
+inline constexpr UINT LB_GETCOUNT = WM_USER + 12;
+inline constexpr UINT LB_SELECTSTRING = WM_USER + 13;
+inline constexpr UINT LB_GETTOPINDEX = WM_USER + 15;
+inline constexpr UINT LB_FINDSTRING = WM_USER + 16;  // prefix, ignoring case, after wParam, wrapping
+inline constexpr UINT LB_GETSELCOUNT = WM_USER + 17;
+inline constexpr UINT LB_GETSELITEMS = WM_USER + 18;
+inline constexpr UINT LB_SETTABSTOPS = WM_USER + 19;  // quarters of the horizontal dialog base unit
+inline constexpr UINT LB_GETHORIZONTALEXTENT = WM_USER + 20;
+inline constexpr UINT LB_SETHORIZONTALEXTENT = WM_USER + 21;
+inline constexpr UINT LB_SETCOLUMNWIDTH = WM_USER + 22;
+inline constexpr UINT LB_SETTOPINDEX = WM_USER + 24;
+inline constexpr UINT LB_GETITEMRECT = WM_USER + 25;
+inline constexpr UINT LB_GETITEMDATA = WM_USER + 26;
+inline constexpr UINT LB_SETITEMDATA = WM_USER + 27;
+inline constexpr UINT LB_SELITEMRANGE = WM_USER + 28;  // wParam on, lParam MAKELONG(first, last)
+inline constexpr UINT LB_SETITEMHEIGHT = WM_USER + 33;
+inline constexpr UINT LB_GETITEMHEIGHT = WM_USER + 34;
+inline constexpr UINT LB_FINDSTRINGEXACT = WM_USER + 35;  // whole string, ignoring case
+inline constexpr LRESULT LB_OKAY = 0;
+inline constexpr LRESULT LB_ERR = -1;
+inline constexpr LRESULT LB_ERRSPACE = -2;
+
+struct DRAWITEMSTRUCT {
+  UINT CtlType = 0;
+  UINT CtlID = 0;
+  UINT itemID = 0;
+  UINT itemAction = 0;
+  UINT itemState = 0;
+  HWND hwndItem;
+  HDC hDC;
+  RECT rcItem;
+  DWORD itemData = 0;
+};
+
+struct MEASUREITEMSTRUCT {
+  UINT CtlType = 0;
+  UINT CtlID = 0;
+  UINT itemID = 0;
+  UINT itemWidth = 0;
+  UINT itemHeight = 0;
+  DWORD itemData = 0;
+};
+
+}  // namespace w16
+
+namespace w16x {
+// Registers BUTTON, STATIC, EDIT and LISTBOX as global classes (idempotent).
+void InstallControlClasses();
+// Keyboard mnemonic of a control text: the character after a single '&', upper-cased, or 0.
+char MnemonicOf(const char* text);
+}  // namespace w16x
