@@ -89,14 +89,11 @@ void layout(HWND hwnd, Box& box) {
   int width = std::max(textLeft + textWidth + margin, row + 2 * margin);
   int buttonTop = std::max(margin + textHeight, iconBottom) + margin * 2;
   int height = buttonTop + unit.bottom + margin * 2;
+  for (int id = IDOK; id <= IDNO; ++id)
+    if (std::find(box.buttons.begin(), box.buttons.end(), id) == box.buttons.end()) ShowWindow(GetDlgItem(hwnd, id), SW_HIDE);
   int x = (width - row) / 2;
-  for (int id = IDOK; id <= IDNO; ++id) {
-    HWND button = GetDlgItem(hwnd, id);
-    if (std::find(box.buttons.begin(), box.buttons.end(), id) == box.buttons.end()) {
-      ShowWindow(button, SW_HIDE);
-      continue;
-    }
-    MoveWindow(button, x, buttonTop, buttonWidth, unit.bottom, FALSE);
+  for (int id : box.buttons) {
+    MoveWindow(GetDlgItem(hwnd, id), x, buttonTop, buttonWidth, unit.bottom, FALSE);
     x += buttonWidth + gap;
   }
   // Template order puts OK first; Tab order must follow the row as it is shown.

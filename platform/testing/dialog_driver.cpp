@@ -141,8 +141,7 @@ void DialogAnswerers::onMessageBox(MessageBoxFn fn, Answer uses) {
 
 bool DialogAnswerers::idle(uint16_t dialog, const std::string& templateName, backend::ModalKind kind) {
   HWND hwnd(dialog);
-  if (kind == backend::ModalKind::MessageBox) {
-    if (!box_) return false;
+  if (kind == backend::ModalKind::MessageBox && box_) {
     std::string text, caption;
     UINT flags = 0;
     w16x::MessageBoxInfo(hwnd, &text, &caption, &flags);

@@ -43,7 +43,8 @@ class DialogDriver {
   w16::HWND dialog_;
 };
 
-// The ModalIdle of the harness: runs the registered answerer of a modal loop.
+// The ModalIdle of the harness: runs the registered answerer of a modal loop. A message
+// box without a message-box answerer goes to the answerer of its template, "MSGBOX".
 class DialogAnswerers : public backend::ModalIdle {
  public:
   using DialogFn = std::function<void(DialogDriver&)>;
