@@ -8,9 +8,13 @@
 #include "script/vm.h"
 
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "script/array.h"
 #include "script/engine.h"
@@ -63,12 +67,22 @@ ValueCell* plainLocal(Run& run, uint16_t number) {
 }
 
 // Makes `cell` the integer `value`, field by field (see pushSlot on whole-cell copies).
+// Type, binding and length go in one 32-bit store, aux and payload in one 16-byte store:
+// the compiler merges the reads of a whole-cell copy (copyCell) the same way, and a read
+// that spans several smaller stores stalls instead of forwarding from them (the loop
+// benchmark lost a third of its time there). The payload's upper half becomes zero.
 void setLong(ValueCell& cell, int32_t value) {
-  cell.type = kTypeLong;
-  cell.binding = kBindingPlain;
-  cell.length = 0;
+  static_assert(offsetof(ValueCell, type) == 0 && offsetof(ValueCell, binding) == 1 &&
+                offsetof(ValueCell, length) == 2 && offsetof(ValueCell, payload) == offsetof(ValueCell, aux) + 8);
+  const uint32_t head = uint32_t{kTypeLong} | uint32_t{kBindingPlain} << 8;
+  std::memcpy(static_cast<void*>(&cell), &head, sizeof head);
+  const auto payload = static_cast<uint64_t>(static_cast<uint32_t>(value));
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(&cell.aux), _mm_set_epi64x(static_cast<int64_t>(payload), 0));
+#else
   cell.aux.pointer = nullptr;
-  cell.payload.integer = value;
+  std::memcpy(&cell.payload, &payload, sizeof payload);
+#endif
 }
 
 // Copies a cell field by field (see pushSlot).
@@ -177,7 +191,9 @@ inline int loadStoredValue(Run& run, uint16_t index) {
   ValueCell& cell = cellAt(run.engine, index);
   if (cell.type == (kTypeReference | kNotOwned)) return 1;
   if (payloadFree(cell)) {
-    cell.type = BaseType(cell);  // a number has nothing to own: no not-owned mark on results
+    // A number has nothing to own: no not-owned mark on results. Stored only when it
+    // changes, so an unmarked cell is not rewritten (a byte store here stalls the next read).
+    if (cell.type & kNotOwned) cell.type = BaseType(cell);
     return 1;
   }
   if (BaseType(cell) == kTypeLocalRef) {
