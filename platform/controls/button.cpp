@@ -182,13 +182,8 @@ void setPushed(HWND hwnd, Button* b, bool pushed) {
 }  // namespace
 
 LRESULT buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  Button* b = buttons().get(hwnd);
-  switch (msg) {
-    case WM_NCCREATE: buttons().make(hwnd); return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_NCDESTROY: buttons().drop(hwnd); return 0;
-    default: break;
-  }
-  if (!b) return DefWindowProc(hwnd, msg, wParam, lParam);
+  Button* b = buttons().track(hwnd, msg);
+  if (!b || msg == WM_NCCREATE) return DefWindowProc(hwnd, msg, wParam, lParam);
   DWORD kind = kindOf(hwnd);
   switch (msg) {
     case WM_GETDLGCODE:
@@ -282,13 +277,7 @@ LRESULT buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (kind == BS_GROUPBOX) return HTTRANSPARENT;
       return DefWindowProc(hwnd, msg, wParam, lParam);
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      paintButton(hwnd, dc, *b);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: return paintClient(hwnd, [&](HDC dc) { paintButton(hwnd, dc, *b); });
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
   }
 }

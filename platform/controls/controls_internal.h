@@ -27,10 +27,29 @@ class StateMap {
     return slot.get();
   }
   void drop(w16::HWND hwnd) { states_.erase(hwnd.value); }
+  // The state a message finds: made at WM_NCCREATE, dropped at WM_NCDESTROY (null then).
+  T* track(w16::HWND hwnd, w16::UINT msg) {
+    if (msg == w16::WM_NCCREATE) return make(hwnd);
+    if (msg == w16::WM_NCDESTROY) {
+      drop(hwnd);
+      return nullptr;
+    }
+    return get(hwnd);
+  }
 
  private:
   std::map<uint16_t, std::unique_ptr<T>> states_;
 };
+
+// WM_PAINT of a control that draws its whole client area itself.
+template <class Draw>
+w16::LRESULT paintClient(w16::HWND hwnd, Draw draw) {
+  w16::PAINTSTRUCT ps;
+  w16::HDC dc = w16::BeginPaint(hwnd, &ps);
+  draw(dc);
+  w16::EndPaint(hwnd, &ps);
+  return 0;
+}
 
 // WM_COMMAND to the parent: wParam the id, lParam MAKELONG(control, code).
 void notifyParent(w16::HWND control, int code);

@@ -267,20 +267,15 @@ LRESULT lineIndex(const Edit& e, int line) {
 }  // namespace
 
 LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    Edit* e = edits().make(hwnd);
-    auto* cs = lparam_as<CREATESTRUCT*>(lParam);
-    if (cs && cs->lpszName) e->text = cs->lpszName;
-    if (styleOf(hwnd) & ES_PASSWORD) e->passwordChar = '*';
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-  }
-  if (msg == WM_NCDESTROY) {
-    edits().drop(hwnd);
-    return 0;
-  }
-  Edit* ep = edits().get(hwnd);
+  Edit* ep = edits().track(hwnd, msg);
   if (!ep) return DefWindowProc(hwnd, msg, wParam, lParam);
   Edit& e = *ep;
+  if (msg == WM_NCCREATE) {
+    auto* cs = lparam_as<CREATESTRUCT*>(lParam);
+    if (cs && cs->lpszName) e.text = cs->lpszName;
+    if (styleOf(hwnd) & ES_PASSWORD) e.passwordChar = '*';
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+  }
   switch (msg) {
     case WM_CREATE:
     case WM_SIZE: layout(hwnd, e); return 0;
@@ -412,13 +407,7 @@ LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case EM_EMPTYUNDOBUFFER: return 0;
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      paintEdit(hwnd, dc, e);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: return paintClient(hwnd, [&](HDC dc) { paintEdit(hwnd, dc, e); });
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
   }
 }

@@ -234,16 +234,8 @@ void keyDown(HWND hwnd, ListBox& lb, WPARAM vk) {
 }  // namespace
 
 LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    lists().make(hwnd);
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-  }
-  if (msg == WM_NCDESTROY) {
-    lists().drop(hwnd);
-    return 0;
-  }
-  ListBox* lbp = lists().get(hwnd);
-  if (!lbp) return DefWindowProc(hwnd, msg, wParam, lParam);
+  ListBox* lbp = lists().track(hwnd, msg);
+  if (!lbp || msg == WM_NCCREATE) return DefWindowProc(hwnd, msg, wParam, lParam);
   ListBox& lb = *lbp;
   int n = int(lb.items.size());
   int index = int16_t(wParam);
@@ -440,16 +432,13 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       FillRect(HDC(wParam), &rc, back);
       return 1;
     }
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      HFONT old = SelectObject(dc, controlFont(lb.font));
-      int last = std::min(n, lb.top + visibleCount(hwnd, lb) + 1);
-      for (int i = lb.top; i < last; ++i) drawItem(hwnd, dc, lb, i, ODA_DRAWENTIRE);
-      SelectObject(dc, old);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT:
+      return paintClient(hwnd, [&](HDC dc) {
+        HFONT old = SelectObject(dc, controlFont(lb.font));
+        int last = std::min(n, lb.top + visibleCount(hwnd, lb) + 1);
+        for (int i = lb.top; i < last; ++i) drawItem(hwnd, dc, lb, i, ODA_DRAWENTIRE);
+        SelectObject(dc, old);
+      });
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
   }
 }

@@ -80,16 +80,8 @@ void loadIcon(HWND hwnd, Static* st, const char* name) {
 }  // namespace
 
 LRESULT staticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) {
-    statics().make(hwnd);
-    return DefWindowProc(hwnd, msg, wParam, lParam);
-  }
-  if (msg == WM_NCDESTROY) {
-    statics().drop(hwnd);  // icons from LoadIcon are shared: not destroyed here
-    return 0;
-  }
-  Static* st = statics().get(hwnd);
-  if (!st) return DefWindowProc(hwnd, msg, wParam, lParam);
+  Static* st = statics().track(hwnd, msg);  // icons from LoadIcon are shared: never destroyed here
+  if (!st || msg == WM_NCCREATE) return DefWindowProc(hwnd, msg, wParam, lParam);
   bool isIcon = (DWORD(GetWindowLong(hwnd, GWL_STYLE)) & kTypeMask) == SS_ICON;
   switch (msg) {
     case WM_CREATE:
@@ -117,13 +109,7 @@ LRESULT staticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCHITTEST: return HTTRANSPARENT;
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      paintStatic(hwnd, dc, *st);
-      EndPaint(hwnd, &ps);
-      return 0;
-    }
+    case WM_PAINT: return paintClient(hwnd, [&](HDC dc) { paintStatic(hwnd, dc, *st); });
     default: return DefWindowProc(hwnd, msg, wParam, lParam);
   }
 }
