@@ -996,6 +996,9 @@ int Compiler::run() {
 int CompileScript(Engine& engine, const char* moduleName, char* text, const char* unitName, uint16_t flags,
                   bool privateByDefault, uint32_t owner) {
   if (text == nullptr) return 1;
+  // The text ends at its first Ctrl-Z (the end-of-file mark of old editors), wherever it
+  // stands: cut there, so that no statement or expression reads the mark as a character.
+  if (char* end = std::strchr(text, kCtrlZ)) *end = '\0';
   engine.operatorTable = OperatorTableId::CLike;
   Compiler compiler(engine, moduleName, text, unitName, flags, privateByDefault, owner);
   return compiler.run();
