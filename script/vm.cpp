@@ -595,46 +595,50 @@ int incrementOperator(Run& run, uint8_t code) {
   return 1;
 }
 
-// The commonest operators on two integers, computed in place into the left cell (the same
-// results as ApplyBinaryOperator gives). False when the general path must run.
-bool integerFastPath(ValueCell& left, const ValueCell& right, uint8_t op) {
-  if (BaseType(left) != kTypeLong || BaseType(right) != kTypeLong) return false;
-  uint32_t l = static_cast<uint32_t>(left.payload.integer);
-  uint32_t r = static_cast<uint32_t>(right.payload.integer);
-  int32_t a = left.payload.integer;
-  int32_t b = right.payload.integer;
-  int32_t out = 0;
+// The commonest operators on two integers (the same results as ApplyBinaryOperator gives):
+// `out` gets the result. False for any other operator.
+bool integerOperator(int32_t a, int32_t b, uint8_t op, int32_t& out) {
+  const auto l = static_cast<uint32_t>(a);
+  const auto r = static_cast<uint32_t>(b);
   switch (op) {
     case kOpAdd:
       out = static_cast<int32_t>(l + r);
-      break;
+      return true;
     case kOpSubtract:
       out = static_cast<int32_t>(l - r);
-      break;
+      return true;
     case kOpMultiply:
       out = static_cast<int32_t>(l * r);
-      break;
+      return true;
     case kOpLess:
       out = a < b;
-      break;
+      return true;
     case kOpLessEqual:
       out = a <= b;
-      break;
+      return true;
     case kOpGreater:
       out = a > b;
-      break;
+      return true;
     case kOpGreaterEqual:
       out = a >= b;
-      break;
+      return true;
     case kOpEqual:
       out = a == b;
-      break;
+      return true;
     case kOpNotEqual:
       out = a != b;
-      break;
+      return true;
     default:
       return false;
   }
+}
+
+// integerOperator on two integer cells, computed in place into the left cell. False when
+// the general path must run.
+bool integerFastPath(ValueCell& left, const ValueCell& right, uint8_t op) {
+  if (BaseType(left) != kTypeLong || BaseType(right) != kTypeLong) return false;
+  int32_t out = 0;
+  if (!integerOperator(left.payload.integer, right.payload.integer, op, out)) return false;
   setLong(left, out);
   return true;
 }
@@ -764,6 +768,73 @@ int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
   return binaryOperator(run, op);
 }
 
+// Runs code made only of integer constants, plain locals holding integers, the operators
+// of integerOperator and, as its last op, an increment or decrement of a local, in native
+// integers instead of value-stack cells: the commonest loop tests, steps and arguments. The
+// result, the local changed and the stack are what the general loop leaves. False, with
+// nothing changed, for any other code (which the general loop then runs, errors included).
+bool quickInteger(Engine& engine, base::ConstBytes code, uint16_t frameBase) {
+  constexpr int kMaxItems = 8;
+  int32_t values[kMaxItems];
+  int32_t locals[kMaxItems];  // the frame index an item was read from, or -1
+  int items = 0;
+  const uint16_t depth = engine.depth;
+  // The general loop would push these cells and fail when the stack is full.
+  if (size_t{depth} + kMaxItems > kValueStackCells) return false;
+  size_t at = 1;  // past the has-symbols byte
+  while (at < code.size()) {
+    const uint8_t op = getU8(code, at++);
+    if (op == kExprLocal || op == kExprInteger) {
+      if (items == kMaxItems) return false;
+      if (op == kExprInteger) {
+        if (!spanFits(code.size(), at, 4)) return false;
+        values[items] = getI32(code, at);
+        locals[items++] = -1;
+        at += 4;
+        continue;
+      }
+      if (!spanFits(code.size(), at, 2)) return false;
+      const uint32_t local = uint32_t{frameBase} + getU16(code, at);
+      if (local >= depth) return false;
+      const ValueCell& cell = engine.stack[local];
+      if (cell.binding != kBindingPlain || BaseType(cell) != kTypeLong) return false;
+      values[items] = cell.payload.integer;
+      locals[items++] = static_cast<int32_t>(local);
+      at += 2;
+      continue;
+    }
+    if (op != kExprOperator || !spanFits(code.size(), at, 1)) return false;
+    const uint8_t code8 = getU8(code, at++);
+    if (fastBinary(code8)) {
+      if (items < 2 || !integerOperator(values[items - 2], values[items - 1], code8, values[items - 2]))
+        return false;
+      locals[items - 2] = -1;
+      --items;
+      continue;
+    }
+    const bool up = code8 == kOpPreIncrement || code8 == kOpPostIncrement;
+    const bool post = code8 == kOpPostIncrement || code8 == kOpPostDecrement;
+    if (!up && !post && code8 != kOpPreDecrement) return false;
+    if (at != code.size() || items < 1 || locals[items - 1] < 0) return false;
+    const auto old = static_cast<uint32_t>(values[items - 1]);
+    const uint32_t now = up ? old + 1 : old - 1;
+    setLong(engine.stack[locals[items - 1]], static_cast<int32_t>(now));
+    setLong(engine.result, static_cast<int32_t>(post ? old : now));
+    return true;
+  }
+  if (items == 0) return false;
+  // A local read as the result is copied whole, as the general loop copies it.
+  if (locals[items - 1] >= 0) {
+    copyCell(engine.result, engine.stack[locals[items - 1]]);
+  } else {
+    setLong(engine.result, values[items - 1]);
+  }
+  return true;
+}
+
+// Code longer than this is not tried by quickInteger (it holds other ops in practice).
+constexpr size_t kQuickCodeBytes = 32;
+
 int execute(Run& run, base::ConstBytes code) {
   Engine& engine = run.engine;
   size_t at = 1;  // past the has-symbols byte
@@ -878,6 +949,8 @@ int execute(Run& run, base::ConstBytes code) {
 int runPcode(Engine& engine, const std::byte* localNames, const std::byte* code, size_t codeLength,
              uint16_t frameBase) {
   if (!engine.stack || !code || codeLength < 1) return fail(engine, ScriptError::InternalError);
+  if (codeLength <= kQuickCodeBytes && quickInteger(engine, base::ConstBytes(code, codeLength), frameBase))
+    return 1;
   Run run{engine, localNames, frameBase, engine.depth};
   int ok = execute(run, base::ConstBytes(code, codeLength));
   if (ok) {
