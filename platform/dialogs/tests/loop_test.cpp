@@ -1,0 +1,111 @@
+// Modal loops beyond the answerers: idle notices to the owner, ends from timers, WM_QUIT,
+// dialogs of a template's own class, and keyboard navigation in a plain window.
+#include "platform/dialogs/tests/fixture.h"
+
+namespace dlgtest {
+namespace {
+
+HWND& dialogToEnd() {
+  static HWND dialog;
+  return dialog;
+}
+
+std::vector<Recorded>& ownerSeen() {
+  static std::vector<Recorded> seen;
+  return seen;
+}
+
+LRESULT recordingOwner(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_ENTERIDLE || msg == WM_TIMER) ownerSeen().push_back(Recorded{hwnd, msg, wParam, lParam});
+  if (msg == WM_TIMER) {
+    KillTimer(hwnd, wParam);
+    if (HWND dlg = dialogToEnd()) EndDialog(dlg, 55);
+    return 0;
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+class LoopTest : public DialogTest {
+ protected:
+  LoopTest() {
+    ownerSeen().clear();
+    WNDCLASS wc;
+    wc.lpfnWndProc = recordingOwner;
+    wc.hInstance = kInstance;
+    wc.lpszClassName = "IdleOwner";
+    RegisterClass(&wc);
+  }
+};
+
+TEST_F(LoopTest, AnIdleModalLoopTellsItsOwnerAndATimerCanEndTheDialog) {
+  HWND owner = CreateWindow("IdleOwner", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, HWND(), HMENU(),
+                            kInstance, nullptr);
+  SetTimer(owner, 1, 500, nullptr);
+  procLog().onInit = [](HWND dlg) { dialogToEnd() = dlg; };
+  uint32_t start = h.now();
+  EXPECT_EQ(DialogBox(kInstance, "NOFONT", owner, recordingProc), 55);
+  EXPECT_GE(h.now() - start, 500u) << "virtual time moved to the timer";
+  ASSERT_GE(ownerSeen().size(), 2u);
+  EXPECT_EQ(ownerSeen()[0].msg, WM_ENTERIDLE);
+  EXPECT_EQ(ownerSeen()[0].wParam, MSGF_DIALOGBOX);
+  EXPECT_EQ(HWND(LOWORD(ownerSeen()[0].lParam)), dialogToEnd());
+  EXPECT_EQ(ownerSeen().back().msg, WM_TIMER);
+  dialogToEnd() = HWND();
+}
+
+TEST_F(LoopTest, QuitEndsTheModalLoopAndIsPostedAgainForTheOuterLoop) {
+  h.on_dialog("NOFONT", [](plat::testing::DialogDriver&) { PostQuitMessage(3); });
+  EXPECT_EQ(DialogBox(kInstance, "NOFONT", HWND(), recordingProc), IDCANCEL);
+  MSG m;
+  ASSERT_TRUE(PeekMessage(&m, HWND(), 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.wParam, 3);
+}
+
+LRESULT ownClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && wParam == IDOK) {
+    char text[32];
+    GetDlgItemText(hwnd, 10, text, sizeof text);
+    EndDialog(hwnd, text[0] == 'y' ? 9 : 8);
+    return 0;
+  }
+  return DefDlgProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(LoopTest, ATemplateMayNameItsOwnClassWhoseProcedureUsesDefDlgProc) {
+  WNDCLASS wc;
+  wc.lpfnWndProc = ownClassProc;
+  wc.cbWndExtra = DLGWINDOWEXTRA;
+  wc.hInstance = kInstance;
+  wc.lpszClassName = "OwnDlgClass";
+  ASSERT_TRUE(RegisterClass(&wc));
+  h.on_dialog("OWNCLASS", [](plat::testing::DialogDriver& d) {
+    char cls[32];
+    GetClassName(d.hwnd(), cls, sizeof cls);
+    EXPECT_STREQ(cls, "OwnDlgClass");
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 10) << "DefDlgProc's WM_INITDIALOG answer focuses the first tab stop";
+    d.set_text(10, "yes");
+    d.press_enter();
+  });
+  EXPECT_EQ(DialogBox(kInstance, "OWNCLASS", HWND(), nullptr), 9);
+}
+
+TEST_F(LoopTest, AnyWindowWithChildrenGetsTheKeyboardInterface) {
+  HWND panel = makeOwner();
+  HWND a = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 50, 20, panel, HMENU(1), kInstance, nullptr);
+  HWND b = CreateWindow("BUTTON", "Go", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 30, 50, 20, panel,
+                        HMENU(2), kInstance, nullptr);
+  SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetFocus(a);
+  plat::testing::DialogDriver d(h, panel);
+  d.press_tab();
+  EXPECT_EQ(GetFocus(), b);
+  d.press_tab();
+  EXPECT_EQ(GetFocus(), a);
+  auto& spy = h.spy(panel, [](UINT m) { return m == WM_COMMAND; });
+  d.press_enter();
+  EXPECT_EQ(spy.commands(), (std::vector<int>{2})) << "Enter goes to the default push button";
+}
+
+}  // namespace
+}  // namespace dlgtest
