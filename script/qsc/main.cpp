@@ -86,12 +86,19 @@ int evaluate(Engine& engine, const char* expression) {
 }
 
 int runFile(Engine& engine, const char* path, int argc, char** argv) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  // A directory opens as a stream on Linux, but reading it fails: it is refused first.
+  std::error_code kind;
+  std::ifstream in;
+  if (!std::filesystem::is_directory(path, kind)) in.open(path, std::ios::binary);
+  if (!in.is_open()) {
     std::fprintf(stderr, "qsc: cannot read %s\n", path);
     return kExitUsage;
   }
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    std::fprintf(stderr, "qsc: cannot read %s\n", path);
+    return kExitUsage;
+  }
   // The task's name is the file's name; units keep a pointer to it for the program's life.
   static std::string moduleName;
   moduleName = std::filesystem::path(path).filename().string();
