@@ -653,19 +653,23 @@ const OperatorInfo* operatorInfo(uint8_t code) {
   return rows[code];
 }
 
-// Whether a code is one of the binary operators integerFastPath computes (two cells popped,
-// no special handling before the operands are loaded).
-bool fastBinary(uint8_t code) {
-  static const auto rows = [] {
-    std::array<bool, 256> table{};
-    for (uint8_t c : {kOpAdd, kOpSubtract, kOpMultiply, kOpLess, kOpLessEqual, kOpGreater, kOpGreaterEqual,
-                      kOpEqual, kOpNotEqual}) {
-      const OperatorInfo* info = operatorInfo(c);
-      table[c] = info && info->pops == 2 && !IsUnaryClass(c) && !IsAssignmentClass(c);
-    }
-    return table;
-  }();
-  return rows[code];
+// Whether a code is one of the binary operators integerOperator computes (each pops two
+// cells and needs no handling before its operands are loaded).
+constexpr bool fastBinary(uint8_t code) {
+  switch (code) {
+    case kOpAdd:
+    case kOpSubtract:
+    case kOpMultiply:
+    case kOpLess:
+    case kOpLessEqual:
+    case kOpGreater:
+    case kOpGreaterEqual:
+    case kOpEqual:
+    case kOpNotEqual:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Applies a binary operator to the two cells on top; the result replaces them.
@@ -946,11 +950,11 @@ int execute(Run& run, base::ConstBytes code) {
 
 // ---- Entry points -------------------------------------------------------------------------
 
-int runPcode(Engine& engine, const std::byte* localNames, const std::byte* code, size_t codeLength,
-             uint16_t frameBase) {
-  if (!engine.stack || !code || codeLength < 1) return fail(engine, ScriptError::InternalError);
-  if (codeLength <= kQuickCodeBytes && quickInteger(engine, base::ConstBytes(code, codeLength), frameBase))
-    return 1;
+namespace {
+
+// The general loop of runPcode, apart so that integer-only code runs without its frame.
+[[gnu::noinline]] int runGeneral(Engine& engine, const std::byte* localNames, const std::byte* code,
+                                 size_t codeLength, uint16_t frameBase) {
   Run run{engine, localNames, frameBase, engine.depth};
   int ok = execute(run, base::ConstBytes(code, codeLength));
   if (ok) {
@@ -967,6 +971,16 @@ int runPcode(Engine& engine, const std::byte* localNames, const std::byte* code,
   }
   engine.depth = run.entryDepth;
   return ok;
+}
+
+}  // namespace
+
+int runPcode(Engine& engine, const std::byte* localNames, const std::byte* code, size_t codeLength,
+             uint16_t frameBase) {
+  if (!engine.stack || !code || codeLength < 1) return fail(engine, ScriptError::InternalError);
+  if (codeLength <= kQuickCodeBytes && quickInteger(engine, base::ConstBytes(code, codeLength), frameBase))
+    return 1;
+  return runGeneral(engine, localNames, code, codeLength, frameBase);
 }
 
 int RunExprCode(Engine& engine, const std::byte* block, size_t size, uint16_t frameBase) {
