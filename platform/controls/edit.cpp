@@ -111,6 +111,8 @@ void changed(HWND hwnd, Edit& e) {
   notifyParent(hwnd, EN_CHANGE);
 }
 
+void keepCaretVisible(HWND hwnd, Edit& e);
+
 // Replaces the selection; text past the limit is cut and the parent hears EN_MAXTEXT.
 void replaceSelection(HWND hwnd, Edit& e, std::string insert, bool typed) {
   DWORD style = styleOf(hwnd);
@@ -133,7 +135,38 @@ void replaceSelection(HWND hwnd, Edit& e, std::string insert, bool typed) {
   e.anchor = e.caret = from + int(insert.size());
   e.modified = true;
   changed(hwnd, e);
+  keepCaretVisible(hwnd, e);
   if (cut) notifyParent(hwnd, EN_MAXTEXT);
+}
+
+int lineHeight(HWND hwnd, const Edit& e);
+
+// Scrolls so the caret is in view: sideways for one line, by lines for several.
+void keepCaretVisible(HWND hwnd, Edit& e) {
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  if (multiLine(hwnd)) {
+    int visible = std::max(1, (rc.bottom - rc.top) / lineHeight(hwnd, e));
+    int line = lineOf(e, e.caret);
+    int first = std::clamp(e.firstLine, std::max(0, line - visible + 1), line);
+    if (first != e.firstLine) {
+      e.firstLine = first;
+      InvalidateRect(hwnd, nullptr, TRUE);
+      notifyParent(hwnd, EN_VSCROLL);
+    }
+    return;
+  }
+  int first = std::min(e.scrollX, e.caret);
+  HDC dc = GetDC(hwnd);
+  HFONT old = SelectObject(dc, controlFont(e.font));
+  while (first < e.caret && textWidth(dc, shown(e, first, e.caret)) > rc.right - rc.left - 2) ++first;
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  if (first != e.scrollX) {
+    e.scrollX = first;
+    InvalidateRect(hwnd, nullptr, TRUE);
+    notifyParent(hwnd, EN_HSCROLL);
+  }
 }
 
 void setSelection(HWND hwnd, Edit& e, int anchor, int caret) {
@@ -141,6 +174,7 @@ void setSelection(HWND hwnd, Edit& e, int anchor, int caret) {
   e.anchor = std::clamp(anchor, 0, n);
   e.caret = std::clamp(caret, 0, n);
   InvalidateRect(hwnd, nullptr, FALSE);
+  keepCaretVisible(hwnd, e);
 }
 
 int lineHeight(HWND hwnd, const Edit& e) {

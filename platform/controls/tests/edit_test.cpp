@@ -71,6 +71,28 @@ TEST_F(ControlTest, MultiLineEditsWrapAtBlanksUnlessTheyScrollSideways) {
   EXPECT_EQ(SendMessage(scrolling, EM_GETLINECOUNT, 0, 0), 1);
 }
 
+TEST_F(ControlTest, TypingKeepsTheCaretInView) {
+  HWND multi = make("EDIT", "", ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL, 1, 100, 40);
+  SetFocus(multi);
+  h.type("1\r2\r3\r4\r5\r6");
+  LRESULT first = SendMessage(multi, EM_GETFIRSTVISIBLELINE, 0, 0);
+  EXPECT_GT(first, 0) << "the last of six lines is in view";
+  h.key(VK_HOME);
+  for (int i = 0; i < 5; ++i) h.key(VK_UP);
+  EXPECT_EQ(SendMessage(multi, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  // One line scrolls sideways: after typing past the width the first characters are not drawn.
+  HWND single = make("EDIT", "", ES_AUTOHSCROLL, 2, 40, 20);
+  SetFocus(single);
+  h.type("abcdefghijklmnopqrstuvwxyz");
+  auto& rec = h.record(single);
+  InvalidateRect(single, nullptr, TRUE);
+  UpdateWindow(single);
+  ASSERT_FALSE(rec.texts().empty());
+  std::string drawn = rec.texts()[0].text;
+  EXPECT_NE(drawn.front(), 'a');
+  EXPECT_EQ(drawn.back(), 'z');
+}
+
 TEST_F(ControlTest, ModifyFlagIsClearedBySetTextAndSetByTypingAndReplacing) {
   HWND e = make("EDIT", "start", 0, 1);
   EXPECT_FALSE(SendMessage(e, EM_GETMODIFY, 0, 0));
