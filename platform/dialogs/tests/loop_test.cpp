@@ -109,3 +109,39 @@ TEST_F(LoopTest, AnyWindowWithChildrenGetsTheKeyboardInterface) {
 
 }  // namespace
 }  // namespace dlgtest
+
+namespace dlgtest {
+namespace {
+
+BOOL shellBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_INITDIALOG) {
+    SetDlgItemText(hwnd, 268, lparam_as<const char*>(lParam));
+    return TRUE;
+  }
+  if (msg == WM_CTLCOLOR && HIWORD(lParam) == CTLCOLOR_EDIT)  // the Win16 convention: the brush is the answer
+    return BOOL(GetStockObject(LTGRAY_BRUSH).value);
+  if (msg == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) {
+    EndDialog(hwnd, wParam);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+TEST_F(LoopTest, AShellStyleMessageDialogRunsFromItsTemplateAndIsAnsweredById) {
+  HWND owner = makeOwner();
+  std::string shown;
+  bool readOnly = false;
+  h.on_dialog("MSGDLG", [&](plat::testing::DialogDriver& d) {
+    shown = d.text(268);
+    readOnly = GetWindowLong(d.item(268), GWL_STYLE) & ES_READONLY;
+    gdi::Surface edit = h.capture(d.item(268), true);
+    EXPECT_EQ(edit.at(edit.width - 2, edit.height - 2) & 0xFFFFFF, 0xC0C0C0u) << "the dialog's brush paints the edit";
+    d.click(IDOK);
+  });
+  EXPECT_EQ(DialogBoxParam(kInstance, "MSGDLG", owner, shellBoxProc, lparam_from("Select OK to exit ...")), IDOK);
+  EXPECT_EQ(shown, "Select OK to exit ...");
+  EXPECT_TRUE(readOnly);
+}
+
+}  // namespace
+}  // namespace dlgtest
