@@ -315,7 +315,15 @@ LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE: layout(hwnd, e); return 0;
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
-      return multiLine(hwnd) ? code | DLGC_WANTALLKEYS : code;
+      if (!multiLine(hwnd)) return code;
+      // A multi-line edit keeps every key but Tab, Esc and (without ES_WANTRETURN) Enter,
+      // which stay the dialog's.
+      const MSG* asked = lparam_as<const MSG*>(lParam);
+      if (asked && asked->message == WM_KEYDOWN &&
+          (asked->wParam == VK_TAB || asked->wParam == VK_ESCAPE ||
+           (asked->wParam == VK_RETURN && !(styleOf(hwnd) & ES_WANTRETURN))))
+        return code;
+      return code | DLGC_WANTALLKEYS;
     }
     case WM_SETTEXT: {
       const char* t = lparam_as<const char*>(lParam);

@@ -143,5 +143,35 @@ TEST_F(LoopTest, AShellStyleMessageDialogRunsFromItsTemplateAndIsAnsweredById) {
   EXPECT_TRUE(readOnly);
 }
 
+TEST_F(LoopTest, AMultiLineEditLeavesTabEscAndEnterToTheDialogUnlessItWantsReturn) {
+  struct Row {
+    DWORD extraStyle;
+    int vk;
+    std::vector<int> commands;
+    int focusAfter;
+    const char* text;
+  };
+  const Row rows[] = {
+      {0, VK_RETURN, {IDOK}, 268, ""},          {0, VK_TAB, {}, IDOK, ""},
+      {0, VK_ESCAPE, {IDCANCEL}, 268, ""},      {ES_WANTRETURN, VK_RETURN, {}, 268, "\r\n"},
+  };
+  for (const Row& r : rows) {
+    procLog() = ProcLog{};
+    procLog().onCommand = [](HWND, WPARAM) -> BOOL { return TRUE; };
+    HWND dlg = CreateDialog(kInstance, "MSGDLG", HWND(), recordingProc);
+    HWND edit = GetDlgItem(dlg, 268);
+    SetWindowLong(edit, GWL_STYLE, LONG((GetWindowLong(edit, GWL_STYLE) & ~ES_READONLY) | r.extraStyle));
+    SetFocus(edit);
+    plat::testing::DialogDriver d(h, dlg);
+    h.key_down(r.vk);
+    h.key_up(r.vk);
+    d.pump();
+    EXPECT_EQ(procLog().commands(), r.commands) << r.vk;
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), r.focusAfter) << r.vk;
+    EXPECT_EQ(d.text(268), r.text) << r.vk;
+    DestroyWindow(dlg);
+  }
+}
+
 }  // namespace
 }  // namespace dlgtest
