@@ -18,6 +18,7 @@
 
 #include "script/array.h"
 #include "script/engine.h"
+#include "script/exec.h"
 #include "script/expr.h"
 #include "script/exprcode.h"
 #include "script/optable.h"
@@ -421,8 +422,15 @@ int indexOperator(Run& run, base::ConstBytes code, size_t& at) {
   return 1;
 }
 
-// The slot of the first visible function symbol of that name, or 0.
-uint16_t functionNamed(Engine& engine, const char* name) {
+// The slot of the function a name given as text calls, or 0: the running task's own unit of
+// that name (it shadows a built-in for its task), else the first visible function symbol.
+// Names enter the table in upper case and their hash is case-sensitive, so the text is
+// upper-cased first.
+uint16_t functionNamed(Engine& engine, std::string name) {
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (engine.runningTaskId != 0)
+    if (uint16_t own = FindOwnUnit(engine, name, engine.runningTaskId)) return own;
   for (uint16_t slot = LookupSymbol(engine.names, name, engine.runningTaskId); slot != 0;
        slot = LookupNextSymbol(engine.names, name, slot, engine.runningTaskId)) {
     switch (GetSymbolKind(engine.names, slot)) {
@@ -449,8 +457,7 @@ int callOperator(Run& run, base::ConstBytes code, size_t& at) {
   uint32_t expected = 0;
   switch (BaseType(function)) {
     case kTypeString: {
-      std::string name(function.payload.text, function.length);
-      slot = functionNamed(engine, name.c_str());
+      slot = functionNamed(engine, std::string(function.payload.text, function.length));
       if (slot == 0) return fail(engine, ScriptError::UnknownFunction);
       expected = GetSymbolValue(engine.names, slot);
       break;

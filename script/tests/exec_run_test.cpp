@@ -186,8 +186,13 @@ TEST_F(ExecTest, UnitNamedLikeABuiltinShadowsItOnlyForItsTask) {
   EXPECT_EQ(run("PRINTLN(1)\nFUNCTION println(x)\nPRINT('mine ', x)\nEND"), "mine 1");
   ReleaseOwnerSymbols(engine, 1);
   EXPECT_EQ(run("FUNCTION println(x)\nPRINT('mine ', x)\nEND\nPRINTLN(2)"), "mine 2");
+  ReleaseOwnerSymbols(engine, 1);
+  // A call through the name as text reaches the same unit.
+  EXPECT_EQ(run("'println'(4)\nFUNCTION println(x)\nPRINT('mine ', x)\nEND"), "mine 4");
   engine.runningTaskId = 2;
   EXPECT_EQ(run("PRINTLN(5)"), "5\r\n");
+  ReleaseOwnerSymbols(engine, 2);
+  EXPECT_EQ(run("'println'(6)"), "6\r\n");
   engine.runningTaskId = 1;
   ReleaseOwnerSymbols(engine, 1);
   EXPECT_EQ(run("PRINTLN(3)"), "3\r\n");

@@ -43,6 +43,7 @@ TEST_F(VmCalls, CodeBlocksAndArguments) {
       {"SECOND(1, \"b\")", "\"b\""},
       {"SECOND(1, 2, 3)", "2"},
       {"\"ARGC\"(1, 2)", "2"},
+      {"\"argc\"(1, 2)", "2"},  // a name as text is looked up ignoring case
       {"\"NOSUCH\"(1)", "E43"},
       {"NOSUCH(1)", "E43"},
       {"x := 5, (x)()", "E58"},
