@@ -1,7 +1,7 @@
 // LISTBOX: single or multiple selection, sorted insertion with the pinned collation,
 // prefix and exact searches ignoring case, owner-drawn fixed-height items, tab stops,
-// a horizontal extent and item rectangles. Multi-column layout and extended selection
-// come with the rest of the controls; LBS_MULTICOLUMN lists lay out as one column now.
+// a horizontal extent, item rectangles, multi-column layout (columns of LB_SETCOLUMNWIDTH
+// pixels, filled top to bottom) and extended selection (Shift and Ctrl with clicks and keys).
 #include <algorithm>
 #include <cstring>
 
@@ -21,6 +21,7 @@ struct Item {
 struct ListBox {
   std::vector<Item> items;
   int current = -1;  // the selection of a single-selection list; the caret of a multiple one
+  int anchor = 0;    // where an extended selection's range starts
   int top = 0;
   int itemHeight = 0;
   int horizontalExtent = 0;
@@ -53,17 +54,53 @@ int fontHeight(HWND hwnd, HFONT font) {
   return std::max<int>(1, tm.tmHeight);
 }
 
-int visibleCount(HWND hwnd, const ListBox& lb) {
+bool multiColumn(HWND hwnd) { return (styleOf(hwnd) & LBS_MULTICOLUMN) != 0; }
+bool extended(HWND hwnd) { return (styleOf(hwnd) & LBS_EXTENDEDSEL) != 0; }
+
+int rowsShown(HWND hwnd, const ListBox& lb) {
   RECT rc;
   GetClientRect(hwnd, &rc);
   return std::max(1, (rc.bottom - rc.top) / lb.itemHeight);
 }
 
+int columnWidthOf(HWND hwnd, const ListBox& lb) {
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  return lb.columnWidth > 0 ? lb.columnWidth : std::max(1, int(rc.right));
+}
+
+int columnsShown(HWND hwnd, const ListBox& lb) {
+  if (!multiColumn(hwnd)) return 1;
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  int width = columnWidthOf(hwnd, lb);
+  return std::max(1, (rc.right + width - 1) / width);
+}
+
+int visibleCount(HWND hwnd, const ListBox& lb) { return rowsShown(hwnd, lb) * columnsShown(hwnd, lb); }
+
 RECT itemRect(HWND hwnd, const ListBox& lb, int index) {
   RECT rc;
   GetClientRect(hwnd, &rc);
-  int y = (index - lb.top) * lb.itemHeight;
-  return RECT{0, int16_t(y), rc.right, int16_t(y + lb.itemHeight)};
+  int offset = index - lb.top;
+  if (!multiColumn(hwnd)) {
+    int y = offset * lb.itemHeight;
+    return RECT{0, int16_t(y), rc.right, int16_t(y + lb.itemHeight)};
+  }
+  int rows = rowsShown(hwnd, lb), width = columnWidthOf(hwnd, lb);
+  int column = offset >= 0 ? offset / rows : -((-offset + rows - 1) / rows);
+  int row = offset - column * rows;
+  return RECT{int16_t(column * width), int16_t(row * lb.itemHeight), int16_t((column + 1) * width),
+              int16_t((row + 1) * lb.itemHeight)};
+}
+
+// The item under a client point, or -1.
+int indexAt(HWND hwnd, const ListBox& lb, POINT pt) {
+  if (pt.y < 0 || pt.x < 0) return -1;
+  int row = pt.y / lb.itemHeight;
+  if (!multiColumn(hwnd)) return lb.top + row;
+  if (row >= rowsShown(hwnd, lb)) return -1;
+  return lb.top + (pt.x / columnWidthOf(hwnd, lb)) * rowsShown(hwnd, lb) + row;
 }
 
 bool isSelected(const ListBox& lb, HWND hwnd, int index) {
@@ -135,6 +172,12 @@ void ensureVisible(HWND hwnd, ListBox& lb, int index) {
   int top = lb.top;
   if (index < top) top = index;
   if (index >= top + count) top = index - count + 1;
+  if (multiColumn(hwnd)) {  // whole columns scroll
+    int rows = rowsShown(hwnd, lb);
+    top = index < lb.top ? index / rows * rows
+                         : index >= lb.top + count ? (index / rows - columnsShown(hwnd, lb) + 1) * rows : lb.top;
+    top = std::max(0, top);
+  }
   if (top != lb.top) {
     lb.top = top;
     InvalidateRect(hwnd, nullptr, TRUE);
@@ -156,6 +199,43 @@ void setSelected(HWND hwnd, ListBox& lb, int index, bool on) {
   redrawItems(hwnd, lb, {index}, ODA_SELECT);
 }
 
+// Sets the selection of every item of a multiple-selection list; true when one changed.
+bool applySelection(HWND hwnd, ListBox& lb, const std::vector<bool>& wanted) {
+  bool changed = false;
+  for (size_t i = 0; i < lb.items.size(); ++i)
+    if (lb.items[i].selected != wanted[i]) {
+      setSelected(hwnd, lb, int(i), wanted[i]);
+      changed = true;
+    }
+  return changed;
+}
+
+void moveCaret(HWND hwnd, ListBox& lb, int index) {
+  int old = lb.current;
+  lb.current = index;
+  if (old != index) redrawItems(hwnd, lb, {old, index}, ODA_FOCUS);
+  ensureVisible(hwnd, lb, index);
+}
+
+// An extended-selection choice: alone, toggled (Ctrl) or a range from the anchor (Shift,
+// added to the selection with Ctrl too).
+void chooseExtended(HWND hwnd, ListBox& lb, int index, bool shift, bool ctrl) {
+  if (!valid(lb, index)) return;
+  std::vector<bool> wanted(lb.items.size(), false);
+  if (ctrl)
+    for (size_t i = 0; i < lb.items.size(); ++i) wanted[i] = lb.items[i].selected;
+  if (shift) {
+    int from = std::clamp(lb.anchor, 0, int(lb.items.size()) - 1);
+    for (int i = std::min(from, index); i <= std::max(from, index); ++i) wanted[size_t(i)] = true;
+  } else {
+    wanted[size_t(index)] = ctrl ? !lb.items[size_t(index)].selected : true;
+    lb.anchor = index;
+  }
+  bool changed = applySelection(hwnd, lb, wanted);
+  moveCaret(hwnd, lb, index);
+  if (changed && notifies(hwnd)) notifyParent(hwnd, LBN_SELCHANGE);
+}
+
 // A user's choice of an item (click, key): selects it and tells the parent.
 void choose(HWND hwnd, ListBox& lb, int index, bool toggle) {
   if (!valid(lb, index)) return;
@@ -163,10 +243,7 @@ void choose(HWND hwnd, ListBox& lb, int index, bool toggle) {
   if (multiple(hwnd)) {
     changed = toggle;
     if (toggle) setSelected(hwnd, lb, index, !lb.items[size_t(index)].selected);
-    int old = lb.current;
-    lb.current = index;
-    if (old != index) redrawItems(hwnd, lb, {old, index}, ODA_FOCUS);
-    ensureVisible(hwnd, lb, index);
+    moveCaret(hwnd, lb, index);
   } else {
     changed = lb.current != index;
     setCurrent(hwnd, lb, index);
@@ -216,19 +293,25 @@ void keyDown(HWND hwnd, ListBox& lb, WPARAM vk) {
   if (n == 0) return;
   int cur = lb.current < 0 ? -1 : lb.current;
   int to = cur;
+  int across = multiColumn(hwnd) ? rowsShown(hwnd, lb) : 1;
   switch (vk) {
     case VK_UP: to = cur <= 0 ? 0 : cur - 1; break;
     case VK_DOWN: to = cur + 1; break;
+    case VK_LEFT: to = cur - across; break;
+    case VK_RIGHT: to = cur + across; break;
     case VK_PRIOR: to = cur - pageOf(hwnd, lb); break;
     case VK_NEXT: to = cur + pageOf(hwnd, lb); break;
     case VK_HOME: to = 0; break;
     case VK_END: to = n - 1; break;
     case VK_SPACE:
-      if (multiple(hwnd) && valid(lb, cur)) choose(hwnd, lb, cur, true);
+      if (extended(hwnd) && valid(lb, cur)) chooseExtended(hwnd, lb, cur, false, GetKeyState(VK_CONTROL) < 0);
+      else if (multiple(hwnd) && valid(lb, cur)) choose(hwnd, lb, cur, true);
       return;
     default: return;
   }
-  choose(hwnd, lb, std::clamp(to, 0, n - 1), false);
+  to = std::clamp(to, 0, n - 1);
+  if (extended(hwnd)) chooseExtended(hwnd, lb, to, GetKeyState(VK_SHIFT) < 0, false);
+  else choose(hwnd, lb, to, false);
 }
 
 }  // namespace
@@ -322,7 +405,7 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       if (!valid(lb, which)) return LB_ERR;
       setSelected(hwnd, lb, which, wParam != 0);
-      lb.current = which;
+      lb.current = lb.anchor = which;
       return LB_OKAY;
     }
     case LB_GETSEL: return valid(lb, index) ? (isSelected(lb, hwnd, index) ? 1 : 0) : LB_ERR;
@@ -393,8 +476,9 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_LBUTTONDOWN: {
       if (GetFocus() != hwnd) SetFocus(hwnd);
-      int at = lb.top + int16_t(HIWORD(lParam)) / lb.itemHeight;
-      if (valid(lb, at)) choose(hwnd, lb, at, multiple(hwnd));
+      int at = indexAt(hwnd, lb, MAKEPOINT(lParam));
+      if (extended(hwnd)) chooseExtended(hwnd, lb, at, wParam & MK_SHIFT, wParam & MK_CONTROL);
+      else if (valid(lb, at)) choose(hwnd, lb, at, multiple(hwnd));
       if (!multiple(hwnd)) {
         SetCapture(hwnd);
         lb.tracking = true;
@@ -403,8 +487,8 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MOUSEMOVE:
       if (lb.tracking) {
-        int at = lb.top + int16_t(HIWORD(lParam)) / lb.itemHeight;
-        if (valid(lb, at) && int16_t(HIWORD(lParam)) >= 0) choose(hwnd, lb, at, false);
+        int at = indexAt(hwnd, lb, MAKEPOINT(lParam));
+        if (valid(lb, at)) choose(hwnd, lb, at, false);
       }
       return 0;
     case WM_LBUTTONUP:

@@ -222,5 +222,79 @@ TEST_F(ControlTest, TabStopsAreQuartersOfTheDialogBaseUnit) {
   EXPECT_LT(byDefault, 72);
 }
 
+std::vector<int> selectedOf(HWND lb) {
+  int16_t got[32] = {};
+  int n = int(SendMessage(lb, LB_GETSELITEMS, 32, lparam_from(got)));
+  return std::vector<int>(got, got + std::max(n, 0));
+}
+
+TEST_F(ControlTest, ExtendedSelectionFollowsShiftAndCtrl) {
+  HWND lb = make("LISTBOX", "", LBS_EXTENDEDSEL | LBS_NOTIFY, 1, 150, 200);
+  for (int i = 0; i < 8; ++i) add(lb, "item");
+  int height = int(SendMessage(lb, LB_GETITEMHEIGHT, 0, 0));
+  auto clickItem = [&](int index, int vkHeld) {
+    h.advance(1000);
+    if (vkHeld) h.key_down(vkHeld);
+    h.click(lb, POINT{5, int16_t(index * height + 1)});
+    if (vkHeld) h.key_up(vkHeld);
+    h.pump();
+  };
+  struct Step {
+    const char* what;
+    int index;
+    int held;  // VK_SHIFT, VK_CONTROL or 0; -1: Shift+Down from the caret instead of a click
+    std::vector<int> selected;
+  };
+  const Step steps[] = {
+      {"a click selects one item", 2, 0, {2}},
+      {"Shift+click selects from the anchor", 5, VK_SHIFT, {2, 3, 4, 5}},
+      {"Shift+click the other way replaces the range", 0, VK_SHIFT, {0, 1, 2}},
+      {"Ctrl+click adds one item and moves the anchor", 6, VK_CONTROL, {0, 1, 2, 6}},
+      {"Ctrl+click again removes it", 6, VK_CONTROL, {0, 1, 2}},
+      {"a plain click starts again", 4, 0, {4}},
+      {"Shift+Down extends from the anchor", 0, -1, {4, 5}},
+  };
+  for (const Step& s : steps) {
+    if (s.held == -1) {
+      SetFocus(lb);
+      h.key(VK_DOWN, plat::testing::Shift);
+    } else {
+      clickItem(s.index, s.held);
+    }
+    EXPECT_EQ(selectedOf(lb), s.selected) << s.what;
+  }
+  EXPECT_EQ(SendMessage(lb, LB_GETCURSEL, 0, 0), 5) << "the caret of a multiple-selection list";
+}
+
+TEST_F(ControlTest, MultiColumnListsFillColumnsTopToBottom) {
+  HWND lb = make("LISTBOX", "", LBS_MULTICOLUMN | LBS_NOTIFY, 1, 200, 100);
+  SendMessage(lb, LB_SETITEMHEIGHT, 0, 20);  // five rows
+  SendMessage(lb, LB_SETCOLUMNWIDTH, 60, 0);
+  for (int i = 0; i < 23; ++i) add(lb, "x");
+  struct Row {
+    int index;
+    RECT rect;
+  };
+  const Row rows[] = {{0, {0, 0, 60, 20}}, {4, {0, 80, 60, 100}}, {5, {60, 0, 120, 20}}, {17, {180, 40, 240, 60}}};
+  for (const Row& r : rows) {
+    RECT rc{};
+    SendMessage(lb, LB_GETITEMRECT, WPARAM(r.index), lparam_from(&rc));
+    EXPECT_EQ((std::vector<int>{rc.left, rc.top, rc.right, rc.bottom}),
+              (std::vector<int>{r.rect.left, r.rect.top, r.rect.right, r.rect.bottom}))
+        << r.index;
+  }
+  h.click(lb, POINT{130, 65});  // third column, fourth row
+  EXPECT_EQ(SendMessage(lb, LB_GETCURSEL, 0, 0), 13);
+  h.key(VK_RIGHT);  // a column to the right: the fourth column is partly visible
+  EXPECT_EQ(SendMessage(lb, LB_GETCURSEL, 0, 0), 18);
+  h.key(VK_RIGHT);  // past the last full column: whole columns scroll
+  EXPECT_EQ(SendMessage(lb, LB_GETCURSEL, 0, 0), 22);
+  EXPECT_EQ(SendMessage(lb, LB_GETTOPINDEX, 0, 0) % 5, 0) << "the top is a column's first item";
+  RECT rc{};
+  SendMessage(lb, LB_GETITEMRECT, 22, lparam_from(&rc));
+  EXPECT_GE(rc.left, 0);
+  EXPECT_LE(rc.right, 240);
+}
+
 }  // namespace
 }  // namespace ctltest
