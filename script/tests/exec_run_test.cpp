@@ -60,7 +60,10 @@ const TranscriptCase kTranscripts[] = {
      "(NULL)1a2.512.01.23e-3(BLOCK)(ARRAY)|"},
     {"print_results", "n = PRINT('abc', 'de')\nQOUT(n)\nQQOUT(PRINTLN())", "abcde2||2"},
     {"semicolons_and_comments", "a = 1; b = 2; PRINTLN(a + b) // three\nPRINTLN('a//b')", "3|a//b|"},
-    {"ctrl_z_ends_the_text", "PRINT('a')\x1a" "PRINT('b')", "a"},
+    {"ctrl_z_ends_the_text",
+     "PRINT('a')\x1a"
+     "PRINT('b')",
+     "a"},
     {"ctrl_z_after_the_last_line", "PRINT('a')\nPRINT('c')\x1a", "ac"},
     {"continuation_line", "x = 1 +\n2\nPRINTLN(x)", "3|"},
     {"line_number_statements", "# 100\nx = 5\n#0\nPRINTLN(x)", "5|"},

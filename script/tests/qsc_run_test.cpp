@@ -125,9 +125,9 @@ TEST_F(QscTest, EvaluatesOneExpression) {
 }
 
 TEST_F(QscTest, BadInvocationsAreRefused) {
-  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"-e"},
-                                               std::vector<std::string>{"missing.qsc"},
-                                               std::vector<std::string>{"."}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"-e"}, std::vector<std::string>{"missing.qsc"},
+        std::vector<std::string>{"."}}) {
     const Outcome o = run(args);
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, "");
