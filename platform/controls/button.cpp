@@ -23,17 +23,24 @@ StateMap<Button>& buttons() {
   return map;
 }
 
-DWORD kindOf(HWND hwnd) { return DWORD(GetWindowLong(hwnd, GWL_STYLE)) & BS_TYPEMASK; }
+DWORD kindOf(HWND hwnd) {
+  return DWORD(GetWindowLong(hwnd, GWL_STYLE)) & BS_TYPEMASK;
+}
 
-bool isCheckKind(DWORD kind) { return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX; }
-bool isRadioKind(DWORD kind) { return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON; }
+bool isCheckKind(DWORD kind) {
+  return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX;
+}
+bool isRadioKind(DWORD kind) {
+  return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+}
 
 void ownerDraw(HWND hwnd, HDC dc, const Button& b, UINT action) {
   DRAWITEMSTRUCT dis;
   dis.CtlType = ODT_BUTTON;
   dis.CtlID = UINT(GetDlgCtrlID(hwnd));
   dis.itemAction = action;
-  dis.itemState = (b.pushed ? ODS_SELECTED : 0) | (b.focus ? ODS_FOCUS : 0) | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
+  dis.itemState =
+      (b.pushed ? ODS_SELECTED : 0) | (b.focus ? ODS_FOCUS : 0) | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
   dis.hwndItem = hwnd;
   dis.hDC = dc;
   GetClientRect(hwnd, &dis.rcItem);
@@ -102,7 +109,8 @@ void paintButton(HWND hwnd, HDC dc, const Button& b) {
     if (n > 0) {
       SIZE size;
       GetTextExtentPoint(dc, text, n, &size);
-      RECT label{int16_t(rc.left + 8), rc.top, int16_t(rc.left + 12 + size.cx), int16_t(rc.top + tm.tmHeight)};
+      RECT label{int16_t(rc.left + 8), rc.top, int16_t(rc.left + 12 + size.cx),
+                 int16_t(rc.top + tm.tmHeight)};
       FillRect(dc, &label, back);
       label.left = int16_t(label.left + 2);
       drawLabel(dc, hwnd, label, DT_LEFT | DT_SINGLELINE);
@@ -192,7 +200,8 @@ LRESULT buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (isRadioKind(kind)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
       if (kind == BS_GROUPBOX) return DLGC_STATIC;
       return DLGC_BUTTON;
-    case BM_GETCHECK: return (isCheckKind(kind) || isRadioKind(kind)) ? b->check : 0;
+    case BM_GETCHECK:
+      return (isCheckKind(kind) || isRadioKind(kind)) ? b->check : 0;
     case BM_SETCHECK:
       if (!isCheckKind(kind) && !isRadioKind(kind)) return 0;
       if (b->check != (wParam > 2 ? 1 : wParam)) {
@@ -200,8 +209,11 @@ LRESULT buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         refresh(hwnd, ODA_DRAWENTIRE);
       }
       return 0;
-    case BM_GETSTATE: return b->check | (b->pushed ? kStatePushed : 0) | (b->focus ? kStateFocus : 0);
-    case BM_SETSTATE: setPushed(hwnd, b, wParam != 0); return 0;
+    case BM_GETSTATE:
+      return b->check | (b->pushed ? kStatePushed : 0) | (b->focus ? kStateFocus : 0);
+    case BM_SETSTATE:
+      setPushed(hwnd, b, wParam != 0);
+      return 0;
     case BM_SETSTYLE: {
       DWORD style = DWORD(GetWindowLong(hwnd, GWL_STYLE));
       SetWindowLong(hwnd, GWL_STYLE, LONG((style & ~BS_TYPEMASK) | (wParam & BS_TYPEMASK)));
@@ -212,13 +224,16 @@ LRESULT buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       b->font = HFONT(wParam);
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_GETFONT: return b->font.value;
+    case WM_GETFONT:
+      return b->font.value;
     case WM_SETTEXT: {
       LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
       InvalidateRect(hwnd, nullptr, TRUE);
       return r;
     }
-    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
     case WM_SETFOCUS:
       b->focus = true;
       refresh(hwnd, ODA_FOCUS);
@@ -276,9 +291,12 @@ LRESULT buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCHITTEST:
       if (kind == BS_GROUPBOX) return HTTRANSPARENT;
       return DefWindowProc(hwnd, msg, wParam, lParam);
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: return paintClient(hwnd, [&](HDC dc) { paintButton(hwnd, dc, *b); });
-    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      return paintClient(hwnd, [&](HDC dc) { paintButton(hwnd, dc, *b); });
+    default:
+      return DefWindowProc(hwnd, msg, wParam, lParam);
   }
 }
 

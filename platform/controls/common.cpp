@@ -19,12 +19,15 @@ HBRUSH requestColors(HWND control, HDC dc, int type) {
   SetTextColor(dc, GetSysColor(type == CTLCOLOR_BTN ? COLOR_BTNTEXT : COLOR_WINDOWTEXT));
   SetBkColor(dc, GetSysColor(type == CTLCOLOR_BTN ? COLOR_BTNFACE : COLOR_WINDOW));
   HWND parent = GetParent(control);
-  LRESULT brush = parent ? SendMessage(parent, WM_CTLCOLOR, dc.value, MAKELPARAM(control.value, WORD(type))) : 0;
+  LRESULT brush =
+      parent ? SendMessage(parent, WM_CTLCOLOR, dc.value, MAKELPARAM(control.value, WORD(type))) : 0;
   if (brush) return HBRUSH(uint16_t(brush));
   return GetStockObject(type == CTLCOLOR_BTN ? LTGRAY_BRUSH : WHITE_BRUSH).as<HBRUSH>();
 }
 
-HFONT controlFont(HFONT chosen) { return chosen ? chosen : GetStockObject(SYSTEM_FONT).as<HFONT>(); }
+HFONT controlFont(HFONT chosen) {
+  return chosen ? chosen : GetStockObject(SYSTEM_FONT).as<HFONT>();
+}
 
 int collate(const std::string& a, const std::string& b) {
   size_t n = std::min(a.size(), b.size());
@@ -35,7 +38,9 @@ int collate(const std::string& a, const std::string& b) {
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
-bool equalIgnoringCase(const std::string& a, const std::string& b) { return a.size() == b.size() && collate(a, b) == 0; }
+bool equalIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && collate(a, b) == 0;
+}
 
 bool startsWithIgnoringCase(const std::string& text, const std::string& prefix) {
   return text.size() >= prefix.size() && collate(text.substr(0, prefix.size()), prefix) == 0;
@@ -71,9 +76,15 @@ void edgeLines(HDC dc, const RECT& rc, int topLeft, int bottomRight) {
 void paintEdge(HDC dc, const RECT& rc, Edge edge) {
   if (rc.right - rc.left < 2 || rc.bottom - rc.top < 2) return;
   switch (edge) {
-    case Edge::Raised: edgeLines(dc, rc, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW); break;
-    case Edge::Sunken: edgeLines(dc, rc, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT); break;
-    case Edge::Pressed: edgeLines(dc, rc, COLOR_BTNSHADOW, COLOR_BTNFACE); break;
+    case Edge::Raised:
+      edgeLines(dc, rc, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
+      break;
+    case Edge::Sunken:
+      edgeLines(dc, rc, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+      break;
+    case Edge::Pressed:
+      edgeLines(dc, rc, COLOR_BTNSHADOW, COLOR_BTNFACE);
+      break;
   }
 }
 
@@ -101,7 +112,9 @@ void installClasses() {
 
 namespace w16x {
 
-void InstallControlClasses() { AddClassInstaller(ctl::installClasses); }
+void InstallControlClasses() {
+  AddClassInstaller(ctl::installClasses);
+}
 
 char MnemonicOf(const char* text) {
   if (!text) return 0;

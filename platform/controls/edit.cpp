@@ -34,8 +34,12 @@ StateMap<Edit>& edits() {
   return map;
 }
 
-DWORD styleOf(HWND hwnd) { return DWORD(GetWindowLong(hwnd, GWL_STYLE)); }
-bool multiLine(HWND hwnd) { return (styleOf(hwnd) & ES_MULTILINE) != 0; }
+DWORD styleOf(HWND hwnd) {
+  return DWORD(GetWindowLong(hwnd, GWL_STYLE));
+}
+bool multiLine(HWND hwnd) {
+  return (styleOf(hwnd) & ES_MULTILINE) != 0;
+}
 
 std::string shown(const Edit& e, int from, int to) {
   if (e.passwordChar) return std::string(size_t(to - from), e.passwordChar);
@@ -101,8 +105,12 @@ int lineOf(const Edit& e, int index) {
   return int(it - e.lineStarts.begin()) - 1;
 }
 
-int selStart(const Edit& e) { return std::min(e.anchor, e.caret); }
-int selEnd(const Edit& e) { return std::max(e.anchor, e.caret); }
+int selStart(const Edit& e) {
+  return std::min(e.anchor, e.caret);
+}
+int selEnd(const Edit& e) {
+  return std::max(e.anchor, e.caret);
+}
 
 void changed(HWND hwnd, Edit& e) {
   layout(hwnd, e);
@@ -190,7 +198,8 @@ int lineHeight(HWND hwnd, const Edit& e) {
 // The character index nearest to a client point.
 int indexAt(HWND hwnd, Edit& e, POINT pt) {
   int line = 0;
-  if (multiLine(hwnd)) line = std::clamp(e.firstLine + pt.y / lineHeight(hwnd, e), 0, int(e.lineStarts.size()) - 1);
+  if (multiLine(hwnd))
+    line = std::clamp(e.firstLine + pt.y / lineHeight(hwnd, e), 0, int(e.lineStarts.size()) - 1);
   int start = multiLine(hwnd) ? e.lineStarts[size_t(line)] : e.scrollX;
   int end = multiLine(hwnd) ? lineEnd(e, size_t(line)) : int(e.text.size());
   HDC dc = GetDC(hwnd);
@@ -250,9 +259,15 @@ void keyDown(HWND hwnd, Edit& e, WPARAM vk) {
   bool shift = GetKeyState(VK_SHIFT) < 0;
   int line = lineOf(e, e.caret);
   switch (vk) {
-    case VK_LEFT: moveCaret(hwnd, e, e.caret - 1, shift); break;
-    case VK_RIGHT: moveCaret(hwnd, e, e.caret + 1, shift); break;
-    case VK_HOME: moveCaret(hwnd, e, multiLine(hwnd) ? e.lineStarts[size_t(line)] : 0, shift); break;
+    case VK_LEFT:
+      moveCaret(hwnd, e, e.caret - 1, shift);
+      break;
+    case VK_RIGHT:
+      moveCaret(hwnd, e, e.caret + 1, shift);
+      break;
+    case VK_HOME:
+      moveCaret(hwnd, e, multiLine(hwnd) ? e.lineStarts[size_t(line)] : 0, shift);
+      break;
     case VK_END:
       moveCaret(hwnd, e, multiLine(hwnd) ? lineEnd(e, size_t(line)) : int(e.text.size()), shift);
       break;
@@ -270,7 +285,8 @@ void keyDown(HWND hwnd, Edit& e, WPARAM vk) {
       if (e.anchor == e.caret) moveCaret(hwnd, e, e.caret + 1, true);
       replaceSelection(hwnd, e, "", false);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -312,7 +328,9 @@ LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
   switch (msg) {
     case WM_CREATE:
-    case WM_SIZE: layout(hwnd, e); return 0;
+    case WM_SIZE:
+      layout(hwnd, e);
+      return 0;
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
       if (!multiLine(hwnd)) return code;
@@ -343,15 +361,21 @@ LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       buf[n] = 0;
       return LRESULT(n);
     }
-    case WM_GETTEXTLENGTH: return LRESULT(e.text.size());
+    case WM_GETTEXTLENGTH:
+      return LRESULT(e.text.size());
     case WM_SETFONT:
       e.font = HFONT(wParam);
       layout(hwnd, e);
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_GETFONT: return e.font.value;
-    case WM_CHAR: typed(hwnd, e, char(wParam)); return 0;
-    case WM_KEYDOWN: keyDown(hwnd, e, wParam); return 0;
+    case WM_GETFONT:
+      return e.font.value;
+    case WM_CHAR:
+      typed(hwnd, e, char(wParam));
+      return 0;
+    case WM_KEYDOWN:
+      keyDown(hwnd, e, wParam);
+      return 0;
     case WM_SETFOCUS:
       e.focus = true;
       InvalidateRect(hwnd, nullptr, FALSE);
@@ -380,7 +404,8 @@ LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         ReleaseCapture();
       }
       return 0;
-    case EM_GETSEL: return MAKELONG(WORD(selStart(e)), WORD(selEnd(e)));
+    case EM_GETSEL:
+      return MAKELONG(WORD(selStart(e)), WORD(selEnd(e)));
     case EM_SETSEL: {
       int start = int16_t(LOWORD(lParam)), end = int16_t(HIWORD(lParam));
       if (start == -1) return 0;  // keeps the selection as it is
@@ -396,11 +421,18 @@ LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLEAR:
       if (!(styleOf(hwnd) & ES_READONLY) && e.anchor != e.caret) replaceSelection(hwnd, e, "", false);
       return 0;
-    case EM_GETMODIFY: return e.modified ? TRUE : FALSE;
-    case EM_SETMODIFY: e.modified = wParam != 0; return 0;
-    case EM_LIMITTEXT: e.limit = wParam ? int(wParam) : 0xFFFF; return 0;
-    case EM_GETLINECOUNT: return LRESULT(e.lineStarts.size());
-    case EM_LINEINDEX: return lineIndex(e, int16_t(wParam));
+    case EM_GETMODIFY:
+      return e.modified ? TRUE : FALSE;
+    case EM_SETMODIFY:
+      e.modified = wParam != 0;
+      return 0;
+    case EM_LIMITTEXT:
+      e.limit = wParam ? int(wParam) : 0xFFFF;
+      return 0;
+    case EM_GETLINECOUNT:
+      return LRESULT(e.lineStarts.size());
+    case EM_LINEINDEX:
+      return lineIndex(e, int16_t(wParam));
     case EM_LINEFROMCHAR: {
       int index = int16_t(wParam);
       if (index < 0) index = selStart(e);
@@ -431,7 +463,8 @@ LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         InvalidateRect(hwnd, nullptr, TRUE);
       }
       return TRUE;
-    case EM_GETFIRSTVISIBLELINE: return multiLine(hwnd) ? e.firstLine : 0;
+    case EM_GETFIRSTVISIBLELINE:
+      return multiLine(hwnd) ? e.firstLine : 0;
     case EM_SETREADONLY: {
       DWORD style = styleOf(hwnd);
       SetWindowLong(hwnd, GWL_STYLE, LONG(wParam ? style | ES_READONLY : style & ~ES_READONLY));
@@ -445,12 +478,19 @@ LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case EM_CANUNDO:
     case EM_UNDO:
-    case WM_UNDO: return FALSE;
-    case EM_EMPTYUNDOBUFFER: return 0;
-    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: return paintClient(hwnd, [&](HDC dc) { paintEdit(hwnd, dc, e); });
-    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_UNDO:
+      return FALSE;
+    case EM_EMPTYUNDOBUFFER:
+      return 0;
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      return paintClient(hwnd, [&](HDC dc) { paintEdit(hwnd, dc, e); });
+    default:
+      return DefWindowProc(hwnd, msg, wParam, lParam);
   }
 }
 

@@ -37,12 +37,24 @@ StateMap<ListBox>& lists() {
   return map;
 }
 
-DWORD styleOf(HWND hwnd) { return DWORD(GetWindowLong(hwnd, GWL_STYLE)); }
-bool ownerDrawn(HWND hwnd) { return (styleOf(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
-bool hasStrings(HWND hwnd) { return !ownerDrawn(hwnd) || (styleOf(hwnd) & LBS_HASSTRINGS); }
-bool multiple(HWND hwnd) { return (styleOf(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0; }
-bool notifies(HWND hwnd) { return (styleOf(hwnd) & LBS_NOTIFY) != 0; }
-bool valid(const ListBox& lb, int index) { return index >= 0 && index < int(lb.items.size()); }
+DWORD styleOf(HWND hwnd) {
+  return DWORD(GetWindowLong(hwnd, GWL_STYLE));
+}
+bool ownerDrawn(HWND hwnd) {
+  return (styleOf(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
+}
+bool hasStrings(HWND hwnd) {
+  return !ownerDrawn(hwnd) || (styleOf(hwnd) & LBS_HASSTRINGS);
+}
+bool multiple(HWND hwnd) {
+  return (styleOf(hwnd) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) != 0;
+}
+bool notifies(HWND hwnd) {
+  return (styleOf(hwnd) & LBS_NOTIFY) != 0;
+}
+bool valid(const ListBox& lb, int index) {
+  return index >= 0 && index < int(lb.items.size());
+}
 
 int fontHeight(HWND hwnd, HFONT font) {
   HDC dc = GetDC(hwnd);
@@ -54,8 +66,12 @@ int fontHeight(HWND hwnd, HFONT font) {
   return std::max<int>(1, tm.tmHeight);
 }
 
-bool multiColumn(HWND hwnd) { return (styleOf(hwnd) & LBS_MULTICOLUMN) != 0; }
-bool extended(HWND hwnd) { return (styleOf(hwnd) & LBS_EXTENDEDSEL) != 0; }
+bool multiColumn(HWND hwnd) {
+  return (styleOf(hwnd) & LBS_MULTICOLUMN) != 0;
+}
+bool extended(HWND hwnd) {
+  return (styleOf(hwnd) & LBS_EXTENDEDSEL) != 0;
+}
 
 int rowsShown(HWND hwnd, const ListBox& lb) {
   RECT rc;
@@ -77,7 +93,9 @@ int columnsShown(HWND hwnd, const ListBox& lb) {
   return std::max(1, (rc.right + width - 1) / width);
 }
 
-int visibleCount(HWND hwnd, const ListBox& lb) { return rowsShown(hwnd, lb) * columnsShown(hwnd, lb); }
+int visibleCount(HWND hwnd, const ListBox& lb) {
+  return rowsShown(hwnd, lb) * columnsShown(hwnd, lb);
+}
 
 RECT itemRect(HWND hwnd, const ListBox& lb, int index) {
   RECT rc;
@@ -118,7 +136,8 @@ void drawItem(HWND hwnd, HDC dc, ListBox& lb, int index, UINT action) {
     dis.CtlID = UINT(GetDlgCtrlID(hwnd));
     dis.itemID = UINT(index);
     dis.itemAction = action;
-    dis.itemState = (selected ? ODS_SELECTED : 0) | (caret ? ODS_FOCUS : 0) | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
+    dis.itemState =
+        (selected ? ODS_SELECTED : 0) | (caret ? ODS_FOCUS : 0) | (IsWindowEnabled(hwnd) ? 0 : ODS_DISABLED);
     dis.hwndItem = hwnd;
     dis.hDC = dc;
     dis.rcItem = rc;
@@ -174,8 +193,9 @@ void ensureVisible(HWND hwnd, ListBox& lb, int index) {
   if (index >= top + count) top = index - count + 1;
   if (multiColumn(hwnd)) {  // whole columns scroll
     int rows = rowsShown(hwnd, lb);
-    top = index < lb.top ? index / rows * rows
-                         : index >= lb.top + count ? (index / rows - columnsShown(hwnd, lb) + 1) * rows : lb.top;
+    top = index < lb.top            ? index / rows * rows
+          : index >= lb.top + count ? (index / rows - columnsShown(hwnd, lb) + 1) * rows
+                                    : lb.top;
     top = std::max(0, top);
   }
   if (top != lb.top) {
@@ -268,8 +288,9 @@ int insertAt(HWND hwnd, ListBox& lb, int index, LPARAM lParam) {
 
 int sortedPosition(const ListBox& lb, const std::string& text) {
   // After every equal string: equal keys keep their insertion order.
-  auto it = std::upper_bound(lb.items.begin(), lb.items.end(), text,
-                             [](const std::string& t, const Item& item) { return collate(t, item.text) < 0; });
+  auto it =
+      std::upper_bound(lb.items.begin(), lb.items.end(), text,
+                       [](const std::string& t, const Item& item) { return collate(t, item.text) < 0; });
   return int(it - lb.items.begin());
 }
 
@@ -286,7 +307,9 @@ LRESULT find(const ListBox& lb, int after, const char* text, bool exact) {
   return LB_ERR;
 }
 
-int pageOf(HWND hwnd, const ListBox& lb) { return std::max(1, visibleCount(hwnd, lb) - 1); }
+int pageOf(HWND hwnd, const ListBox& lb) {
+  return std::max(1, visibleCount(hwnd, lb) - 1);
+}
 
 void keyDown(HWND hwnd, ListBox& lb, WPARAM vk) {
   int n = int(lb.items.size());
@@ -295,23 +318,44 @@ void keyDown(HWND hwnd, ListBox& lb, WPARAM vk) {
   int to = cur;
   int across = multiColumn(hwnd) ? rowsShown(hwnd, lb) : 1;
   switch (vk) {
-    case VK_UP: to = cur <= 0 ? 0 : cur - 1; break;
-    case VK_DOWN: to = cur + 1; break;
-    case VK_LEFT: to = cur - across; break;
-    case VK_RIGHT: to = cur + across; break;
-    case VK_PRIOR: to = cur - pageOf(hwnd, lb); break;
-    case VK_NEXT: to = cur + pageOf(hwnd, lb); break;
-    case VK_HOME: to = 0; break;
-    case VK_END: to = n - 1; break;
+    case VK_UP:
+      to = cur <= 0 ? 0 : cur - 1;
+      break;
+    case VK_DOWN:
+      to = cur + 1;
+      break;
+    case VK_LEFT:
+      to = cur - across;
+      break;
+    case VK_RIGHT:
+      to = cur + across;
+      break;
+    case VK_PRIOR:
+      to = cur - pageOf(hwnd, lb);
+      break;
+    case VK_NEXT:
+      to = cur + pageOf(hwnd, lb);
+      break;
+    case VK_HOME:
+      to = 0;
+      break;
+    case VK_END:
+      to = n - 1;
+      break;
     case VK_SPACE:
-      if (extended(hwnd) && valid(lb, cur)) chooseExtended(hwnd, lb, cur, false, GetKeyState(VK_CONTROL) < 0);
-      else if (multiple(hwnd) && valid(lb, cur)) choose(hwnd, lb, cur, true);
+      if (extended(hwnd) && valid(lb, cur))
+        chooseExtended(hwnd, lb, cur, false, GetKeyState(VK_CONTROL) < 0);
+      else if (multiple(hwnd) && valid(lb, cur))
+        choose(hwnd, lb, cur, true);
       return;
-    default: return;
+    default:
+      return;
   }
   to = std::clamp(to, 0, n - 1);
-  if (extended(hwnd)) chooseExtended(hwnd, lb, to, GetKeyState(VK_SHIFT) < 0, false);
-  else choose(hwnd, lb, to, false);
+  if (extended(hwnd))
+    chooseExtended(hwnd, lb, to, GetKeyState(VK_SHIFT) < 0, false);
+  else
+    choose(hwnd, lb, to, false);
 }
 
 }  // namespace
@@ -339,13 +383,15 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
       lb.font = HFONT(wParam);
       if (!ownerDrawn(hwnd)) lb.itemHeight = fontHeight(hwnd, lb.font);
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_GETFONT: return lb.font.value;
+    case WM_GETFONT:
+      return lb.font.value;
     case LB_ADDSTRING: {
       int at = n;
       if ((styleOf(hwnd) & LBS_SORT) && hasStrings(hwnd)) {
@@ -360,8 +406,10 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_DELETESTRING:
       if (!valid(lb, index)) return LB_ERR;
       lb.items.erase(lb.items.begin() + index);
-      if (lb.current == index) lb.current = -1;
-      else if (lb.current > index) --lb.current;
+      if (lb.current == index)
+        lb.current = -1;
+      else if (lb.current > index)
+        --lb.current;
       lb.top = std::clamp(lb.top, 0, std::max(0, int(lb.items.size()) - 1));
       InvalidateRect(hwnd, nullptr, TRUE);
       return LRESULT(lb.items.size());
@@ -371,7 +419,8 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       lb.top = 0;
       InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case LB_GETCOUNT: return n;
+    case LB_GETCOUNT:
+      return n;
     case LB_GETTEXT: {
       if (!valid(lb, index)) return LB_ERR;
       const Item& it = lb.items[size_t(index)];
@@ -386,7 +435,8 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case LB_GETTEXTLEN:
       if (!valid(lb, index)) return LB_ERR;
       return hasStrings(hwnd) ? LRESULT(lb.items[size_t(index)].text.size()) : LRESULT(sizeof(DWORD));
-    case LB_GETITEMDATA: return valid(lb, index) ? LRESULT(lb.items[size_t(index)].data) : LB_ERR;
+    case LB_GETITEMDATA:
+      return valid(lb, index) ? LRESULT(lb.items[size_t(index)].data) : LB_ERR;
     case LB_SETITEMDATA:
       if (!valid(lb, index)) return LB_ERR;
       lb.items[size_t(index)].data = DWORD(lParam);
@@ -395,7 +445,8 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (multiple(hwnd)) return LB_ERR;
       setCurrent(hwnd, lb, index);
       return valid(lb, index) ? index : LB_ERR;
-    case LB_GETCURSEL: return lb.current >= 0 ? lb.current : LB_ERR;
+    case LB_GETCURSEL:
+      return lb.current >= 0 ? lb.current : LB_ERR;
     case LB_SETSEL: {
       if (!multiple(hwnd)) return LB_ERR;
       int which = int16_t(LOWORD(lParam));
@@ -408,7 +459,8 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       lb.current = lb.anchor = which;
       return LB_OKAY;
     }
-    case LB_GETSEL: return valid(lb, index) ? (isSelected(lb, hwnd, index) ? 1 : 0) : LB_ERR;
+    case LB_GETSEL:
+      return valid(lb, index) ? (isSelected(lb, hwnd, index) ? 1 : 0) : LB_ERR;
     case LB_GETSELCOUNT: {
       if (!multiple(hwnd)) return LB_ERR;
       return std::count_if(lb.items.begin(), lb.items.end(), [](const Item& it) { return it.selected; });
@@ -428,15 +480,18 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       for (int i = std::max(0, first); i <= std::min(last, n - 1); ++i) setSelected(hwnd, lb, i, wParam != 0);
       return LB_OKAY;
     }
-    case LB_FINDSTRING: return find(lb, index, lparam_as<const char*>(lParam), false);
-    case LB_FINDSTRINGEXACT: return find(lb, index, lparam_as<const char*>(lParam), true);
+    case LB_FINDSTRING:
+      return find(lb, index, lparam_as<const char*>(lParam), false);
+    case LB_FINDSTRINGEXACT:
+      return find(lb, index, lparam_as<const char*>(lParam), true);
     case LB_SELECTSTRING: {
       LRESULT found = find(lb, index, lparam_as<const char*>(lParam), false);
       if (found == LB_ERR || multiple(hwnd)) return found;
       setCurrent(hwnd, lb, int(found));
       return found;
     }
-    case LB_GETTOPINDEX: return lb.top;
+    case LB_GETTOPINDEX:
+      return lb.top;
     case LB_SETTOPINDEX:
       if (!valid(lb, index)) return LB_ERR;
       lb.top = index;
@@ -449,9 +504,14 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       for (int i = 0; i < int(wParam) && stops; ++i) lb.tabs.push_back(stops[i] * baseX / 4);
       return TRUE;
     }
-    case LB_SETHORIZONTALEXTENT: lb.horizontalExtent = wParam; return 0;
-    case LB_GETHORIZONTALEXTENT: return lb.horizontalExtent;
-    case LB_SETCOLUMNWIDTH: lb.columnWidth = wParam; return 0;
+    case LB_SETHORIZONTALEXTENT:
+      lb.horizontalExtent = wParam;
+      return 0;
+    case LB_GETHORIZONTALEXTENT:
+      return lb.horizontalExtent;
+    case LB_SETCOLUMNWIDTH:
+      lb.columnWidth = wParam;
+      return 0;
     case LB_GETITEMRECT: {
       auto* out = lparam_as<RECT*>(lParam);
       if (!out || !valid(lb, index)) return LB_ERR;
@@ -463,7 +523,8 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       lb.itemHeight = LOWORD(lParam);
       InvalidateRect(hwnd, nullptr, TRUE);
       return LB_OKAY;
-    case LB_GETITEMHEIGHT: return lb.itemHeight;
+    case LB_GETITEMHEIGHT:
+      return lb.itemHeight;
     case WM_SETFOCUS:
       lb.focus = true;
       redrawItems(hwnd, lb, {lb.current}, ODA_FOCUS);
@@ -477,8 +538,10 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN: {
       if (GetFocus() != hwnd) SetFocus(hwnd);
       int at = indexAt(hwnd, lb, MAKEPOINT(lParam));
-      if (extended(hwnd)) chooseExtended(hwnd, lb, at, wParam & MK_SHIFT, wParam & MK_CONTROL);
-      else if (valid(lb, at)) choose(hwnd, lb, at, multiple(hwnd));
+      if (extended(hwnd))
+        chooseExtended(hwnd, lb, at, wParam & MK_SHIFT, wParam & MK_CONTROL);
+      else if (valid(lb, at))
+        choose(hwnd, lb, at, multiple(hwnd));
       if (!multiple(hwnd)) {
         SetCapture(hwnd);
         lb.tracking = true;
@@ -501,7 +564,9 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK:
       if (notifies(hwnd)) notifyParent(hwnd, LBN_DBLCLK);
       return 0;
-    case WM_KEYDOWN: keyDown(hwnd, lb, wParam); return 0;
+    case WM_KEYDOWN:
+      keyDown(hwnd, lb, wParam);
+      return 0;
     case WM_CHAR: {
       if (!hasStrings(hwnd) || uint8_t(wParam) < 0x20) return 0;
       char key[2] = {char(wParam), 0};
@@ -523,7 +588,8 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         for (int i = lb.top; i < last; ++i) drawItem(hwnd, dc, lb, i, ODA_DRAWENTIRE);
         SelectObject(dc, old);
       });
-    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+    default:
+      return DefWindowProc(hwnd, msg, wParam, lParam);
   }
 }
 

@@ -22,10 +22,13 @@ StateMap<Static>& statics() {
 int roleOfShape(DWORD kind) {
   switch (kind) {
     case SS_BLACKRECT:
-    case SS_BLACKFRAME: return COLOR_WINDOWFRAME;
+    case SS_BLACKFRAME:
+      return COLOR_WINDOWFRAME;
     case SS_GRAYRECT:
-    case SS_GRAYFRAME: return COLOR_BTNSHADOW;
-    default: return COLOR_WINDOW;  // the white ones
+    case SS_GRAYFRAME:
+      return COLOR_BTNSHADOW;
+    default:
+      return COLOR_WINDOW;  // the white ones
   }
 }
 
@@ -37,28 +40,41 @@ void paintStatic(HWND hwnd, HDC dc, const Static& st) {
   switch (kind) {
     case SS_BLACKRECT:
     case SS_GRAYRECT:
-    case SS_WHITERECT: fillRole(dc, rc, roleOfShape(kind)); return;
+    case SS_WHITERECT:
+      fillRole(dc, rc, roleOfShape(kind));
+      return;
     case SS_BLACKFRAME:
     case SS_GRAYFRAME:
-    case SS_WHITEFRAME: frameRole(dc, rc, roleOfShape(kind)); return;
+    case SS_WHITEFRAME:
+      frameRole(dc, rc, roleOfShape(kind));
+      return;
     case SS_ICON: {
       HBRUSH back = requestColors(hwnd, dc, CTLCOLOR_STATIC);
       FillRect(dc, &rc, back);
       if (st.icon) DrawIcon(dc, 0, 0, st.icon);
       return;
     }
-    default: break;
+    default:
+      break;
   }
   HBRUSH back = requestColors(hwnd, dc, CTLCOLOR_STATIC);
   if (kind != SS_SIMPLE) FillRect(dc, &rc, back);
   HFONT old = SelectObject(dc, controlFont(st.font));
   UINT format = DT_EXPANDTABS;
   switch (kind) {
-    case SS_CENTER: format |= DT_CENTER | DT_WORDBREAK; break;
-    case SS_RIGHT: format |= DT_RIGHT | DT_WORDBREAK; break;
+    case SS_CENTER:
+      format |= DT_CENTER | DT_WORDBREAK;
+      break;
+    case SS_RIGHT:
+      format |= DT_RIGHT | DT_WORDBREAK;
+      break;
     case SS_LEFTNOWORDWRAP:
-    case SS_SIMPLE: format |= DT_LEFT | DT_SINGLELINE; break;
-    default: format |= DT_LEFT | DT_WORDBREAK; break;
+    case SS_SIMPLE:
+      format |= DT_LEFT | DT_SINGLELINE;
+      break;
+    default:
+      format |= DT_LEFT | DT_WORDBREAK;
+      break;
   }
   if (style & SS_NOPREFIX) format |= DT_NOPREFIX;
   if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
@@ -73,8 +89,9 @@ void loadIcon(HWND hwnd, Static* st, const char* name) {
   if (!name || !*name) return;
   HINSTANCE inst(GetWindowWord(hwnd, GWW_HINSTANCE));
   st->icon = LoadIcon(inst, ResName(name));
-  if (st->icon) SetWindowPos(hwnd, HWND(), 0, 0, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
-                             SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (st->icon)
+    SetWindowPos(hwnd, HWND(), 0, 0, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace
@@ -99,18 +116,27 @@ LRESULT staticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return old.value;
     }
-    case STM_GETICON: return st->icon.value;
+    case STM_GETICON:
+      return st->icon.value;
     case WM_SETFONT:
       st->font = HFONT(wParam);
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
-    case WM_GETFONT: return st->font.value;
-    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
-    case WM_NCHITTEST: return HTTRANSPARENT;
-    case WM_GETDLGCODE: return DLGC_STATIC;
-    case WM_ERASEBKGND: return 1;
-    case WM_PAINT: return paintClient(hwnd, [&](HDC dc) { paintStatic(hwnd, dc, *st); });
-    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+    case WM_GETFONT:
+      return st->font.value;
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_NCHITTEST:
+      return HTTRANSPARENT;
+    case WM_GETDLGCODE:
+      return DLGC_STATIC;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      return paintClient(hwnd, [&](HDC dc) { paintStatic(hwnd, dc, *st); });
+    default:
+      return DefWindowProc(hwnd, msg, wParam, lParam);
   }
 }
 

@@ -55,8 +55,8 @@ void baseUnitsOf(HFONT font, int* x, int* y) {
 }
 
 RECT toPixels(const Dialog& d, int x, int y, int cx, int cy) {
-  return RECT{int16_t(mulDiv(x, d.baseX, 4)), int16_t(mulDiv(y, d.baseY, 8)), int16_t(mulDiv(x + cx, d.baseX, 4)),
-              int16_t(mulDiv(y + cy, d.baseY, 8))};
+  return RECT{int16_t(mulDiv(x, d.baseX, 4)), int16_t(mulDiv(y, d.baseY, 8)),
+              int16_t(mulDiv(x + cx, d.baseX, 4)), int16_t(mulDiv(y + cy, d.baseY, 8))};
 }
 
 void restoreFocus(HWND hwnd, Dialog& d) {
@@ -101,8 +101,8 @@ Dialog* dialogOf(HWND hwnd) {
   return it == dialogs().end() ? nullptr : it->second.get();
 }
 
-HWND createFromTemplate(const res::DialogTemplate& tpl, const std::string& name, HINSTANCE instance, HWND owner,
-                        DLGPROC proc, LPARAM param, bool modal) {
+HWND createFromTemplate(const res::DialogTemplate& tpl, const std::string& name, HINSTANCE instance,
+                        HWND owner, DLGPROC proc, LPARAM param, bool modal) {
   auto d = std::make_unique<Dialog>();
   d->proc = proc;
   d->templateName = name;
@@ -128,8 +128,8 @@ HWND createFromTemplate(const res::DialogTemplate& tpl, const std::string& name,
   g_pending = std::move(d);
   const char* cls = tpl.className.empty() ? "#32770" : tpl.className.c_str();
   HWND hwnd = CreateWindowEx(exStyle, cls, tpl.caption.c_str(), style, origin.x + rc.left + frame.left,
-                             origin.y + rc.top + frame.top, frame.right - frame.left, frame.bottom - frame.top,
-                             owner, HMENU(), instance, nullptr);
+                             origin.y + rc.top + frame.top, frame.right - frame.left,
+                             frame.bottom - frame.top, owner, HMENU(), instance, nullptr);
   if (g_pending) {  // a class of the template's own that never reached DefDlgProc
     if (hwnd) adoptPending(hwnd);
     g_pending.reset();
@@ -141,8 +141,9 @@ HWND createFromTemplate(const res::DialogTemplate& tpl, const std::string& name,
   if (!dialogOf(hwnd)) return HWND();
   for (const res::DialogControl& c : tpl.controls) {
     RECT cr = toPixels(*raw, c.x, c.y, c.cx, c.cy);
-    HWND child = CreateWindowEx(c.exStyle, c.className.c_str(), c.text.c_str(), c.style | WS_CHILD, cr.left, cr.top,
-                                cr.right - cr.left, cr.bottom - cr.top, hwnd, HMENU(c.id), instance, nullptr);
+    HWND child =
+        CreateWindowEx(c.exStyle, c.className.c_str(), c.text.c_str(), c.style | WS_CHILD, cr.left, cr.top,
+                       cr.right - cr.left, cr.bottom - cr.top, hwnd, HMENU(c.id), instance, nullptr);
     if (!child) {
       DestroyWindow(hwnd);
       return HWND();
@@ -211,7 +212,8 @@ int runModal(HWND hwnd, HWND owner, int kind, HWND focusBefore) {
   // The owner is enabled before the dialog goes, so activation returns to it.
   if (disabledOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
   if (IsWindow(hwnd)) DestroyWindow(hwnd);
-  if (owner && IsWindow(owner) && GetActiveWindow() != owner && IsWindowVisible(owner)) SetActiveWindow(owner);
+  if (owner && IsWindow(owner) && GetActiveWindow() != owner && IsWindowVisible(owner))
+    SetActiveWindow(owner);
   if (focusBefore && IsWindow(focusBefore)) SetFocus(focusBefore);
   return result;
 }
@@ -290,7 +292,8 @@ LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       case WM_CTLCOLOR:  // the procedure answers with the brush itself
         if (handled) return LRESULT(uint16_t(handled));
         break;
-      case WM_INITDIALOG: return handled;
+      case WM_INITDIALOG:
+        return handled;
       default:
         if (handled) return isBuiltinClass(hwnd) ? GetWindowLong(hwnd, DWL_MSGRESULT) : handled;
         break;
@@ -298,7 +301,8 @@ LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!(d = dialogOf(hwnd))) return 0;  // destroyed by its procedure
   }
   switch (msg) {
-    case WM_INITDIALOG: return TRUE;
+    case WM_INITDIALOG:
+      return TRUE;
     case WM_CLOSE: {
       HWND cancel = GetDlgItem(hwnd, IDCANCEL);
       if (cancel && !IsWindowEnabled(cancel)) {
@@ -312,7 +316,9 @@ LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       int id = defaultButtonId(hwnd);
       return id ? MAKELONG(WORD(id), DC_HASDEFID) : 0;
     }
-    case DM_SETDEFID: setDefaultId(hwnd, *d, wParam); return TRUE;
+    case DM_SETDEFID:
+      setDefaultId(hwnd, *d, wParam);
+      return TRUE;
     case WM_ACTIVATE:
       if (LOWORD(wParam) == WA_INACTIVE) {
         HWND focus = GetFocus();
@@ -321,15 +327,20 @@ LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         restoreFocus(hwnd, *d);
       }
       return 0;
-    case WM_SETFOCUS: restoreFocus(hwnd, *d); return 0;
+    case WM_SETFOCUS:
+      restoreFocus(hwnd, *d);
+      return 0;
     case WM_NEXTDLGCTL: {
       HWND target;
-      if (LOWORD(lParam)) target = HWND(wParam);
-      else target = GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
+      if (LOWORD(lParam))
+        target = HWND(wParam);
+      else
+        target = GetNextDlgTabItem(hwnd, GetFocus(), wParam != 0);
       if (target) focusControl(hwnd, target);
       return 0;
     }
-    case WM_GETFONT: return d->font.value;
+    case WM_GETFONT:
+      return d->font.value;
     case WM_ERASEBKGND: {
       HDC dc(wParam);
       LRESULT brush = SendMessage(hwnd, WM_CTLCOLOR, dc.value, MAKELPARAM(hwnd.value, CTLCOLOR_DLG));
@@ -339,7 +350,8 @@ LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       FillRect(dc, &rc, HBRUSH(uint16_t(brush)));
       return 1;
     }
-    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+    default:
+      return DefWindowProc(hwnd, msg, wParam, lParam);
   }
 }
 
@@ -366,7 +378,9 @@ void InstallDialogClasses() {
   AddClassInstaller(installClasses);
 }
 
-void SetModalStallHandler(ModalStallHandler handler) { g_stallHandler = handler; }
+void SetModalStallHandler(ModalStallHandler handler) {
+  g_stallHandler = handler;
+}
 
 std::string DialogTemplateName(w16::HWND hwnd) {
   const Dialog* d = dialogOf(hwnd);

@@ -12,13 +12,13 @@ namespace dlg {
 struct Dialog {
   w16::DLGPROC proc = nullptr;
   std::string templateName;
-  w16::HFONT font;         // made from the template's FONT statement; deleted with the dialog
+  w16::HFONT font;            // made from the template's FONT statement; deleted with the dialog
   int baseX = 8, baseY = 16;  // dialog base units
   int result = 0;
   bool ended = false;
   bool modal = false;
-  int defaultId = 0;       // DM_SETDEFID; 0 = the BS_DEFPUSHBUTTON of the template, else IDOK
-  w16::HWND savedFocus;    // restored when the dialog is activated again
+  int defaultId = 0;     // DM_SETDEFID; 0 = the BS_DEFPUSHBUTTON of the template, else IDOK
+  w16::HWND savedFocus;  // restored when the dialog is activated again
 };
 
 Dialog* dialogOf(w16::HWND hwnd);

@@ -50,8 +50,10 @@ UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
 
 void SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
   char text[16];
-  if (isSigned) std::snprintf(text, sizeof text, "%d", int(int16_t(value)));
-  else std::snprintf(text, sizeof text, "%u", unsigned(value));
+  if (isSigned)
+    std::snprintf(text, sizeof text, "%d", int(int16_t(value)));
+  else
+    std::snprintf(text, sizeof text, "%u", unsigned(value));
   SetDlgItemText(dialog, id, text);
 }
 
@@ -60,12 +62,17 @@ LRESULT SendDlgItemMessage(HWND dialog, int id, UINT msg, WPARAM wParam, LPARAM 
   return item ? SendMessage(item, msg, wParam, lParam) : 0;
 }
 
-void CheckDlgButton(HWND dialog, int id, UINT check) { SendDlgItemMessage(dialog, id, BM_SETCHECK, check, 0); }
+void CheckDlgButton(HWND dialog, int id, UINT check) {
+  SendDlgItemMessage(dialog, id, BM_SETCHECK, check, 0);
+}
 
-UINT IsDlgButtonChecked(HWND dialog, int id) { return UINT(SendDlgItemMessage(dialog, id, BM_GETCHECK, 0, 0)); }
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+  return UINT(SendDlgItemMessage(dialog, id, BM_GETCHECK, 0, 0));
+}
 
 void CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId) {
-  for (int id = firstId; id <= lastId; ++id) SendDlgItemMessage(dialog, id, BM_SETCHECK, id == checkId ? 1 : 0, 0);
+  for (int id = firstId; id <= lastId; ++id)
+    SendDlgItemMessage(dialog, id, BM_SETCHECK, id == checkId ? 1 : 0, 0);
 }
 
 }  // namespace w16

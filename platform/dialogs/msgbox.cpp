@@ -31,22 +31,33 @@ std::map<uint16_t, Box>& boxes() {
 
 std::vector<int> buttonsFor(UINT flags) {
   switch (flags & kTypeMask) {
-    case MB_OKCANCEL: return {IDOK, IDCANCEL};
-    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO: return {IDYES, IDNO};
-    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
-    default: return {IDOK};
+    case MB_OKCANCEL:
+      return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE:
+      return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL:
+      return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+      return {IDYES, IDNO};
+    case MB_RETRYCANCEL:
+      return {IDRETRY, IDCANCEL};
+    default:
+      return {IDOK};
   }
 }
 
 ResName iconFor(UINT flags) {
   switch (flags & kIconMask) {
-    case MB_ICONHAND: return IDI_HAND;
-    case MB_ICONQUESTION: return IDI_QUESTION;
-    case MB_ICONEXCLAMATION: return IDI_EXCLAMATION;
-    case MB_ICONASTERISK: return IDI_ASTERISK;
-    default: return ResName();
+    case MB_ICONHAND:
+      return IDI_HAND;
+    case MB_ICONQUESTION:
+      return IDI_QUESTION;
+    case MB_ICONEXCLAMATION:
+      return IDI_EXCLAMATION;
+    case MB_ICONASTERISK:
+      return IDI_ASTERISK;
+    default:
+      return ResName();
   }
 }
 
@@ -90,19 +101,21 @@ void layout(HWND hwnd, Box& box) {
   int buttonTop = std::max(margin + textHeight, iconBottom) + margin * 2;
   int height = buttonTop + unit.bottom + margin * 2;
   for (int id = IDOK; id <= IDNO; ++id)
-    if (std::find(box.buttons.begin(), box.buttons.end(), id) == box.buttons.end()) ShowWindow(GetDlgItem(hwnd, id), SW_HIDE);
+    if (std::find(box.buttons.begin(), box.buttons.end(), id) == box.buttons.end())
+      ShowWindow(GetDlgItem(hwnd, id), SW_HIDE);
   int x = (width - row) / 2;
   for (int id : box.buttons) {
     MoveWindow(GetDlgItem(hwnd, id), x, buttonTop, buttonWidth, unit.bottom, FALSE);
     x += buttonWidth + gap;
   }
   // Template order puts OK first; Tab order must follow the row as it is shown.
-  for (int id : box.buttons) SetWindowPos(GetDlgItem(hwnd, id), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  for (int id : box.buttons)
+    SetWindowPos(GetDlgItem(hwnd, id), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   RECT frame{0, 0, int16_t(width), int16_t(height)};
   AdjustWindowRect(&frame, DWORD(GetWindowLong(hwnd, GWL_STYLE)), FALSE);
   int outerWidth = frame.right - frame.left, outerHeight = frame.bottom - frame.top;
-  MoveWindow(hwnd, (GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2, (GetSystemMetrics(SM_CYSCREEN) - outerHeight) / 2,
-             outerWidth, outerHeight, FALSE);
+  MoveWindow(hwnd, (GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2,
+             (GetSystemMetrics(SM_CYSCREEN) - outerHeight) / 2, outerWidth, outerHeight, FALSE);
 }
 
 BOOL boxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -130,8 +143,11 @@ BOOL boxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (std::find(shown.begin(), shown.end(), id) != shown.end()) EndDialog(hwnd, id);
       return TRUE;
     }
-    case WM_DESTROY: boxes().erase(hwnd.value); return FALSE;
-    default: return FALSE;
+    case WM_DESTROY:
+      boxes().erase(hwnd.value);
+      return FALSE;
+    default:
+      return FALSE;
   }
 }
 

@@ -10,7 +10,9 @@ using namespace w16;
 namespace dlg {
 namespace {
 
-DWORD styleOf(HWND hwnd) { return DWORD(GetWindowLong(hwnd, GWL_STYLE)); }
+DWORD styleOf(HWND hwnd) {
+  return DWORD(GetWindowLong(hwnd, GWL_STYLE));
+}
 
 std::vector<HWND> childrenOf(HWND dialog) {
   std::vector<HWND> out;
@@ -26,7 +28,8 @@ bool usable(HWND hwnd) {
 
 // The direct child of the dialog that holds `hwnd` (a control may have children of its own).
 HWND controlOf(HWND dialog, HWND hwnd) {
-  while (hwnd && GetParent(hwnd) != dialog) hwnd = (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : HWND();
+  while (hwnd && GetParent(hwnd) != dialog)
+    hwnd = (GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) ? GetParent(hwnd) : HWND();
   return hwnd;
 }
 
@@ -40,7 +43,9 @@ UINT dlgCode(HWND control, MSG* msg) {
   return control ? UINT(SendMessage(control, WM_GETDLGCODE, msg ? msg->wParam : 0, lparam_from(msg))) : 0;
 }
 
-int idOf(HWND hwnd) { return GetDlgCtrlID(hwnd); }
+int idOf(HWND hwnd) {
+  return GetDlgCtrlID(hwnd);
+}
 
 void sendCommand(HWND dialog, int id) {
   HWND button = GetDlgItem(dialog, id);
@@ -111,8 +116,11 @@ bool keyDown(HWND dialog, MSG* msg, HWND focus, UINT code) {
         sendCommand(dialog, defaultButtonId(dialog) ? defaultButtonId(dialog) : IDOK);
       return true;
     }
-    case VK_ESCAPE: sendCommand(dialog, IDCANCEL); return true;
-    default: return false;
+    case VK_ESCAPE:
+      sendCommand(dialog, IDCANCEL);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -196,7 +204,8 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
     case WM_SYSCHAR:
       if (mnemonic(dialog, char(msg->wParam))) return TRUE;
       break;
-    default: break;
+    default:
+      break;
   }
   TranslateMessage(msg);
   DispatchMessage(msg);

@@ -22,7 +22,9 @@ std::string DialogDriver::caption() const {
   return text;
 }
 
-std::string DialogDriver::template_name() const { return w16x::DialogTemplateName(dialog_); }
+std::string DialogDriver::template_name() const {
+  return w16x::DialogTemplateName(dialog_);
+}
 
 std::string DialogDriver::text(int id) const {
   HWND h = item(id);
@@ -179,7 +181,9 @@ void Harness::on_message_box(DialogAnswerers::MessageBoxFn fn, Answer uses) {
   answerers_->onMessageBox(std::move(fn), uses);
 }
 
-DialogDriver Harness::driver(HWND dialog) { return DialogDriver(*this, dialog); }
+DialogDriver Harness::driver(HWND dialog) {
+  return DialogDriver(*this, dialog);
+}
 
 void Harness::installDialogs() {
   answerers_ = std::make_unique<DialogAnswerers>(*this);

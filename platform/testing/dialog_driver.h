@@ -20,7 +20,7 @@ class DialogDriver {
  public:
   DialogDriver(Harness& harness, w16::HWND dialog) : harness_(harness), dialog_(dialog) {}
   w16::HWND hwnd() const { return dialog_; }
-  w16::HWND item(int id) const;                 // fails the test when the id names no control
+  w16::HWND item(int id) const;  // fails the test when the id names no control
   std::string caption() const;
   std::string template_name() const;
   std::string text(int id) const;
@@ -48,7 +48,8 @@ class DialogDriver {
 class DialogAnswerers : public backend::ModalIdle {
  public:
   using DialogFn = std::function<void(DialogDriver&)>;
-  using MessageBoxFn = std::function<int(const std::string& text, const std::string& caption, w16::UINT flags)>;
+  using MessageBoxFn =
+      std::function<int(const std::string& text, const std::string& caption, w16::UINT flags)>;
   explicit DialogAnswerers(Harness& harness) : harness_(harness) {}
   void onDialog(const std::string& name, DialogFn fn, Answer uses);
   void onMessageBox(MessageBoxFn fn, Answer uses);

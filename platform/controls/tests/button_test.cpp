@@ -36,7 +36,8 @@ TEST_F(ControlTest, ClicksNotifyAndAutomaticStylesChangeTheirCheck) {
       checks.push_back(UINT(SendMessage(b, BM_GETCHECK, 0, 0)));
     }
     EXPECT_EQ(checks, r.checks) << std::hex << r.style;
-    EXPECT_EQ(hostLog().notices, (std::vector<Notice>{{id, BN_CLICKED}, {id, BN_CLICKED}})) << std::hex << r.style;
+    EXPECT_EQ(hostLog().notices, (std::vector<Notice>{{id, BN_CLICKED}, {id, BN_CLICKED}}))
+        << std::hex << r.style;
     EXPECT_EQ(SendMessage(b, WM_GETDLGCODE, 0, 0), r.dlgCode) << std::hex << r.style;
     DestroyWindow(b);
     ++id;

@@ -5,7 +5,9 @@
 namespace ctltest {
 namespace {
 
-LRESULT sel(HWND e) { return SendMessage(e, EM_GETSEL, 0, 0); }
+LRESULT sel(HWND e) {
+  return SendMessage(e, EM_GETSEL, 0, 0);
+}
 
 TEST_F(ControlTest, SelectionIsPackedStartEndAndClampedToTheText) {
   HWND e = make("EDIT", "hello world", 0, 1);
@@ -14,8 +16,8 @@ TEST_F(ControlTest, SelectionIsPackedStartEndAndClampedToTheText) {
     LRESULT packed;
   };
   const Row rows[] = {
-      {2, 5, MAKELONG(2, 5)},  {5, 2, MAKELONG(2, 5)}, {0, -1, MAKELONG(0, 11)},
-      {3, 400, MAKELONG(3, 11)}, {7, 7, MAKELONG(7, 7)}, {-1, 0, MAKELONG(7, 7)},  // start -1 keeps the selection
+      {2, 5, MAKELONG(2, 5)}, {5, 2, MAKELONG(2, 5)},  {0, -1, MAKELONG(0, 11)}, {3, 400, MAKELONG(3, 11)},
+      {7, 7, MAKELONG(7, 7)}, {-1, 0, MAKELONG(7, 7)},  // start -1 keeps the selection
   };
   for (const Row& r : rows) {
     SendMessage(e, EM_SETSEL, 0, MAKELPARAM(WORD(r.start), WORD(r.end)));
@@ -36,13 +38,14 @@ TEST_F(ControlTest, LinesOfAMultiLineEditAreIndexedByTheirCrLfEnds) {
     LRESULT expected;
   };
   const Row rows[] = {
-      {EM_LINEINDEX, 0, 0},     {EM_LINEINDEX, 1, 4},     {EM_LINEINDEX, 2, 9},     {EM_LINEINDEX, 3, 11},
-      {EM_LINEINDEX, 4, -1},    {EM_LINEFROMCHAR, 0, 0},  {EM_LINEFROMCHAR, 2, 0},  {EM_LINEFROMCHAR, 4, 1},
-      {EM_LINEFROMCHAR, 9, 2},  {EM_LINEFROMCHAR, 11, 3}, {EM_LINEFROMCHAR, 99, 3}, {EM_LINELENGTH, 5, 3},
-      {EM_LINELENGTH, 9, 0},    {EM_LINELENGTH, 11, 1},
+      {EM_LINEINDEX, 0, 0},    {EM_LINEINDEX, 1, 4},     {EM_LINEINDEX, 2, 9},     {EM_LINEINDEX, 3, 11},
+      {EM_LINEINDEX, 4, -1},   {EM_LINEFROMCHAR, 0, 0},  {EM_LINEFROMCHAR, 2, 0},  {EM_LINEFROMCHAR, 4, 1},
+      {EM_LINEFROMCHAR, 9, 2}, {EM_LINEFROMCHAR, 11, 3}, {EM_LINEFROMCHAR, 99, 3}, {EM_LINELENGTH, 5, 3},
+      {EM_LINELENGTH, 9, 0},   {EM_LINELENGTH, 11, 1},
   };
   for (const Row& r : rows)
-    EXPECT_EQ(SendMessage(e, r.msg, WPARAM(r.arg), 0), r.expected) << std::hex << r.msg << std::dec << " " << r.arg;
+    EXPECT_EQ(SendMessage(e, r.msg, WPARAM(r.arg), 0), r.expected)
+        << std::hex << r.msg << std::dec << " " << r.arg;
   char line[16] = {};
   line[0] = char(sizeof line);  // the first word holds the buffer size
   EXPECT_EQ(SendMessage(e, EM_GETLINE, 1, lparam_from(line)), 3);

@@ -36,8 +36,12 @@ inline HostLog& hostLog() {
 inline LRESULT hostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   HostLog& log = hostLog();
   switch (msg) {
-    case WM_COMMAND: log.notices.push_back(Notice{int(wParam), int(HIWORD(lParam))}); return 0;
-    case WM_DRAWITEM: log.draws.push_back(*lparam_as<DRAWITEMSTRUCT*>(lParam)); return TRUE;
+    case WM_COMMAND:
+      log.notices.push_back(Notice{int(wParam), int(HIWORD(lParam))});
+      return 0;
+    case WM_DRAWITEM:
+      log.draws.push_back(*lparam_as<DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
     case WM_MEASUREITEM: {
       auto* mis = lparam_as<MEASUREITEMSTRUCT*>(lParam);
       log.measures.push_back(*mis);
@@ -48,7 +52,8 @@ inline LRESULT hostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       log.colorRequests.emplace_back(HWND(LOWORD(lParam)), int(HIWORD(lParam)));
       if (log.colorAnswer) return log.colorAnswer.value;
       break;
-    default: break;
+    default:
+      break;
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -67,8 +72,8 @@ class ControlTest : public ::testing::Test {
   }
 
   HWND make(const char* cls, const char* text, DWORD style, int id, int w = 200, int hgt = 100) {
-    HWND c = CreateWindow(cls, text, WS_CHILD | WS_VISIBLE | style, 10, 10, w, hgt, host, HMENU(id), HINSTANCE(),
-                          nullptr);
+    HWND c = CreateWindow(cls, text, WS_CHILD | WS_VISIBLE | style, 10, 10, w, hgt, host, HMENU(id),
+                          HINSTANCE(), nullptr);
     EXPECT_TRUE(c) << cls;
     return c;
   }

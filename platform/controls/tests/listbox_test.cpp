@@ -43,7 +43,8 @@ TEST_F(ControlTest, InsertStringIgnoresSortingAndChecksItsIndex) {
   HWND lb = make("LISTBOX", "", LBS_SORT, 1);
   add(lb, "b");
   add(lb, "d");
-  EXPECT_EQ(SendMessage(lb, LB_INSERTSTRING, 0, lparam_from("z")), 0);  // newest first, as the evaluator expects
+  EXPECT_EQ(SendMessage(lb, LB_INSERTSTRING, 0, lparam_from("z")),
+            0);  // newest first, as the evaluator expects
   EXPECT_EQ(SendMessage(lb, LB_INSERTSTRING, WPARAM(-1), lparam_from("a")), 3);
   EXPECT_EQ(SendMessage(lb, LB_INSERTSTRING, 9, lparam_from("q")), LB_ERR);
   EXPECT_EQ(itemsOf(lb), (std::vector<std::string>{"z", "b", "d", "a"}));
@@ -64,11 +65,16 @@ TEST_F(ControlTest, FindsArePrefixOrExactIgnoringCaseStartAfterTheIndexAndWrap) 
     LRESULT expected;
   };
   const Row rows[] = {
-      {LB_FINDSTRING, -1, "cal", 0},        {LB_FINDSTRING, 0, "CAL", 1},
-      {LB_FINDSTRING, 1, "cal", 3},         {LB_FINDSTRING, 3, "cal", 0},  // wraps
-      {LB_FINDSTRING, -1, "xyz", LB_ERR},   {LB_FINDSTRING, 2, "", 3},
-      {LB_FINDSTRINGEXACT, -1, "CALC.EXE", 0}, {LB_FINDSTRINGEXACT, -1, "calc", 3},
-      {LB_FINDSTRINGEXACT, 3, "calc", 3},   {LB_FINDSTRINGEXACT, -1, "calc.ex", LB_ERR},
+      {LB_FINDSTRING, -1, "cal", 0},
+      {LB_FINDSTRING, 0, "CAL", 1},
+      {LB_FINDSTRING, 1, "cal", 3},
+      {LB_FINDSTRING, 3, "cal", 0},  // wraps
+      {LB_FINDSTRING, -1, "xyz", LB_ERR},
+      {LB_FINDSTRING, 2, "", 3},
+      {LB_FINDSTRINGEXACT, -1, "CALC.EXE", 0},
+      {LB_FINDSTRINGEXACT, -1, "calc", 3},
+      {LB_FINDSTRINGEXACT, 3, "calc", 3},
+      {LB_FINDSTRINGEXACT, -1, "calc.ex", LB_ERR},
   };
   for (const Row& r : rows)
     EXPECT_EQ(SendMessage(lb, r.msg, WPARAM(r.after), lparam_from(r.key)), r.expected)
@@ -84,7 +90,8 @@ TEST_F(ControlTest, UserSelectionNotifiesOnlyWithNotifyAndProgramSelectionNever)
   };
   const Row rows[] = {
       // focus, click on 1, Down to 2, (Down at the end: nothing), double click on 1
-      {LBS_NOTIFY, {{1, LBN_SETFOCUS}, {1, LBN_SELCHANGE}, {1, LBN_SELCHANGE}, {1, LBN_SELCHANGE}, {1, LBN_DBLCLK}}},
+      {LBS_NOTIFY,
+       {{1, LBN_SETFOCUS}, {1, LBN_SELCHANGE}, {1, LBN_SELCHANGE}, {1, LBN_SELCHANGE}, {1, LBN_DBLCLK}}},
       {0, {{1, LBN_SETFOCUS}}},
   };
   for (const Row& r : rows) {
@@ -158,7 +165,8 @@ TEST_F(ControlTest, OwnerDrawnListMeasuresOnceAndDrawsWithTheRightActions) {
   };
   std::vector<Draw> seen;
   for (const auto& d : hostLog().draws) seen.push_back(Draw{d.itemID, d.itemAction, d.itemState});
-  EXPECT_EQ(seen, (std::vector<Draw>{{1, ODA_SELECT, ODS_SELECTED}, {1, ODA_SELECT, 0}, {2, ODA_SELECT, ODS_SELECTED}}));
+  EXPECT_EQ(seen, (std::vector<Draw>{
+                      {1, ODA_SELECT, ODS_SELECTED}, {1, ODA_SELECT, 0}, {2, ODA_SELECT, ODS_SELECTED}}));
   hostLog().draws.clear();
   SetFocus(lb);
   ASSERT_EQ(hostLog().draws.size(), 1u);
@@ -176,7 +184,8 @@ TEST_F(ControlTest, ItemRectanglesFollowTheTopIndexAndItemHeight) {
     LRESULT result;
     int rectTop;
   };
-  const Row rows[] = {{0, 0, LB_OKAY, 0}, {0, 3, LB_OKAY, 3}, {4, 6, LB_OKAY, 2}, {4, 1, LB_OKAY, -3}, {0, 10, LB_ERR, 0}};
+  const Row rows[] = {
+      {0, 0, LB_OKAY, 0}, {0, 3, LB_OKAY, 3}, {4, 6, LB_OKAY, 2}, {4, 1, LB_OKAY, -3}, {0, 10, LB_ERR, 0}};
   for (const Row& r : rows) {
     SendMessage(lb, LB_SETTOPINDEX, WPARAM(r.top), 0);
     EXPECT_EQ(SendMessage(lb, LB_GETTOPINDEX, 0, 0), r.top);
@@ -275,7 +284,8 @@ TEST_F(ControlTest, MultiColumnListsFillColumnsTopToBottom) {
     int index;
     RECT rect;
   };
-  const Row rows[] = {{0, {0, 0, 60, 20}}, {4, {0, 80, 60, 100}}, {5, {60, 0, 120, 20}}, {17, {180, 40, 240, 60}}};
+  const Row rows[] = {
+      {0, {0, 0, 60, 20}}, {4, {0, 80, 60, 100}}, {5, {60, 0, 120, 20}}, {17, {180, 40, 240, 60}}};
   for (const Row& r : rows) {
     RECT rc{};
     SendMessage(lb, LB_GETITEMRECT, WPARAM(r.index), lparam_from(&rc));

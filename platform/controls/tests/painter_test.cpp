@@ -17,7 +17,9 @@ TEST_F(ControlTest, PushButtonEdgesComeFromTheColourRolesAndSinkWhenPressed) {
   };
   uint32_t frame = GetSysColor(COLOR_WINDOWFRAME), light = GetSysColor(COLOR_BTNHIGHLIGHT),
            shadow = GetSysColor(COLOR_BTNSHADOW), face = GetSysColor(COLOR_BTNFACE);
-  auto rgb = [](uint32_t c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); };  // COLORREF to pixel
+  auto rgb = [](uint32_t c) {
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+  };  // COLORREF to pixel
   EXPECT_EQ(edges(), (std::vector<uint32_t>{rgb(frame), rgb(light), rgb(shadow), rgb(face)}));
   SendMessage(b, BM_SETSTATE, TRUE, 0);
   EXPECT_EQ(edges(), (std::vector<uint32_t>{rgb(frame), rgb(shadow), rgb(face), rgb(face)}));

@@ -119,7 +119,8 @@ TEST_F(DialogTest, InitDialogTrueFocusesTheFirstTabStopAndFalseKeepsTheProcedure
 
 TEST_F(DialogTest, ModalRunDisablesTheOwnerAndGivesBackEnablingAndFocus) {
   HWND owner = makeOwner();
-  HWND field = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, owner, HMENU(5), kInstance, nullptr);
+  HWND field =
+      CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 20, owner, HMENU(5), kInstance, nullptr);
   SetFocus(field);
   bool ownerEnabledDuring = true;
   bool dialogActive = false;
@@ -139,7 +140,8 @@ TEST_F(DialogTest, ModalRunDisablesTheOwnerAndGivesBackEnablingAndFocus) {
     EndDialog(dlg, id == IDOK ? 42 : 0);
     return TRUE;
   };
-  EXPECT_EQ(DialogBoxParam(kInstance, "TESTDLG", field, recordingProc, 0), 42);  // a child names its top window
+  EXPECT_EQ(DialogBoxParam(kInstance, "TESTDLG", field, recordingProc, 0),
+            42);  // a child names its top window
   EXPECT_FALSE(ownerEnabledDuring);
   EXPECT_TRUE(dialogActive);
   EXPECT_EQ(typed, "typed");
@@ -185,7 +187,8 @@ TEST_F(DialogTest, MissingTemplateOrFailedCreationReturnsMinusOne) {
 
 TEST_F(DialogTest, UnansweredModalDialogFailsTheTestAndEndsWithCancel) {
   int result = 0;
-  EXPECT_NONFATAL_FAILURE(result = DialogBox(kInstance, "TESTDLG", HWND(), recordingProc), "TESTDLG \"Test\"");
+  EXPECT_NONFATAL_FAILURE(result = DialogBox(kInstance, "TESTDLG", HWND(), recordingProc),
+                          "TESTDLG \"Test\"");
   EXPECT_EQ(result, IDCANCEL);
 }
 
@@ -210,9 +213,10 @@ TEST_F(DialogTest, ItemHelpersReadAndWriteControlsById) {
     UINT value;
     BOOL translated;
   };
-  const Row rows[] = {{"123", FALSE, 123, TRUE},   {" -45 ", TRUE, UINT(-45), TRUE}, {"-45", FALSE, 0, FALSE},
-                      {"65535", FALSE, 65535, TRUE}, {"65536", FALSE, 0, FALSE},     {"40000", TRUE, 0, FALSE},
-                      {"12a", FALSE, 0, FALSE},     {"", FALSE, 0, FALSE}};
+  const Row rows[] = {{"123", FALSE, 123, TRUE},  {" -45 ", TRUE, UINT(-45), TRUE},
+                      {"-45", FALSE, 0, FALSE},   {"65535", FALSE, 65535, TRUE},
+                      {"65536", FALSE, 0, FALSE}, {"40000", TRUE, 0, FALSE},
+                      {"12a", FALSE, 0, FALSE},   {"", FALSE, 0, FALSE}};
   for (const Row& r : rows) {
     SetDlgItemText(dlg, 101, r.text);
     BOOL ok = 7;
@@ -226,7 +230,8 @@ TEST_F(DialogTest, ItemHelpersReadAndWriteControlsById) {
   EXPECT_EQ(GetDlgItemText(dlg, 999, text, sizeof text), 0);
   EXPECT_STREQ(text, "");
   CheckRadioButton(dlg, 103, 105, 104);
-  EXPECT_EQ((std::vector<UINT>{IsDlgButtonChecked(dlg, 103), IsDlgButtonChecked(dlg, 104), IsDlgButtonChecked(dlg, 105)}),
+  EXPECT_EQ((std::vector<UINT>{IsDlgButtonChecked(dlg, 103), IsDlgButtonChecked(dlg, 104),
+                               IsDlgButtonChecked(dlg, 105)}),
             (std::vector<UINT>{0, 1, 0}));
   CheckDlgButton(dlg, 102, 1);
   EXPECT_EQ(IsDlgButtonChecked(dlg, 102), 1u);

@@ -81,8 +81,8 @@ class DialogTest : public ::testing::Test {
   ~DialogTest() override { res::unbindBundle(kInstance); }
 
   HWND makeOwner() {
-    HWND owner = CreateWindow("TestOwner", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 400, HWND(), HMENU(),
-                              kInstance, nullptr);
+    HWND owner = CreateWindow("TestOwner", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 600, 400, HWND(),
+                              HMENU(), kInstance, nullptr);
     EXPECT_TRUE(owner);
     return owner;
   }

@@ -38,8 +38,8 @@ class LoopTest : public DialogTest {
 };
 
 TEST_F(LoopTest, AnIdleModalLoopTellsItsOwnerAndATimerCanEndTheDialog) {
-  HWND owner = CreateWindow("IdleOwner", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, HWND(), HMENU(),
-                            kInstance, nullptr);
+  HWND owner = CreateWindow("IdleOwner", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, HWND(),
+                            HMENU(), kInstance, nullptr);
   SetTimer(owner, 1, 500, nullptr);
   procLog().onInit = [](HWND dlg) { dialogToEnd() = dlg; };
   uint32_t start = h.now();
@@ -92,9 +92,10 @@ TEST_F(LoopTest, ATemplateMayNameItsOwnClassWhoseProcedureUsesDefDlgProc) {
 
 TEST_F(LoopTest, AnyWindowWithChildrenGetsTheKeyboardInterface) {
   HWND panel = makeOwner();
-  HWND a = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 50, 20, panel, HMENU(1), kInstance, nullptr);
-  HWND b = CreateWindow("BUTTON", "Go", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 30, 50, 20, panel,
-                        HMENU(2), kInstance, nullptr);
+  HWND a = CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 50, 20, panel, HMENU(1),
+                        kInstance, nullptr);
+  HWND b = CreateWindow("BUTTON", "Go", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 30, 50, 20,
+                        panel, HMENU(2), kInstance, nullptr);
   SetWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetFocus(a);
   plat::testing::DialogDriver d(h, panel);
@@ -135,10 +136,12 @@ TEST_F(LoopTest, AShellStyleMessageDialogRunsFromItsTemplateAndIsAnsweredById) {
     shown = d.text(268);
     readOnly = GetWindowLong(d.item(268), GWL_STYLE) & ES_READONLY;
     gdi::Surface edit = h.capture(d.item(268), true);
-    EXPECT_EQ(edit.at(edit.width - 2, edit.height - 2) & 0xFFFFFF, 0xC0C0C0u) << "the dialog's brush paints the edit";
+    EXPECT_EQ(edit.at(edit.width - 2, edit.height - 2) & 0xFFFFFF, 0xC0C0C0u)
+        << "the dialog's brush paints the edit";
     d.click(IDOK);
   });
-  EXPECT_EQ(DialogBoxParam(kInstance, "MSGDLG", owner, shellBoxProc, lparam_from("Select OK to exit ...")), IDOK);
+  EXPECT_EQ(DialogBoxParam(kInstance, "MSGDLG", owner, shellBoxProc, lparam_from("Select OK to exit ...")),
+            IDOK);
   EXPECT_EQ(shown, "Select OK to exit ...");
   EXPECT_TRUE(readOnly);
 }
@@ -152,8 +155,10 @@ TEST_F(LoopTest, AMultiLineEditLeavesTabEscAndEnterToTheDialogUnlessItWantsRetur
     const char* text;
   };
   const Row rows[] = {
-      {0, VK_RETURN, {IDOK}, 268, ""},          {0, VK_TAB, {}, IDOK, ""},
-      {0, VK_ESCAPE, {IDCANCEL}, 268, ""},      {ES_WANTRETURN, VK_RETURN, {}, 268, "\r\n"},
+      {0, VK_RETURN, {IDOK}, 268, ""},
+      {0, VK_TAB, {}, IDOK, ""},
+      {0, VK_ESCAPE, {IDCANCEL}, 268, ""},
+      {ES_WANTRETURN, VK_RETURN, {}, 268, "\r\n"},
   };
   for (const Row& r : rows) {
     procLog() = ProcLog{};

@@ -100,7 +100,8 @@ TEST_F(DialogTest, MessageBoxKeysAndDefaults) {
       if (IsWindow(d.hwnd()) && !r.result) d.end(IDNO);
     });
     int expected = r.result ? r.result : IDNO;
-    EXPECT_EQ(MessageBox(HWND(), "Text", "Caption", r.flags), expected) << std::hex << r.flags << " key " << r.key;
+    EXPECT_EQ(MessageBox(HWND(), "Text", "Caption", r.flags), expected)
+        << std::hex << r.flags << " key " << r.key;
   }
 }
 

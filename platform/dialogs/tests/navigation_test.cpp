@@ -15,7 +15,7 @@ struct KeyRow {
   Mod mod;
   int focusAfter;
   std::vector<int> commands;  // BN_CLICKED of buttons the key pressed included
-  int checked;  // a button that must be checked afterwards (0: none)
+  int checked;                // a button that must be checked afterwards (0: none)
 };
 
 class NavigationTest : public DialogTest {
@@ -41,11 +41,25 @@ TEST_F(NavigationTest, KeysMoveTheFocusAndSendCommandsAsTheDialogInterfaceSays) 
       {"Down in a group checks the next auto radio button", 103, VK_DOWN, 0, None, 104, {104}, 104},
       {"Up wraps within the group", 103, VK_UP, 0, None, 105, {105}, 105},
       {"Enter goes to the default button", 101, VK_RETURN, 0, None, 101, {IDOK}, 0},
-      {"Enter on a focused push button is that button", IDCANCEL, VK_RETURN, 0, None, IDCANCEL, {IDCANCEL}, 0},
+      {"Enter on a focused push button is that button",
+       IDCANCEL,
+       VK_RETURN,
+       0,
+       None,
+       IDCANCEL,
+       {IDCANCEL},
+       0},
       {"Esc is IDCANCEL", 106, VK_ESCAPE, 0, None, 106, {IDCANCEL}, 0},
       {"a label's mnemonic focuses the control after it", 106, 'N', 'n', Alt, 101, {}, 0},
       {"a check box mnemonic focuses and checks it", 101, 'C', 'c', Alt, 102, {102}, 102},
-      {"a mnemonic character without Alt where no control wants characters", 103, 'C', 'c', None, 102, {102}, 102},
+      {"a mnemonic character without Alt where no control wants characters",
+       103,
+       'C',
+       'c',
+       None,
+       102,
+       {102},
+       102},
       {"the edit keeps characters for itself", 101, 'C', 'c', None, 101, {}, 0},
       {"the list keeps its arrows", 106, VK_DOWN, 0, None, 106, {}, 0},
   };

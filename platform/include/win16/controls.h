@@ -27,10 +27,10 @@ inline constexpr UINT EM_LINESCROLL = WM_USER + 6;  // lParam MAKELONG(lines, co
 inline constexpr UINT EM_GETMODIFY = WM_USER + 8;
 inline constexpr UINT EM_SETMODIFY = WM_USER + 9;
 inline constexpr UINT EM_GETLINECOUNT = WM_USER + 10;
-inline constexpr UINT EM_LINEINDEX = WM_USER + 11;  // wParam line (-1: the caret's)
+inline constexpr UINT EM_LINEINDEX = WM_USER + 11;   // wParam line (-1: the caret's)
 inline constexpr UINT EM_LINELENGTH = WM_USER + 17;  // wParam a character index (-1: the caret's line)
 inline constexpr UINT EM_REPLACESEL = WM_USER + 18;
-inline constexpr UINT EM_GETLINE = WM_USER + 20;  // buffer's first WORD = its size
+inline constexpr UINT EM_GETLINE = WM_USER + 20;    // buffer's first WORD = its size
 inline constexpr UINT EM_LIMITTEXT = WM_USER + 21;  // 0 = 65,535
 inline constexpr UINT EM_CANUNDO = WM_USER + 22;
 inline constexpr UINT EM_UNDO = WM_USER + 23;
