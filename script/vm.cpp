@@ -617,6 +617,10 @@ bool integerOperator(int32_t a, int32_t b, uint8_t op, int32_t& out) {
     case kOpMultiply:
       out = static_cast<int32_t>(l * r);
       return true;
+    case kOpRemainder:
+      if (b == 0) return false;  // the general path reports the division by zero
+      out = b == -1 ? 0 : a % b;
+      return true;
     case kOpLess:
       out = a < b;
       return true;
@@ -667,6 +671,7 @@ constexpr bool fastBinary(uint8_t code) {
     case kOpAdd:
     case kOpSubtract:
     case kOpMultiply:
+    case kOpRemainder:
     case kOpLess:
     case kOpLessEqual:
     case kOpGreater:
@@ -780,14 +785,17 @@ int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
 }
 
 // Runs code made only of integer constants, plain locals holding integers, the operators
-// of integerOperator and, as its last op, an increment or decrement of a local, in native
-// integers instead of value-stack cells: the commonest loop tests, steps and arguments. The
-// result, the local changed and the stack are what the general loop leaves. False, with
-// nothing changed, for any other code (which the general loop then runs, errors included).
+// of integerOperator and, as its last op, an increment or decrement of such a local or an
+// assignment of an integer to a plain local (`=`; `+=` `-=` `*=` `%=` when it holds an
+// integer), in native integers instead of value-stack cells: the commonest loop tests, steps and
+// arguments. The result, the local changed and the stack are what the general loop leaves.
+// False, with nothing changed, for any other code (which the general loop then runs, errors
+// included).
 bool quickInteger(Engine& engine, base::ConstBytes code, uint16_t frameBase) {
   constexpr int kMaxItems = 8;
   int32_t values[kMaxItems];
   int32_t locals[kMaxItems];  // the frame index an item was read from, or -1
+  bool known[kMaxItems];      // false for a local that holds no integer (only assignable)
   int items = 0;
   const uint16_t depth = engine.depth;
   // The general loop would push these cells and fail when the stack is full.
@@ -800,6 +808,7 @@ bool quickInteger(Engine& engine, base::ConstBytes code, uint16_t frameBase) {
       if (op == kExprInteger) {
         if (!spanFits(code.size(), at, 4)) return false;
         values[items] = getI32(code, at);
+        known[items] = true;
         locals[items++] = -1;
         at += 4;
         continue;
@@ -808,7 +817,9 @@ bool quickInteger(Engine& engine, base::ConstBytes code, uint16_t frameBase) {
       const uint32_t local = uint32_t{frameBase} + getU16(code, at);
       if (local >= depth) return false;
       const ValueCell& cell = engine.stack[local];
-      if (cell.binding != kBindingPlain || BaseType(cell) != kTypeLong) return false;
+      // A plain variable (the general loop stores into it directly).
+      if (cell.binding != kBindingPlain || BaseType(cell) == kTypeReference) return false;
+      known[items] = BaseType(cell) == kTypeLong;
       values[items] = cell.payload.integer;
       locals[items++] = static_cast<int32_t>(local);
       at += 2;
@@ -817,23 +828,53 @@ bool quickInteger(Engine& engine, base::ConstBytes code, uint16_t frameBase) {
     if (op != kExprOperator || !spanFits(code.size(), at, 1)) return false;
     const uint8_t code8 = getU8(code, at++);
     if (fastBinary(code8)) {
-      if (items < 2 || !integerOperator(values[items - 2], values[items - 1], code8, values[items - 2]))
+      if (items < 2 || !known[items - 2] || !known[items - 1] ||
+          !integerOperator(values[items - 2], values[items - 1], code8, values[items - 2]))
         return false;
       locals[items - 2] = -1;
       --items;
       continue;
     }
-    const bool up = code8 == kOpPreIncrement || code8 == kOpPostIncrement;
-    const bool post = code8 == kOpPostIncrement || code8 == kOpPostDecrement;
-    if (!up && !post && code8 != kOpPreDecrement) return false;
-    if (at != code.size() || items < 1 || locals[items - 1] < 0) return false;
-    const auto old = static_cast<uint32_t>(values[items - 1]);
-    const uint32_t now = up ? old + 1 : old - 1;
-    setLong(engine.stack[locals[items - 1]], static_cast<int32_t>(now));
-    setLong(engine.result, static_cast<int32_t>(post ? old : now));
+    if (at != code.size() || items < 1) return false;
+    if (code8 == kOpPreIncrement || code8 == kOpPostIncrement || code8 == kOpPreDecrement ||
+        code8 == kOpPostDecrement) {
+      if (locals[items - 1] < 0 || !known[items - 1]) return false;
+      ValueCell& target = engine.stack[locals[items - 1]];
+      const bool up = code8 == kOpPreIncrement || code8 == kOpPostIncrement;
+      const bool post = code8 == kOpPostIncrement || code8 == kOpPostDecrement;
+      const auto old = static_cast<uint32_t>(values[items - 1]);
+      const uint32_t now = up ? old + 1 : old - 1;
+      setLong(target, static_cast<int32_t>(now));
+      setLong(engine.result, static_cast<int32_t>(post ? old : now));
+      return true;
+    }
+    // An assignment: the local below and the integer on top.
+    if (items != 2 || !known[1] || locals[0] < 0) return false;
+    ValueCell& variable = engine.stack[locals[0]];
+    if (code8 == kOpAssign) {
+      if (locals[1] >= 0) {
+        // A local's value is copied whole, as the general loop copies it.
+        ValueCell copy = engine.stack[locals[1]];
+        copy.type = BaseType(copy);
+        copy.binding = kBindingPlain;
+        variable = copy;
+        copyCell(engine.result, copy);
+      } else {
+        setLong(variable, values[1]);
+        setLong(engine.result, values[1]);
+      }
+      return true;
+    }
+    const auto base = static_cast<uint8_t>(code8 ^ 0x20);
+    if (!known[0] || (base != kOpAdd && base != kOpSubtract && base != kOpMultiply && base != kOpRemainder))
+      return false;
+    int32_t out = 0;
+    if (!integerOperator(values[0], values[1], base, out)) return false;
+    setLong(variable, out);
+    setLong(engine.result, out);
     return true;
   }
-  if (items == 0) return false;
+  if (items == 0 || !known[items - 1]) return false;
   // A local read as the result is copied whole, as the general loop copies it.
   if (locals[items - 1] >= 0) {
     copyCell(engine.result, engine.stack[locals[items - 1]]);
