@@ -343,7 +343,8 @@ LRESULT DefDlgProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return d->font.value;
     case WM_ERASEBKGND: {
       HDC dc(wParam);
-      LRESULT brush = SendMessage(hwnd, WM_CTLCOLOR, dc.value, MAKELPARAM(hwnd.value, CTLCOLOR_DLG));
+      LRESULT brush =
+          SendMessage(hwnd, WM_CTLCOLOR, dc.value, MAKELPARAM(hwnd.value, WORD(d->backgroundType)));
       if (!brush) return DefWindowProc(hwnd, msg, wParam, lParam);
       RECT rc;
       GetClientRect(hwnd, &rc);

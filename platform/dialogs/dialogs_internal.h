@@ -17,8 +17,9 @@ struct Dialog {
   int result = 0;
   bool ended = false;
   bool modal = false;
-  int defaultId = 0;     // DM_SETDEFID; 0 = the BS_DEFPUSHBUTTON of the template, else IDOK
-  w16::HWND savedFocus;  // restored when the dialog is activated again
+  int defaultId = 0;                       // DM_SETDEFID; 0 = the BS_DEFPUSHBUTTON of the template, else IDOK
+  w16::HWND savedFocus;                    // restored when the dialog is activated again
+  int backgroundType = w16::CTLCOLOR_DLG;  // what WM_ERASEBKGND asks for (message boxes: CTLCOLOR_MSGBOX)
 };
 
 Dialog* dialogOf(w16::HWND hwnd);

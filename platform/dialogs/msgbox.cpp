@@ -122,6 +122,7 @@ BOOL boxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_INITDIALOG: {
       Box& box = boxes()[hwnd.value] = *lparam_as<Box*>(lParam);
+      if (Dialog* d = dialogOf(hwnd)) d->backgroundType = CTLCOLOR_MSGBOX;
       SetWindowText(hwnd, box.caption.c_str());
       SetDlgItemText(hwnd, kTextId, box.text.c_str());
       layout(hwnd, box);

@@ -139,5 +139,32 @@ TEST_F(DialogTest, SystemModalBoxDisablesEveryTopLevelWindowUntilAnswered) {
   EXPECT_TRUE(IsWindowEnabled(b));
 }
 
+TEST_F(DialogTest, DialogsAskForTheirBackgroundAsDialogsAndMessageBoxesAsMessageBoxes) {
+  std::vector<int> asked;
+  static std::vector<int>* seen = nullptr;
+  seen = &asked;
+  DLGPROC proc = [](HWND hwnd, UINT msg, WPARAM, LPARAM lParam) -> BOOL {
+    if (msg == WM_CTLCOLOR && HWND(LOWORD(lParam)) == hwnd) seen->push_back(HIWORD(lParam));
+    return FALSE;
+  };
+  HWND dlg = CreateDialog(kInstance, "NOFONT", HWND(), proc);
+  ShowWindow(dlg, SW_SHOWNORMAL);
+  UpdateWindow(dlg);
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked[0], CTLCOLOR_DLG);
+  DestroyWindow(dlg);
+  // A message box asks its owner's dialog procedure nothing; its own request is CTLCOLOR_MSGBOX.
+  auto& spy = h.spy(HWND(), [](UINT m) { return m == WM_CTLCOLOR; });
+  int kind = -1;
+  h.on_message_box([&](const std::string&, const std::string&, UINT) {
+    HWND box = GetActiveWindow();
+    for (const auto& e : spy.events())
+      if (e.hwnd == box && HWND(LOWORD(e.lParam)) == box) kind = HIWORD(e.lParam);
+    return IDOK;
+  });
+  EXPECT_EQ(MessageBox(HWND(), "x", "y", MB_OK), IDOK);
+  EXPECT_EQ(kind, CTLCOLOR_MSGBOX);
+}
+
 }  // namespace
 }  // namespace dlgtest
