@@ -195,6 +195,17 @@ int lineHeight(HWND hwnd, const Edit& e) {
   return std::max<int>(1, tm.tmHeight);
 }
 
+// Where a line's text starts: ES_CENTER and ES_RIGHT place it within the client width.
+int lineOrigin(HWND hwnd, HDC dc, const std::string& visible) {
+  DWORD align = styleOf(hwnd) & (ES_CENTER | ES_RIGHT);
+  if (!align) return 1;
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  int room = rc.right - 2 - textWidth(dc, visible);
+  if (room <= 0) return 1;
+  return 1 + ((align & ES_RIGHT) ? room : room / 2);
+}
+
 // The character index nearest to a client point.
 int indexAt(HWND hwnd, Edit& e, POINT pt) {
   int line = 0;
@@ -205,10 +216,11 @@ int indexAt(HWND hwnd, Edit& e, POINT pt) {
   HDC dc = GetDC(hwnd);
   HFONT old = SelectObject(dc, controlFont(e.font));
   int best = start;
+  int origin = lineOrigin(hwnd, dc, shown(e, start, end));
   for (int i = start; i <= end; ++i) {
-    int w = textWidth(dc, shown(e, start, i)) + 1;
+    int w = textWidth(dc, shown(e, start, i)) + origin;
     if (w > pt.x) {
-      int before = i > start ? textWidth(dc, shown(e, start, i - 1)) + 1 : 0;
+      int before = i > start ? textWidth(dc, shown(e, start, i - 1)) + origin : 0;
       best = (pt.x - before < w - pt.x) ? std::max(start, i - 1) : i;
       break;
     }
@@ -236,11 +248,12 @@ void paintEdit(HWND hwnd, HDC dc, Edit& e) {
     int start = multiLine(hwnd) ? e.lineStarts[line] : e.scrollX;
     int end = multiLine(hwnd) ? lineEnd(e, line) : int(e.text.size());
     std::string visible = shown(e, start, end);
-    TextOut(dc, 1, y, visible.data(), int(visible.size()));
+    int x = lineOrigin(hwnd, dc, visible);
+    TextOut(dc, x, y, visible.data(), int(visible.size()));
     int a = std::max(selStart(e), start), b = std::min(selEnd(e), end);
     if (showSel && a < b) {
-      RECT sel{int16_t(1 + textWidth(dc, shown(e, start, a))), int16_t(y),
-               int16_t(1 + textWidth(dc, shown(e, start, b))), int16_t(y + height)};
+      RECT sel{int16_t(x + textWidth(dc, shown(e, start, a))), int16_t(y),
+               int16_t(x + textWidth(dc, shown(e, start, b))), int16_t(y + height)};
       InvertRect(dc, &sel);
     }
   }

@@ -187,5 +187,32 @@ TEST_F(ControlTest, EditNotifiesFocusAndChangesAndAsksForItsColours) {
   EXPECT_FALSE(SendMessage(e, EM_CANUNDO, 0, 0));
 }
 
+TEST_F(ControlTest, AlignedEditsPlaceTheirTextAndClicksFindTheCharacter) {
+  struct Row {
+    DWORD style;
+    int expectedX;  // -1: left (1), -2: centred, -3: right
+  };
+  const Row rows[] = {{ES_LEFT, -1}, {ES_CENTER, -2}, {ES_RIGHT, -3}};
+  int id = 1;
+  for (const Row& r : rows) {
+    HWND e = make("EDIT", "abc", r.style, id++, 100, 20);
+    auto& rec = h.record(e);
+    InvalidateRect(e, nullptr, TRUE);
+    UpdateWindow(e);
+    ASSERT_FALSE(rec.texts().empty());
+    int x = rec.texts()[0].args[0];
+    HDC dc = GetDC(e);
+    SIZE size;
+    GetTextExtentPoint(dc, "abc", 3, &size);
+    ReleaseDC(e, dc);
+    int expected = r.expectedX == -1 ? 1 : r.expectedX == -2 ? 1 + (98 - size.cx) / 2 : 1 + 98 - size.cx;
+    EXPECT_EQ(x, expected) << std::hex << r.style;
+    // A click just right of the last character puts the caret at the end.
+    h.advance(1000);
+    h.click(e, POINT{int16_t(x + size.cx), 5});
+    EXPECT_EQ(SendMessage(e, EM_GETSEL, 0, 0), MAKELONG(3, 3)) << std::hex << r.style;
+  }
+}
+
 }  // namespace
 }  // namespace ctltest
