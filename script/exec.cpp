@@ -185,7 +185,8 @@ int RunStatements(Engine& engine, const char* moduleName, uint16_t slot, std::by
             offset = next;
             break;
           case kProcIfFalse:
-            if (IsTrueValue(engine.result)) {
+            if (BaseType(engine.result) == kTypeLong ? engine.result.payload.integer != 0
+                                                     : IsTrueValue(engine.result)) {
               offset = next;
             } else if (!jumpTo(base::getU16(code, expr + length))) {
               return 0;

@@ -604,7 +604,7 @@ int incrementOperator(Run& run, uint8_t code) {
 
 // The commonest operators on two integers (the same results as ApplyBinaryOperator gives):
 // `out` gets the result. False for any other operator.
-bool integerOperator(int32_t a, int32_t b, uint8_t op, int32_t& out) {
+[[gnu::always_inline]] inline bool integerOperator(int32_t a, int32_t b, uint8_t op, int32_t& out) {
   const auto l = static_cast<uint32_t>(a);
   const auto r = static_cast<uint32_t>(b);
   switch (op) {
@@ -791,7 +791,7 @@ int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
 // arguments. The result, the local changed and the stack are what the general loop leaves.
 // False, with nothing changed, for any other code (which the general loop then runs, errors
 // included).
-bool quickInteger(Engine& engine, base::ConstBytes code, uint16_t frameBase) {
+[[gnu::always_inline]] inline bool quickInteger(Engine& engine, base::ConstBytes code, uint16_t frameBase) {
   constexpr int kMaxItems = 8;
   int32_t values[kMaxItems];
   int32_t locals[kMaxItems];  // the frame index an item was read from, or -1
@@ -1026,7 +1026,10 @@ namespace {
 int runPcode(Engine& engine, const std::byte* localNames, const std::byte* code, size_t codeLength,
              uint16_t frameBase) {
   if (!engine.stack || !code || codeLength < 1) return fail(engine, ScriptError::InternalError);
-  if (codeLength <= kQuickCodeBytes && quickInteger(engine, base::ConstBytes(code, codeLength), frameBase))
+  // Integer-only code starts with a local or a constant (byte 0 is the has-symbols flag).
+  if (codeLength >= 2 && codeLength <= kQuickCodeBytes &&
+      (code[1] == std::byte{kExprLocal} || code[1] == std::byte{kExprInteger}) &&
+      quickInteger(engine, base::ConstBytes(code, codeLength), frameBase))
     return 1;
   return runGeneral(engine, localNames, code, codeLength, frameBase);
 }
