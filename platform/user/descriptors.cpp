@@ -2,7 +2,10 @@
 // standard ones and the system's private ones), the gate that keeps scripts from passing
 // an integer where a pointer is read, and the message trace (CORVANE_TRACE=msg).
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -36,6 +39,28 @@ constexpr WPARAM kPointerCommands[] = {1331, 1335, 2524};
 
 std::mutex g_lock;
 std::vector<PointerMessage> g_declared;
+
+// Pointer messages of one window class (control messages share numbers across classes).
+struct ClassPointerMessage {
+  std::string className;
+  PointerMessage message;
+};
+std::vector<ClassPointerMessage> g_classDeclared;
+
+bool refusedForClass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (wParam == 0 && lParam == 0) return false;
+  char name[64];
+  if (GetClassName(hwnd, name, sizeof name) <= 0) return false;
+  std::lock_guard<std::mutex> g(g_lock);
+  for (const auto& c : g_classDeclared) {
+    if (c.message.message != msg || c.className.size() != std::strlen(name)) continue;
+    if (!std::equal(c.className.begin(), c.className.end(), name,
+                    [](char a, char b) { return std::toupper(uint8_t(a)) == std::toupper(uint8_t(b)); }))
+      continue;
+    if ((c.message.wParamPointer && wParam != 0) || (c.message.lParamPointer && lParam != 0)) return true;
+  }
+  return false;
+}
 
 const PointerMessage* lookup(UINT msg) {
   for (const auto& p : kStandard)
@@ -87,13 +112,22 @@ void DeclarePointerMessage(w16::UINT msg, bool wParamPointer, bool lParamPointer
   user::g_declared.push_back({msg, wParamPointer, lParamPointer});
 }
 
+void DeclareClassPointerMessage(const char* className, w16::UINT msg, bool wParamPointer, bool lParamPointer) {
+  std::lock_guard<std::mutex> g(user::g_lock);
+  for (const auto& c : user::g_classDeclared)
+    if (c.message.message == msg && c.className == className) return;
+  user::g_classDeclared.push_back({className, {msg, wParamPointer, lParamPointer}});
+}
+
 w16::LRESULT SendMessageFromScript(w16::HWND hwnd, w16::UINT msg, w16::WPARAM wParam, w16::LPARAM lParam) {
   if (user::refusedFromScript(msg, wParam, lParam)) return 0;
+  if (user::refusedForClass(hwnd, msg, wParam, lParam)) return 0;
   return w16::SendMessage(hwnd, msg, wParam, lParam);
 }
 
 w16::BOOL PostMessageFromScript(w16::HWND hwnd, w16::UINT msg, w16::WPARAM wParam, w16::LPARAM lParam) {
   if (user::refusedFromScript(msg, wParam, lParam)) return w16::FALSE;
+  if (user::refusedForClass(hwnd, msg, wParam, lParam)) return w16::FALSE;
   return w16::PostMessage(hwnd, msg, wParam, lParam);
 }
 

@@ -240,6 +240,9 @@ const char* MessageName(w16::UINT msg);  // "WM_PAINT", or null for unknown numb
 // Messages whose wParam or lParam the receiver reads as a pointer (WM_COMMAND: by id).
 bool IsPointerMessage(w16::UINT msg, w16::WPARAM wParam);
 void DeclarePointerMessage(w16::UINT msg, bool wParamPointer, bool lParamPointer);  // any thread
+// The same for a message of one window class (by name, ignoring case): control messages
+// share numbers across classes, so LB_ADDSTRING's pointer is refused only for list boxes.
+void DeclareClassPointerMessage(const char* className, w16::UINT msg, bool wParamPointer, bool lParamPointer);
 // The script built-ins' forms: a pointer message with a non-zero pointer argument is
 // refused (result 0), so a script integer never becomes a pointer.
 w16::LRESULT SendMessageFromScript(w16::HWND hwnd, w16::UINT msg, w16::WPARAM wParam, w16::LPARAM lParam);
