@@ -113,6 +113,17 @@ void installClasses() {
 namespace w16x {
 
 void InstallControlClasses() {
+  static const bool declared = [] {
+    // The control messages whose lParam the control reads or writes as a pointer: scripts
+    // (MSGWINSEND, MSGWINPOST) may not pass an integer there.
+    for (UINT msg : {EM_GETRECT, EM_REPLACESEL, EM_GETLINE})
+      DeclareClassPointerMessage("EDIT", msg, false, true);
+    for (UINT msg : {LB_ADDSTRING, LB_INSERTSTRING, LB_GETTEXT, LB_SELECTSTRING, LB_FINDSTRING,
+                     LB_FINDSTRINGEXACT, LB_GETSELITEMS, LB_SETTABSTOPS, LB_GETITEMRECT})
+      DeclareClassPointerMessage("LISTBOX", msg, false, true);
+    return true;
+  }();
+  (void)declared;
   AddClassInstaller(ctl::installClasses);
 }
 

@@ -156,5 +156,31 @@ TEST_F(ControlTest, StaticsAreTransparentToTheMouseAndRepaintOnNewText) {
   EXPECT_EQ(w16x::MnemonicOf("plain"), 0);
 }
 
+TEST_F(ControlTest, ScriptsCannotPassIntegersWhereControlsReadPointers) {
+  HWND lb = make("LISTBOX", "", 0, 1);
+  HWND e = make("EDIT", "hello", 0, 2);
+  struct Row {
+    HWND target;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool refused;
+  };
+  const Row rows[] = {
+      {lb, LB_ADDSTRING, 0, 0x1234, true},        {lb, LB_GETTEXT, 0, 0x1234, true},
+      {lb, LB_GETITEMRECT, 0, 0x1234, true},      {lb, LB_SETCURSEL, 0, 0, false},
+      {e, EM_REPLACESEL, 0, 0x1234, true},        {e, EM_GETLINE, 0, 0x1234, true},
+      {e, EM_SETSEL, 0, MAKELPARAM(1, 3), false},  // the same number as LB_ADDSTRING, but no pointer
+  };
+  for (const Row& r : rows) {
+    UINT msg = r.msg;
+    auto& spy = h.spy(r.target, [msg](UINT m) { return m == msg; });
+    w16x::SendMessageFromScript(r.target, r.msg, r.wParam, r.lParam);
+    EXPECT_EQ(spy.events().empty(), r.refused) << std::hex << r.msg;
+  }
+  EXPECT_EQ(SendMessage(e, EM_GETSEL, 0, 0), MAKELONG(1, 3));
+  EXPECT_EQ(SendMessage(lb, LB_GETCOUNT, 0, 0), 0);
+}
+
 }  // namespace
 }  // namespace ctltest
