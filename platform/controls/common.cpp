@@ -121,6 +121,7 @@ void InstallControlClasses() {
     for (UINT msg : {LB_ADDSTRING, LB_INSERTSTRING, LB_GETTEXT, LB_SELECTSTRING, LB_FINDSTRING,
                      LB_FINDSTRINGEXACT, LB_GETSELITEMS, LB_SETTABSTOPS, LB_GETITEMRECT})
       DeclareClassPointerMessage("LISTBOX", msg, false, true);
+    DeclarePointerMessage(WM_GETDLGCODE, false, true);  // lParam: the MSG being asked about
     return true;
   }();
   (void)declared;

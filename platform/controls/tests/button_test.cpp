@@ -171,6 +171,7 @@ TEST_F(ControlTest, ScriptsCannotPassIntegersWhereControlsReadPointers) {
       {lb, LB_GETITEMRECT, 0, 0x1234, true},      {lb, LB_SETCURSEL, 0, 0, false},
       {e, EM_REPLACESEL, 0, 0x1234, true},        {e, EM_GETLINE, 0, 0x1234, true},
       {e, EM_SETSEL, 0, MAKELPARAM(1, 3), false},  // the same number as LB_ADDSTRING, but no pointer
+      {e, WM_GETDLGCODE, 0, 0x1234, true},
   };
   for (const Row& r : rows) {
     UINT msg = r.msg;
