@@ -173,7 +173,7 @@ int runModal(HWND hwnd, HWND owner, int kind, HWND focusBefore) {
   bool disabledOwner = owner && IsWindowEnabled(owner);
   if (disabledOwner) EnableWindow(owner, FALSE);
   w16x::CancelModeForModal();
-  ShowWindow(hwnd, SW_SHOWNORMAL);
+  if (!d->ended) ShowWindow(hwnd, SW_SHOWNORMAL);  // ended in WM_INITDIALOG: never shown
   bool idled = false;
   std::string name = d->templateName;
   while ((d = dialogOf(hwnd)) != nullptr && !d->ended) {

@@ -185,6 +185,17 @@ TEST_F(DialogTest, MissingTemplateOrFailedCreationReturnsMinusOne) {
   EXPECT_EQ(h.find_window("#32770"), HWND());
 }
 
+TEST_F(DialogTest, EndDialogDuringInitialisationEndsTheRunBeforeItIsShown) {
+  HWND made;
+  procLog().onInit = [&made](HWND dlg) {
+    made = dlg;
+    EndDialog(dlg, 12);
+  };
+  auto& spy = h.spy(HWND(), [](UINT m) { return m == WM_SHOWWINDOW; });
+  EXPECT_EQ(DialogBox(kInstance, "NOFONT", HWND(), recordingProc), 12);
+  for (const auto& e : spy.events()) EXPECT_FALSE(e.hwnd == made && e.wParam) << "the dialog was shown";
+}
+
 TEST_F(DialogTest, UnansweredModalDialogFailsTheTestAndEndsWithCancel) {
   int result = 0;
   EXPECT_NONFATAL_FAILURE(result = DialogBox(kInstance, "TESTDLG", HWND(), recordingProc),
