@@ -252,7 +252,9 @@ bool routeOne() {
   auto* in = backend::current().input;
   if (!in || !in->pending()) return false;
   backend::InputEvent ev = in->wait(now());
-  if (ev.kind == backend::EventKind::Idle) return false;
+  // An event was taken even when it routes nothing: it may be the wake-up of a post made
+  // after the caller looked at the posts, so the caller must look again before it waits.
+  if (ev.kind == backend::EventKind::Idle) return true;
   routeEvent(ev);
   // Moves that follow each other merge into the last one (enqueue replaces the tail), so
   // a burst of moves is taken together; routing stops after the first event of another kind.

@@ -125,11 +125,13 @@ bool fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
 
 void retrieved(const MSG& m) { state().lastMsg = m; }
 
-// What is queued now has been looked at: WaitMessage waits for what comes after.
-void looked() {
+// What is queued now has been looked at: WaitMessage waits for what comes after. `before`
+// is the tick taken before the look, so a timer falling due during the look still counts as
+// new (and gives the next wait its deadline) rather than as seen.
+void looked(uint32_t before) {
   State& s = state();
   s.seenArrivals = s.arrivals.load();
-  s.seenAt = now();
+  s.seenAt = before;
 }
 
 bool arrivedSinceLook() {
@@ -141,12 +143,14 @@ bool arrivedSinceLook() {
   return false;
 }
 
-// The next timer deadline still ahead; timers already due were looked at (or are taken now).
+// The next timer deadline after the last look; timers due at the look were seen. One that
+// fell due since (while presenting, say) gives a deadline already passed, so the wait
+// returns at once: measuring from the current tick would skip it and wait with none.
 std::optional<uint32_t> nextDeadline() {
+  State& s = state();
   std::optional<uint32_t> best;
-  uint32_t t = now();
-  for (const Timer& tm : state().timers)
-    if (int32_t(tm.due - t) > 0 && (!best || int32_t(tm.due - *best) < 0)) best = tm.due;
+  for (const Timer& tm : s.timers)
+    if (int32_t(tm.due - s.seenAt) > 0 && (!best || int32_t(tm.due - *best) < 0)) best = tm.due;
   return best;
 }
 
@@ -278,8 +282,9 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
   ensureInit();
   MSG m;
   for (;;) {
+    uint32_t before = now();
     bool got = fetch(&m, hwnd, first, last, true);
-    looked();
+    looked(before);
     if (got) break;
     if (!waitForEvent()) {
       m = MSG{};
@@ -296,8 +301,9 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
   ensureInit();
   MSG m;
   bool remove = (flags & PM_REMOVE) != 0;
+  uint32_t before = now();
   bool got = fetch(&m, hwnd, first, last, remove);
-  looked();
+  looked(before);
   if (!got) {
     // Nothing queued: show what was drawn. On a real screen a loop that does nothing but
     // peek (empty peeks less than 100 us apart) is given a 1 ms wait, as the old PeekMessage
@@ -313,8 +319,9 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
     backend::InputEvent ev = in->wait(now() + 1);
     lastEmpty = std::chrono::steady_clock::now();
     if (ev.kind != backend::EventKind::Idle) routeEvent(ev);
+    before = now();
     got = fetch(&m, hwnd, first, last, remove);
-    looked();
+    looked(before);
     if (!got) return FALSE;
   }
   if (remove) retrieved(m);

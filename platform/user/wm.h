@@ -152,7 +152,8 @@ gdi::Rect parentClient(const Window* w);
 void computeClient(Window* w);  // WM_NCCALCSIZE for the current rectangle
 
 // Queue, activation, focus.
-// Routes the next back-end event into the input queue; false when none is pending. Events
+// Takes the next back-end event and routes it into the input queue; false when none was
+// pending (true for one that routes nothing, such as a wake-up). Events
 // are routed one at a time as they are needed, so a capture or focus set while handling
 // one message applies to the events behind it, as with a system queue.
 bool routeOne();

@@ -246,7 +246,10 @@ InputEvent SdlBackend::wait(std::optional<uint32_t> deadlineMs) {
     } else {
       got = SDL_WaitEvent(&e);
     }
-    if (!got) return out;  // the deadline passed
+    if (!got) {  // SDL's timeout runs on its own clock: wait on until the tick passes the deadline
+      if (!deadlineMs || int32_t(*deadlineMs - base::tickCount()) <= 0) return out;
+      continue;
+    }
     if (e.type == wakeEvent_) return out;
     if (translate(&e, out)) return out;
     if (!deadlineMs && !SDL_PollEvent(nullptr)) continue;

@@ -269,6 +269,107 @@ TEST_F(QueueTest, WaitMessageWaitsForWhatCameSinceTheLastLook) {
   h.pump();
 }
 
+// A screen that can block, with hooks at the two points where another thread's post or the
+// real clock can slip between a look at the queue and the wait that follows it. A wait that
+// would block with nothing queued and no deadline is recorded (a real screen hangs there)
+// and returns, so a lost wake-up fails the test instead of hanging it.
+class RacyScreen final : public backend::Display, public backend::InputSource, public backend::Wake {
+ public:
+  RacyScreen(base::VirtualClock& clock, bool blocks) : clock_(clock), blocks_(blocks) {}
+  std::function<void()> onPending, onPresent;  // each runs once, at the next call
+  int wakes = 0, endlessWaits = 0;
+
+  int width() const override { return 640; }
+  int height() const override { return 480; }
+  void present(const uint32_t*, std::span<const backend::Rect>) override { once(onPresent); }
+  void setCursor(int, int, std::span<const uint32_t>, int, int) override {}
+  void showCursor(bool) override {}
+  backend::InputEvent wait(std::optional<uint32_t> deadline) override {
+    if (wakes > 0) --wakes;  // the wake-up is taken: it routes nothing
+    else if (!deadline) ++endlessWaits;
+    else if (int32_t(*deadline - clock_.ticks()) > 0) clock_.advance(*deadline - clock_.ticks());
+    return {};
+  }
+  bool pending() override {
+    once(onPending);
+    return wakes > 0;
+  }
+  bool canBlock() const override { return blocks_; }
+  void requestQuit() override {}
+  void wake() override { ++wakes; }
+
+ private:
+  static void once(std::function<void()>& f) {
+    if (auto g = std::move(f)) {
+      f = nullptr;
+      g();
+    }
+  }
+  base::VirtualClock& clock_;
+  bool blocks_;
+};
+
+struct ScreenSwap {  // installs a screen for one test, then puts the harness's back
+  backend::Backend saved = backend::current();
+  explicit ScreenSwap(RacyScreen& s) {
+    backend::Backend b;
+    b.display = &s;
+    b.input = &s;
+    b.wake = &s;
+    backend::install(b);
+  }
+  ~ScreenSwap() { backend::install(saved); }
+};
+
+TEST_F(QueueTest, PostBetweenTheLookAndTheWaitEndsGetMessage) {
+  HWND w = top("w", {0, 0, 100, 100});
+  h.pump();
+  RacyScreen screen(h.clock(), true);
+  ScreenSwap swap(screen);
+  // The post lands after GetMessage looked at the posts, and its wake-up is taken by the
+  // routing of back-end events that follows in the same look.
+  screen.onPending = [w] { PostMessage(w, WM_USER + 3, 0, 0); };
+  MSG m;
+  ASSERT_TRUE(GetMessage(&m, HWND(), 0, 0));
+  EXPECT_EQ(m.message, WM_USER + 3u);
+  EXPECT_EQ(screen.endlessWaits, 0) << "the wake-up was lost: a real screen would block for good";
+
+  // WaitMessage after an empty look: the same wake-up must end it.
+  MSG none;
+  EXPECT_FALSE(PeekMessage(&none, HWND(), 0, 0, PM_REMOVE | PM_NOYIELD));
+  screen.onPending = [w] { PostMessage(w, WM_USER + 4, 0, 0); };
+  WaitMessage();
+  EXPECT_EQ(screen.endlessWaits, 0);
+  ASSERT_TRUE(PeekMessage(&m, HWND(), 0, 0, PM_REMOVE | PM_NOYIELD));
+  EXPECT_EQ(m.message, WM_USER + 4u);
+}
+
+TEST_F(QueueTest, TimerFallingDueWhilePresentingStillEndsTheWait) {
+  for (bool blocks : {true, false}) {  // a real screen, and one that never blocks (a stall)
+    SCOPED_TRACE(blocks ? "blocking screen" : "non-blocking screen");
+    HWND w = top("w", {0, 0, 100, 100});
+    h.pump();
+    RacyScreen screen(h.clock(), blocks);
+    ScreenSwap swap(screen);
+    h.allow_stall();
+    int stalls = h.stalls();
+    SetTimer(w, 1, 20, nullptr);
+    HDC dc = GetDC(w);  // something to present before the wait
+    PatBlt(dc, 0, 0, 10, 10, BLACKNESS);
+    ReleaseDC(w, dc);
+    // The look finds no timer due; presenting takes the clock past the timer.
+    screen.onPresent = [this] { h.clock().advance(30); };
+    MSG m;
+    ASSERT_TRUE(GetMessage(&m, HWND(), 0, 0));
+    EXPECT_EQ(m.message, UINT(WM_TIMER));
+    EXPECT_EQ(screen.endlessWaits, 0) << "waited with no deadline for a timer already due";
+    EXPECT_EQ(h.stalls(), stalls);
+    EXPECT_TRUE(screen.onPresent == nullptr) << "nothing was presented before the wait";
+    KillTimer(w, 1);
+    DestroyWindow(w);
+  }
+}
+
 TEST_F(QueueTest, RegisteredMessagesAreSharedByNameIgnoringCase) {
   UINT a = RegisterWindowMessage("WM_GETWINDOWTYPE");
   EXPECT_GE(a, 0xC000u);

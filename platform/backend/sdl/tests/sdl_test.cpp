@@ -4,10 +4,14 @@
 
 #include <SDL.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
+#include "base/clock.h"
 #include "platform/backend/freetype/freetype_provider.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/backend/sdl/sdl_backend.h"
@@ -149,9 +153,10 @@ TEST(SdlSmoke, KeysTakeOnlyTheTextThatFollowsThem) {
   key('a', SDL_SCANCODE_A);
   text("A");
   key(SDLK_F1, SDL_SCANCODE_F1);
-  backend::InputEvent shift = sdl->wait(std::nullopt);
-  backend::InputEvent a = sdl->wait(std::nullopt);
-  backend::InputEvent f1 = sdl->wait(std::nullopt);
+  auto next = [&] { return sdl->wait(base::tickCount() + 5000); };  // Idle, not a hang, if a key is lost
+  backend::InputEvent shift = next();
+  backend::InputEvent a = next();
+  backend::InputEvent f1 = next();
   EXPECT_EQ(shift.vk, VK_SHIFT);
   EXPECT_EQ(shift.ch, 0);
   EXPECT_EQ(a.vk, 'A');
@@ -159,6 +164,31 @@ TEST(SdlSmoke, KeysTakeOnlyTheTextThatFollowsThem) {
   EXPECT_EQ(f1.vk, VK_F1);
   EXPECT_EQ(f1.ch, 0);
 }
+
+// Posts kGiveUp to a window after a few seconds unless cancelled first, so a loop of
+// GetMessage that would wait for good sees it and fails instead of hanging.
+constexpr UINT kGiveUp = WM_USER + 0x3FF;
+class Watchdog {
+ public:
+  explicit Watchdog(HWND target) : thread_([this, target] {
+      std::unique_lock<std::mutex> lock(m_);
+      if (!cv_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; })) PostMessage(target, kGiveUp, 0, 0);
+    }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
 
 TEST(SdlSmoke, DemoRunsThroughARealSdlWindow) {
   useOffscreenWithoutDisplay();
@@ -171,17 +201,29 @@ TEST(SdlSmoke, DemoRunsThroughARealSdlWindow) {
   ASSERT_TRUE(w.main);
   MSG m;
   while (PeekMessage(&m, HWND(), 0, 0, PM_REMOVE)) DispatchMessage(&m);
-  SetTimer(w.main, 1, 20, nullptr);
-  do {  // the wait presents what was drawn, then the timer ends it on real time
-    ASSERT_TRUE(GetMessage(&m, HWND(), 0, 0));
-  } while (m.message != WM_TIMER);
-  KillTimer(w.main, 1);
+  {
+    Watchdog watchdog(w.main);
+    SetTimer(w.main, 1, 20, nullptr);
+    do {  // the wait presents what was drawn, then the timer ends it on real time
+      ASSERT_TRUE(GetMessage(&m, HWND(), 0, 0));
+      ASSERT_NE(m.message, kGiveUp) << "the timer did not end the wait";
+    } while (m.message != WM_TIMER);
+    KillTimer(w.main, 1);
+  }
   EXPECT_GT(user::presentCount(), 0u);
-  std::thread([&] { PostMessage(w.main, WM_USER, 7, 0); }).detach();  // wakes a blocking wait
-  do {
-    ASSERT_TRUE(GetMessage(&m, HWND(), 0, 0));
-  } while (m.message != WM_USER);
-  EXPECT_EQ(m.wParam, 7);
+  for (int round = 0; round < 20; ++round) {  // posts from another thread wake a blocking wait
+    Watchdog watchdog(w.main);
+    std::thread poster([&] {
+      std::this_thread::sleep_for(std::chrono::microseconds(round * 150));  // before and during the wait
+      PostMessage(w.main, WM_USER, WPARAM(round), 0);
+    });
+    do {
+      GetMessage(&m, HWND(), 0, 0);
+    } while (m.message != WM_USER && m.message != kGiveUp);
+    poster.join();
+    ASSERT_EQ(m.message, WM_USER) << "the post did not wake the wait, round " << round;
+    EXPECT_EQ(m.wParam, WPARAM(round));
+  }
 
   std::vector<uint32_t> shown;
   ASSERT_TRUE(sdl->readBack(shown));
