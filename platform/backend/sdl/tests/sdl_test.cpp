@@ -197,6 +197,12 @@ TEST(SdlSmoke, DemoRunsThroughARealSdlWindow) {
   if (!sdl) GTEST_SKIP() << "no SDL video driver: " << error;
   user::resetForTests();
   backend::install(sdl->backend());
+  struct Cleanup {  // also when an assertion ends the test early: the next one starts clean
+    ~Cleanup() {
+      user::resetForTests();
+      backend::uninstall();
+    }
+  } cleanup;
   demo::Windows w = demo::open(20, 20, 480, 320);
   ASSERT_TRUE(w.main);
   MSG m;
@@ -232,8 +238,6 @@ TEST(SdlSmoke, DemoRunsThroughARealSdlWindow) {
   EXPECT_EQ(at(demo::mainEllipsePoint(w)), 0x0000FFu);
   EXPECT_EQ(at(demo::childPoint(w)), 0xFFFF00u);
   demo::close(w);
-  user::resetForTests();
-  backend::uninstall();
 }
 
 }  // namespace
