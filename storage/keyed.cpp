@@ -473,7 +473,14 @@ class Tree {
 
   // ---- 4. Changes ---------------------------------------------------------------------------
 
-  Pin writable(uint32_t number) { return Pin(getPage(fd_, number, PageMode::Normal, PageChange::Mark)); }
+  // A page about to change. Its visited marks go: they are kept by child index, and a
+  // change may move the children to other indexes, while the counter this process bumps
+  // itself would let the next descent trust the marks (and a stale cached child).
+  Pin writable(uint32_t number) {
+    Pin page(getPage(fd_, number, PageMode::Normal, PageChange::Mark));
+    if (page) clearVisitedMarks(*page.buffer());
+    return page;
+  }
 
   void bumpCounter(uint8_t* page) { put32(page, fmt::kCounter, u32(page, fmt::kCounter) + 1); }
 

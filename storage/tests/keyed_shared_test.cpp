@@ -196,6 +196,49 @@ TEST(KeyedShared, AWriterTakesPagesFreedByAnotherFromTheFileNotItsCache) {
   idxClose(std::move(file));
 }
 
+TEST(KeyedShared, AWritersOwnChangeToABranchDoesNotMisplaceItsVisitedMarks) {
+  // The first process has the third leaf cached; the other changes it. The first then
+  // empties the first leaf, which takes it out of the root and moves the later leaves one
+  // index down; the root's cached marks must not let it take the stale copy of the third.
+  testsupport::TempDrive drive;
+  const std::string path = drive.path("M.DX");
+  ASSERT_EQ(initIndexPaging(kDefaultPageBuffers), 1);
+  constexpr uint32_t kCount = 30;
+  KeyedPtr file = createWithAnchors(path, kCount);
+  ASSERT_TRUE(file);
+  auto leafOf = [&](uint32_t i) {
+    EXPECT_TRUE(idxSeek(*file, key(anchorText(i), kKeyLength).data(), kKeyLength)) << i;
+    return file->depth == 2 ? file->searchPath[1].page : 0u;
+  };
+  // The first anchor of each leaf, seeking every anchor so that all leaves are cached.
+  std::vector<uint32_t> starts;
+  for (uint32_t i = 0, previous = 0; i < kCount; ++i) {
+    const uint32_t leaf = leafOf(i);
+    ASSERT_NE(leaf, 0u) << "the anchors should fill a root branch over leaves";
+    if (leaf != previous) starts.push_back(i);
+    previous = leaf;
+  }
+  ASSERT_GE(starts.size(), 4u);
+  ASSERT_GE(starts[3] - starts[2], 2u) << "the new key must go inside the third leaf";
+  const uint32_t thirdLeaf = leafOf(starts[2]);
+  const keyedtest::Bytes added = key(anchorText(starts[2]) + "k", kKeyLength);
+  ASSERT_EQ(testsupport::runInChild([&] {
+              KeyedPtr other = idxOpen(path.c_str(), kKeyedShared);
+              return other && idxInsert(*other, added.data(), keyedtest::data4(77).data()) == 1 &&
+                     idxSeek(*other, added.data(), kKeyLength) && other->depth == 2 &&
+                     other->searchPath[1].page == thirdLeaf && idxClose(std::move(other)) == 1;
+            }),
+            0);
+  for (uint32_t i = 0; i < starts[1]; ++i)
+    ASSERT_EQ(idxDelete(*file, key(anchorText(i), kKeyLength).data(), keyedtest::data4(i).data()), 1) << i;
+  EXPECT_TRUE(keyedtest::isData(idxSeek(*file, added.data(), kKeyLength), 77));
+  // A delete in that leaf writes it back: from a stale copy it would drop the other's key.
+  ASSERT_EQ(idxDelete(*file, key(anchorText(starts[2]), kKeyLength).data(), keyedtest::data4(starts[2]).data()), 1);
+  EXPECT_EQ(keyedtest::check(*file), "");
+  EXPECT_EQ(keyedtest::scan(*file).size(), kCount - starts[1]);
+  idxClose(std::move(file));
+}
+
 
 // One of two writers: inserts and deletes keys of its own and finds each of them where it
 // should be; at the end the keys still live are listed, one per line, in `out`.
