@@ -37,13 +37,14 @@ struct ListIndex {
   uint64_t memory = 0;
   const ValueCell* first = nullptr;
   uint32_t collections = 0;
-  std::vector<ValueCell*> nodes;      // by index + 32768
-  std::vector<uint64_t> present;      // bit per index + 32768
-  std::vector<uint16_t> filled;       // the slots set, for clearing
+  std::vector<ValueCell*> nodes;  // by index + 32768
+  std::vector<uint64_t> present;  // bit per index + 32768
+  std::vector<uint16_t> filled;   // the slots set, for clearing
 
   static size_t slot(int16_t index) { return static_cast<size_t>(int32_t{index} + 32768); }
   bool covers(const Engine& engine, const ValueCell* list) const {
-    return list && list == first && memory == engine.memory.identity && collections == engine.memory.collections;
+    return list && list == first && memory == engine.memory.identity &&
+           collections == engine.memory.collections;
   }
   ValueCell* at(int16_t index) const { return nodes[slot(index)]; }
   void set(int16_t index, ValueCell* node) {

@@ -74,7 +74,8 @@ ValueCell* plainLocal(Run& run, uint16_t number) {
 // benchmark lost a third of its time there). The payload's upper half becomes zero.
 void setLong(ValueCell& cell, int32_t value) {
   static_assert(offsetof(ValueCell, type) == 0 && offsetof(ValueCell, binding) == 1 &&
-                offsetof(ValueCell, length) == 2 && offsetof(ValueCell, payload) == offsetof(ValueCell, aux) + 8);
+                offsetof(ValueCell, length) == 2 &&
+                offsetof(ValueCell, payload) == offsetof(ValueCell, aux) + 8);
   const uint32_t head = uint32_t{kTypeLong} | uint32_t{kBindingPlain} << 8;
   std::memcpy(static_cast<void*>(&cell), &head, sizeof head);
   const auto payload = static_cast<uint64_t>(static_cast<uint32_t>(value));

@@ -16,12 +16,6 @@
 //   I5 every page 1 .. next new page - 1 is in the tree or on the free list, exactly once.
 #include "storage/keyed.h"
 
-#include "base/bytes.h"
-#include "funcky/funcky.h"
-#include "storage/keyed_format.h"
-#include "storage/lock.h"
-#include "storage/pagecache.h"
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -29,16 +23,30 @@
 #include <set>
 #include <utility>
 
+#include "base/bytes.h"
+#include "funcky/funcky.h"
+#include "storage/keyed_format.h"
+#include "storage/lock.h"
+#include "storage/pagecache.h"
+
 namespace storage {
 namespace fmt = keyedformat;
 namespace {
 
 // ---- 1. Header, page views and validation ---------------------------------------------
 
-uint16_t u16(const uint8_t* page, size_t at) { return base::getU16(base::asBytes(page, kPageSize), at); }
-uint32_t u32(const uint8_t* page, size_t at) { return base::getU32(base::asBytes(page, kPageSize), at); }
-void put16(uint8_t* page, size_t at, uint16_t v) { base::putU16(base::asBytes(page, kPageSize), at, v); }
-void put32(uint8_t* page, size_t at, uint32_t v) { base::putU32(base::asBytes(page, kPageSize), at, v); }
+uint16_t u16(const uint8_t* page, size_t at) {
+  return base::getU16(base::asBytes(page, kPageSize), at);
+}
+uint32_t u32(const uint8_t* page, size_t at) {
+  return base::getU32(base::asBytes(page, kPageSize), at);
+}
+void put16(uint8_t* page, size_t at, uint16_t v) {
+  base::putU16(base::asBytes(page, kPageSize), at, v);
+}
+void put32(uint8_t* page, size_t at, uint32_t v) {
+  base::putU32(base::asBytes(page, kPageSize), at, v);
+}
 
 void encodeHeader(const KeyedHeader& header, uint8_t* page) {
   std::memset(page, 0, kPageSize);
@@ -68,8 +76,8 @@ std::optional<KeyedHeader> headerFor(int keyLength, int dataLength, std::string*
   header.rootLeafCapacity = uint16_t(fmt::rootLeafCapacity(k, d));
   header.branchCapacity = uint16_t(fmt::branchCapacity(k));
   header.leafCapacity = uint16_t(fmt::leafCapacity(k, d));
-  for (unsigned capacity : {header.rootBranchCapacity, header.rootLeafCapacity, header.branchCapacity,
-                            header.leafCapacity}) {
+  for (unsigned capacity :
+       {header.rootBranchCapacity, header.rootLeafCapacity, header.branchCapacity, header.leafCapacity}) {
     if (capacity > fmt::kMaxCapacity) return fail("entries too short: a page would hold more than 255");
     if (capacity < fmt::kMinCapacity) return fail("entries too long: a page would hold fewer than 2");
   }
@@ -77,7 +85,8 @@ std::optional<KeyedHeader> headerFor(int keyLength, int dataLength, std::string*
 }
 
 std::optional<KeyedHeader> decodeHeader(const uint8_t* page, std::string* error) {
-  std::optional<KeyedHeader> header = headerFor(u16(page, fmt::kKeyLength), u16(page, fmt::kDataLength), error);
+  std::optional<KeyedHeader> header =
+      headerFor(u16(page, fmt::kKeyLength), u16(page, fmt::kDataLength), error);
   if (!header) return std::nullopt;
   if (u16(page, fmt::kRootBranchCapacity) != header->rootBranchCapacity ||
       u16(page, fmt::kRootLeafCapacity) != header->rootLeafCapacity ||
@@ -106,11 +115,16 @@ struct Layout {
 std::optional<Layout> layoutOf(const KeyedHeader& header, uint8_t type) {
   const size_t k = header.keyLength, d = header.dataLength;
   switch (type) {
-    case fmt::kRootLeafPage: return Layout{fmt::kRootCount, fmt::kRootEntries, k + d, header.rootLeafCapacity, true, true, true};
-    case fmt::kRootBranchPage: return Layout{fmt::kRootCount, fmt::kRootEntries, k + 4, header.rootBranchCapacity, false, true, true};
-    case fmt::kLeafPage: return Layout{fmt::kLeafCount, fmt::kLeafEntries, k + d, header.leafCapacity, true, false, false};
-    case fmt::kBranchPage: return Layout{fmt::kBranchCount, fmt::kBranchEntries, k + 4, header.branchCapacity, false, false, true};
-    default: return std::nullopt;
+    case fmt::kRootLeafPage:
+      return Layout{fmt::kRootCount, fmt::kRootEntries, k + d, header.rootLeafCapacity, true, true, true};
+    case fmt::kRootBranchPage:
+      return Layout{fmt::kRootCount, fmt::kRootEntries, k + 4, header.rootBranchCapacity, false, true, true};
+    case fmt::kLeafPage:
+      return Layout{fmt::kLeafCount, fmt::kLeafEntries, k + d, header.leafCapacity, true, false, false};
+    case fmt::kBranchPage:
+      return Layout{fmt::kBranchCount, fmt::kBranchEntries, k + 4, header.branchCapacity, false, false, true};
+    default:
+      return std::nullopt;
   }
 }
 
@@ -231,7 +245,8 @@ class Tree {
     }
     const PageBuffer* old = findCachedPage(fd_, fmt::kRootPage);
     std::optional<uint32_t> oldCounter;
-    if (old && old->complete && layoutOf(f_.header, old->data[0])) oldCounter = u32(old->data.data(), fmt::kCounter);
+    if (old && old->complete && layoutOf(f_.header, old->data[0]))
+      oldCounter = u32(old->data.data(), fmt::kCounter);
     Pin root(getPage(fd_, fmt::kRootPage, PageMode::Fresh, PageChange::Keep));
     if (!root) return root;
     if (oldCounter && *oldCounter == u32(root.data(), fmt::kCounter)) {
@@ -264,10 +279,12 @@ class Tree {
       case ReadState::Validate: {
         const PageBuffer* old = findCachedPage(fd_, number);
         std::optional<uint32_t> oldCounter;
-        if (old && old->complete && old->data[0] == fmt::kBranchPage) oldCounter = u32(old->data.data(), fmt::kCounter);
+        if (old && old->complete && old->data[0] == fmt::kBranchPage)
+          oldCounter = u32(old->data.data(), fmt::kCounter);
         child = Pin(getPage(fd_, number, PageMode::Fresh, PageChange::Keep));
         if (!child) break;
-        if (oldCounter && child.data()[0] == fmt::kBranchPage && *oldCounter == u32(child.data(), fmt::kCounter)) {
+        if (oldCounter && child.data()[0] == fmt::kBranchPage &&
+            *oldCounter == u32(child.data(), fmt::kCounter)) {
           state = ReadState::Cached;
         } else {
           clearVisitedMarks(*child.buffer());
@@ -286,8 +303,10 @@ class Tree {
   unsigned choose(SearchMode mode, uint8_t* page, const Layout& layout, const uint8_t* key, size_t n) const {
     const unsigned count = page[layout.countAt];
     switch (mode) {
-      case SearchMode::First: return 0;
-      case SearchMode::Last: return layout.leaf ? (count > 0 ? count - 1 : 0) : count;
+      case SearchMode::First:
+        return 0;
+      case SearchMode::Last:
+        return layout.leaf ? (count > 0 ? count - 1 : 0) : count;
       case SearchMode::After:
       case SearchMode::Insert:
       case SearchMode::Seek: {
@@ -301,8 +320,10 @@ class Tree {
         unsigned lo = 0, hi = count - 1;
         while (lo < hi) {
           const unsigned mid = (lo + hi) / 2;
-          if (goRight(mid)) lo = mid + 1;
-          else hi = mid;
+          if (goRight(mid))
+            lo = mid + 1;
+          else
+            hi = mid;
         }
         if (lo == count - 1 && goRight(lo)) return count;
         return lo;
@@ -349,9 +370,12 @@ class Tree {
         if (leaf.count == 0) return Found::No;
         loadCurrent(page.data(), *layout, leaf.index);
         return Found::Yes;
-      case SearchMode::After: return Found::No;
-      case SearchMode::Insert: return Found::Yes;
-      case SearchMode::Seek: break;
+      case SearchMode::After:
+        return Found::No;
+      case SearchMode::Insert:
+        return Found::Yes;
+      case SearchMode::Seek:
+        break;
     }
     if (leaf.count == 0) return Found::No;
     if (leaf.index < leaf.count) {
@@ -376,8 +400,8 @@ class Tree {
     if (f_.depth == 0) return Found::No;
     const int leafLevel = f_.depth - 1;
     KeyedPathLevel& leaf = f_.searchPath[leafLevel];
-    const bool inLeaf = direction > 0 ? leaf.count > 0 && leaf.index + 1 < leaf.count
-                                      : leaf.count > 0 && leaf.index > 0;
+    const bool inLeaf =
+        direction > 0 ? leaf.count > 0 && leaf.index + 1 < leaf.count : leaf.count > 0 && leaf.index > 0;
     if (inLeaf) {
       const unsigned index = std::min<unsigned>(leaf.index, leaf.count) + (direction > 0 ? 1 : -1);
       Pin page(getPage(fd_, leaf.page, PageMode::Normal, PageChange::Keep));
@@ -424,7 +448,9 @@ class Tree {
 
   // The most entries the file's pages could hold: a walk over equal keys that meets more
   // has passed pages that several branches share (a damaged file), and would not end.
-  uint64_t maxEntries() const { return uint64_t(std::max<uint32_t>(nextNew_, fmt::kFirstNewPage)) * f_.header.leafCapacity; }
+  uint64_t maxEntries() const {
+    return uint64_t(std::max<uint32_t>(nextNew_, fmt::kFirstNewPage)) * f_.header.leafCapacity;
+  }
 
   // Finds the entry (key, data) from a seek of its key. Yes: positioned on it.
   Found findExact(const uint8_t* key, const uint8_t* data) {
@@ -496,7 +522,8 @@ class Tree {
       Pin page(getPage(fd_, head, f_.shared ? PageMode::Fresh : PageMode::Normal, PageChange::Keep));
       if (!page) return 0;
       const uint32_t after = u32(page.data(), fmt::kFreeNext);
-      if (after != 0 && (after < fmt::kFirstNewPage || after >= next)) return damagedZero("free list out of range");
+      if (after != 0 && (after < fmt::kFirstNewPage || after >= next))
+        return damagedZero("free list out of range");
       put32(root.data(), fmt::kRootFreeHead, after);
       return head;
     }
@@ -546,8 +573,8 @@ class Tree {
 
   // Copies entries [from, from + count) of a page (with the child after them for
   // branches) to the start of another page's entries.
-  void copyEntries(uint8_t* to, const Layout& toLayout, uint8_t* from, const Layout& fromLayout, unsigned first,
-                   unsigned count) {
+  void copyEntries(uint8_t* to, const Layout& toLayout, uint8_t* from, const Layout& fromLayout,
+                   unsigned first, unsigned count) {
     const size_t bytes = size_t(count) * fromLayout.entrySize + (fromLayout.leaf ? 0 : fmt::kChildSize);
     std::memmove(to + toLayout.entriesAt, entry(from, fromLayout, first), bytes);
     to[toLayout.countAt] = uint8_t(count);
@@ -579,8 +606,10 @@ class Tree {
       const unsigned half = count / 2;
       copyEntries(lower.data(), lowerLayout, page.data(), *layout, 0, half);
       copyEntries(page.data(), *layout, page.data(), *layout, half, count - half);
-      if (i <= half) insertInto(lower.data(), lowerLayout, i, item.data());
-      else insertInto(page.data(), *layout, i - half, item.data());
+      if (i <= half)
+        insertInto(lower.data(), lowerLayout, i, item.data());
+      else
+        insertInto(page.data(), *layout, i - half, item.data());
       const unsigned lowerCount = lower.data()[lowerLayout.countAt];
       std::memcpy(pending.data() + fmt::kChildSize, keyOf(lower.data(), lowerLayout, lowerCount - 1), k_);
     } else {
@@ -589,8 +618,10 @@ class Tree {
       copyEntries(lower.data(), lowerLayout, page.data(), *layout, 0, split - 1);
       copyEntries(page.data(), *layout, page.data(), *layout, split, count - split);
       bumpCounter(page.data());
-      if (i < split) insertInto(lower.data(), lowerLayout, i, item.data());
-      else insertInto(page.data(), *layout, i - split, item.data());
+      if (i < split)
+        insertInto(lower.data(), lowerLayout, i, item.data());
+      else
+        insertInto(page.data(), *layout, i - split, item.data());
     }
     lower.release();
     page.release();
@@ -612,8 +643,10 @@ class Tree {
       const unsigned half = count / 2;
       copyEntries(first.data(), childLayout, root.data(), layout, 0, half);
       copyEntries(second.data(), childLayout, root.data(), layout, half, count - half);
-      if (i <= half) insertInto(first.data(), childLayout, i, item.data());
-      else insertInto(second.data(), childLayout, i - half, item.data());
+      if (i <= half)
+        insertInto(first.data(), childLayout, i, item.data());
+      else
+        insertInto(second.data(), childLayout, i - half, item.data());
       const unsigned firstCount = first.data()[childLayout.countAt];
       std::memcpy(separator.data(), keyOf(first.data(), childLayout, firstCount - 1), k_);
     } else {
@@ -621,8 +654,10 @@ class Tree {
       std::memcpy(separator.data(), keyOf(root.data(), layout, split - 1), k_);
       copyEntries(first.data(), childLayout, root.data(), layout, 0, split - 1);
       copyEntries(second.data(), childLayout, root.data(), layout, split, count - split);
-      if (i < split) insertInto(first.data(), childLayout, i, item.data());
-      else insertInto(second.data(), childLayout, i - split, item.data());
+      if (i < split)
+        insertInto(first.data(), childLayout, i, item.data());
+      else
+        insertInto(second.data(), childLayout, i - split, item.data());
     }
     uint8_t* page = root.data();
     page[0] = fmt::kRootBranchPage;
@@ -648,7 +683,8 @@ class Tree {
       const unsigned i = f_.searchPath[leafLevel].index;
       if (i >= count) return damagedFalse("page changed under its path");
       if (count > 1 || leafLevel == 0) {
-        std::memmove(entry(page, *layout, i), entry(page, *layout, i + 1), size_t(count - 1 - i) * layout->entrySize);
+        std::memmove(entry(page, *layout, i), entry(page, *layout, i + 1),
+                     size_t(count - 1 - i) * layout->entrySize);
         page[layout->countAt] = uint8_t(count - 1);
         if (layout->root) bumpCounter(page);
         if (i == count - 1 && count > 1 && leafLevel > 0) {
@@ -795,8 +831,8 @@ KeyedFile::~KeyedFile() {
   }
 }
 
-KeyedPtr idxCreate(const char* path, const char* keyText, char mode, int keyLength, int dataLength, int descending,
-                   std::string* error) {
+KeyedPtr idxCreate(const char* path, const char* keyText, char mode, int keyLength, int dataLength,
+                   int descending, std::string* error) {
   if (path == nullptr) return nullptr;
   if (keyText && std::strlen(keyText) > fmt::kKeyTextSize) {
     if (error) *error = "key text longer than 220 characters";
@@ -873,8 +909,12 @@ static const uint8_t* firstOrLast(KeyedFile& file, SearchMode mode) {
   return nullptr;
 }
 
-const uint8_t* idxFirst(KeyedFile& file) { return firstOrLast(file, SearchMode::First); }
-const uint8_t* idxLast(KeyedFile& file) { return firstOrLast(file, SearchMode::Last); }
+const uint8_t* idxFirst(KeyedFile& file) {
+  return firstOrLast(file, SearchMode::First);
+}
+const uint8_t* idxLast(KeyedFile& file) {
+  return firstOrLast(file, SearchMode::Last);
+}
 
 const uint8_t* idxSkip(KeyedFile& file, int32_t count) {
   LockSection section(file.file, file.sessionSlot, LockSection::Kind::Reader);
@@ -886,24 +926,33 @@ const uint8_t* idxSkip(KeyedFile& file, int32_t count) {
   // Where to start from: the path when it still holds, else the entry found again.
   enum class Start { Exact, Successor, End, Beginning } start = Start::Exact;
   switch (file.position) {
-    case KeyedPosition::None: return nullptr;
-    case KeyedPosition::GapAtEnd: start = Start::End; break;
+    case KeyedPosition::None:
+      return nullptr;
+    case KeyedPosition::GapAtEnd:
+      start = Start::End;
+      break;
     case KeyedPosition::Gap:
     case KeyedPosition::OnEntry: {
       bool pathHolds = file.position == KeyedPosition::OnEntry && file.depth > 0;
       if (pathHolds && file.shared) {
         ReadState state = ReadState::Validate;
         Pin root = tree.readRoot(state);
-        pathHolds = root && root.buffer()->complete && u32(root.data(), fmt::kCounter) == file.pathRootCounter;
+        pathHolds =
+            root && root.buffer()->complete && u32(root.data(), fmt::kCounter) == file.pathRootCounter;
       }
       if (!pathHolds) {
         switch (tree.refind()) {
           case Tree::Place::Exact:
             start = file.position == KeyedPosition::Gap ? Start::Successor : Start::Exact;
             break;
-          case Tree::Place::Successor: start = Start::Successor; break;
-          case Tree::Place::End: start = Start::End; break;
-          case Tree::Place::Error: return nullptr;
+          case Tree::Place::Successor:
+            start = Start::Successor;
+            break;
+          case Tree::Place::End:
+            start = Start::End;
+            break;
+          case Tree::Place::Error:
+            return nullptr;
         }
       }
       break;
@@ -1031,8 +1080,12 @@ int idxEmpty(KeyedFile& file) {
   return ok;
 }
 
-const uint8_t* idxCurrentKey(const KeyedFile& file) { return file.currentKey.data(); }
-const uint8_t* idxCurrentData(const KeyedFile& file) { return file.currentData.data(); }
+const uint8_t* idxCurrentKey(const KeyedFile& file) {
+  return file.currentKey.data();
+}
+const uint8_t* idxCurrentData(const KeyedFile& file) {
+  return file.currentData.data();
+}
 
 // ---- 6. Integrity checker and numeric keys ------------------------------------------------
 
@@ -1066,7 +1119,8 @@ class Checker {
 
  private:
   bool read(uint32_t number, std::array<uint8_t, kPageSize>& out) {
-    PageBuffer* buffer = getPage(f_.file, number, f_.shared ? PageMode::Fresh : PageMode::Normal, PageChange::Keep);
+    PageBuffer* buffer =
+        getPage(f_.file, number, f_.shared ? PageMode::Fresh : PageMode::Normal, PageChange::Keep);
     if (!buffer || !buffer->complete) return false;
     out = buffer->data;
     return true;
@@ -1099,7 +1153,8 @@ class Checker {
       for (unsigned i = 0; i < count; ++i) {
         const uint8_t* key = tree_.keyOf(page.data(), *layout, i);
         if (!inBounds(key)) return fault(number, "key outside its parent's bounds");
-        if (!previous_.empty() && tree_.compare(previous_.data(), key, k) > 0) return fault(number, "keys out of order");
+        if (!previous_.empty() && tree_.compare(previous_.data(), key, k) > 0)
+          return fault(number, "keys out of order");
         previous_.assign(key, key + k);
         ++entries_;
       }
@@ -1109,10 +1164,12 @@ class Checker {
       const uint8_t* childUpper = i < count ? tree_.keyOf(page.data(), *layout, i) : upper;
       const uint8_t* childLower = i > 0 ? tree_.keyOf(page.data(), *layout, i - 1) : lower;
       if (i < count && !inBounds(childUpper)) return fault(number, "branch key outside its bounds");
-      if (i > 0 && i < count && tree_.compare(childLower, childUpper, k) > 0) return fault(number, "branch keys out of order");
+      if (i > 0 && i < count && tree_.compare(childLower, childUpper, k) > 0)
+        return fault(number, "branch keys out of order");
       const uint32_t child = tree_.childOf(page.data(), *layout, i);
       if (child < fmt::kFirstNewPage || child >= nextNew_) return fault(number, "child page out of range");
-      if (!seen_.insert(child).second) return fault(number, "child page " + std::to_string(child) + " reached twice");
+      if (!seen_.insert(child).second)
+        return fault(number, "child page " + std::to_string(child) + " reached twice");
       std::array<uint8_t, kPageSize> below{};
       if (!read(child, below)) return fault(child, "unreadable");
       current_ = child;

@@ -47,10 +47,10 @@ struct KeyedFile {
   void* compiledKey = nullptr;  // owned by the script layer
   KeyedHeader header;
   std::array<KeyedPathLevel, 30> searchPath{};
-  uint16_t depth = 0;          // 0: no valid path
+  uint16_t depth = 0;            // 0: no valid path
   uint32_t pathRootCounter = 0;  // the root's change counter when the path was built
   KeyedPosition position = KeyedPosition::None;
-  std::string lastError;       // why the last operation failed on a damaged file, else empty
+  std::string lastError;  // why the last operation failed on a damaged file, else empty
 
   KeyedFile() = default;
   ~KeyedFile();  // closes the file if idxClose was not called (pages dropped unwritten)

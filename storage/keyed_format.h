@@ -57,10 +57,18 @@ inline constexpr uint32_t kFirstNewPage = 2;
 inline constexpr int kMaxDepth = 30;
 inline constexpr size_t kChildSize = 4;
 
-constexpr unsigned rootBranchCapacity(unsigned k) { return 1006 / (k + 4); }
-constexpr unsigned rootLeafCapacity(unsigned k, unsigned d) { return 1010 / (k + d); }
-constexpr unsigned branchCapacity(unsigned k) { return 1014 / (k + 4); }
-constexpr unsigned leafCapacity(unsigned k, unsigned d) { return 1018 / (k + d); }
+constexpr unsigned rootBranchCapacity(unsigned k) {
+  return 1006 / (k + 4);
+}
+constexpr unsigned rootLeafCapacity(unsigned k, unsigned d) {
+  return 1010 / (k + d);
+}
+constexpr unsigned branchCapacity(unsigned k) {
+  return 1014 / (k + 4);
+}
+constexpr unsigned leafCapacity(unsigned k, unsigned d) {
+  return 1018 / (k + d);
+}
 
 // Entry counts are one byte, and a split needs at least two entries to share out.
 inline constexpr unsigned kMaxCapacity = 255;

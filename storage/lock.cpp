@@ -2,10 +2,10 @@
 // slots and the gate / reader / writer protocol, with bounded, yielding waits.
 #include "storage/lock.h"
 
-#include "funcky/funcky.h"
-
 #include <algorithm>
 #include <thread>
+
+#include "funcky/funcky.h"
 
 namespace storage {
 namespace {
@@ -162,9 +162,15 @@ int leaveWriter(int file, uint32_t slot) {
   return 1;
 }
 
-void setLockYieldHook(LockYieldHook hook) { yieldHook = hook; }
-void setLockWaitLimit(std::chrono::milliseconds limit) { waitLimit = limit; }
-std::chrono::milliseconds lockWaitLimit() { return waitLimit; }
+void setLockYieldHook(LockYieldHook hook) {
+  yieldHook = hook;
+}
+void setLockWaitLimit(std::chrono::milliseconds limit) {
+  waitLimit = limit;
+}
+std::chrono::milliseconds lockWaitLimit() {
+  return waitLimit;
+}
 
 // ---- LockSection ------------------------------------------------------------------
 
@@ -172,8 +178,12 @@ LockSection::LockSection(int file, uint32_t slot, Kind kind)
     : file_(file), slot_(slot), kind_(kind), entered_(false), ok_(true) {
   if (slot_ == 0) return;
   switch (kind_) {
-    case Kind::Reader: entered_ = enterReader(file_, slot_) != 0; break;
-    case Kind::Writer: entered_ = enterWriter(file_, slot_) != 0; break;
+    case Kind::Reader:
+      entered_ = enterReader(file_, slot_) != 0;
+      break;
+    case Kind::Writer:
+      entered_ = enterWriter(file_, slot_) != 0;
+      break;
   }
   ok_ = entered_;
 }
@@ -181,8 +191,12 @@ LockSection::LockSection(int file, uint32_t slot, Kind kind)
 LockSection::~LockSection() {
   if (!entered_) return;
   switch (kind_) {
-    case Kind::Reader: leaveReader(file_, slot_); break;
-    case Kind::Writer: leaveWriter(file_, slot_); break;
+    case Kind::Reader:
+      leaveReader(file_, slot_);
+      break;
+    case Kind::Writer:
+      leaveWriter(file_, slot_);
+      break;
   }
 }
 

@@ -20,7 +20,7 @@ inline constexpr uint32_t kGateOffset = 2'000'000'000;        // keyed file / st
 inline constexpr uint32_t kReaderLockBase = 2'000'000'001;    // + slot, 1 byte
 inline constexpr uint32_t kWriterTestOffset = 2'000'000'001;  // all reader bytes of slots 1..997
 inline constexpr uint32_t kWriterTestLength = 998;
-inline constexpr uint32_t kSessionLockBase = 2'000'001'000;   // + slot, 1 byte
+inline constexpr uint32_t kSessionLockBase = 2'000'001'000;  // + slot, 1 byte
 inline constexpr uint32_t kMaxSessionSlot = 999'999;
 
 inline constexpr int kDosErrorNotSupported = 1;  // what locking reports without SHARE

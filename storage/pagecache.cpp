@@ -2,16 +2,16 @@
 // and the visited-children marks.
 #include "storage/pagecache.h"
 
-#include "funcky/funcky.h"
-
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
-#include <cstdint>
 #include <set>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include "funcky/funcky.h"
 
 namespace storage {
 namespace {
@@ -25,8 +25,8 @@ struct PageCache {
   // Indexes over the buffers, so that neither a hit, a replacement nor a flush scans
   // them all whatever size a configuration gives the cache:
   std::unordered_map<uint64_t, size_t> index;  // (file, page) -> slot of a buffer in use
-  std::set<size_t> freeSlots;                   // buffers not in use
-  std::vector<size_t> changedSlots;             // may hold stale or repeated slots
+  std::set<size_t> freeSlots;                  // buffers not in use
+  std::vector<size_t> changedSlots;            // may hold stale or repeated slots
   // Buffers in use from the oldest stamp to the newest. Stamps only grow until the use
   // counter wraps or is set; from then on the replacement scans the stamps themselves.
   std::vector<size_t> older, newer;
@@ -39,14 +39,20 @@ PageCache& cache() {
   return instance;
 }
 
-uint64_t slotKey(int file, uint32_t page) { return uint64_t(uint32_t(file)) << 32 | page; }
+uint64_t slotKey(int file, uint32_t page) {
+  return uint64_t(uint32_t(file)) << 32 | page;
+}
 
 void unlink(PageCache& pages, size_t slot) {
   const size_t before = pages.older[slot], after = pages.newer[slot];
-  if (before != kNone) pages.newer[before] = after;
-  else if (pages.oldest == slot) pages.oldest = after;
-  if (after != kNone) pages.older[after] = before;
-  else if (pages.newest == slot) pages.newest = before;
+  if (before != kNone)
+    pages.newer[before] = after;
+  else if (pages.oldest == slot)
+    pages.oldest = after;
+  if (after != kNone)
+    pages.older[after] = before;
+  else if (pages.newest == slot)
+    pages.newest = before;
   pages.older[slot] = pages.newer[slot] = kNone;
 }
 
@@ -65,7 +71,8 @@ bool writeBuffer(PageBuffer& buffer) {
 void readBuffer(PageBuffer& buffer) {
   int32_t got = -1;
   const int64_t offset = int64_t(buffer.page) * int64_t(kPageSize);
-  if (offset <= INT32_MAX && funcky::fileSeek(buffer.file, static_cast<int32_t>(offset), funcky::kSeekStart) >= 0)
+  if (offset <= INT32_MAX &&
+      funcky::fileSeek(buffer.file, static_cast<int32_t>(offset), funcky::kSeekStart) >= 0)
     got = funcky::fileRead(buffer.file, buffer.data.data(), kPageSize);
   ++cache().stats.reads;
   const size_t filled = got > 0 ? static_cast<size_t>(got) : 0;
@@ -78,8 +85,10 @@ void stamp(PageBuffer& buffer) {
   const size_t slot = buffer.slot;
   unlink(pages, slot);
   pages.older[slot] = pages.newest;
-  if (pages.newest != kNone) pages.newer[pages.newest] = slot;
-  else pages.oldest = slot;
+  if (pages.newest != kNone)
+    pages.newer[pages.newest] = slot;
+  else
+    pages.oldest = slot;
   pages.newest = slot;
   buffer.stamp = pages.useCounter++;
   if (pages.useCounter == 0) pages.stampsInOrder = false;
@@ -154,7 +163,9 @@ int initIndexPaging(int count) {
   return 1;
 }
 
-int pageBufferCount() { return static_cast<int>(cache().buffers.size()); }
+int pageBufferCount() {
+  return static_cast<int>(cache().buffers.size());
+}
 
 PageBuffer* findCachedPage(int file, uint32_t page) {
   PageCache& pages = cache();
@@ -236,10 +247,16 @@ bool visitedMark(const PageBuffer& buffer, unsigned child) {
 void setVisitedMark(PageBuffer& buffer, unsigned child) {
   if (child < kVisitedMarkBytes * 8) buffer.visited[child / 8] |= static_cast<uint8_t>(1u << (child % 8));
 }
-void clearVisitedMarks(PageBuffer& buffer) { buffer.visited.fill(0); }
+void clearVisitedMarks(PageBuffer& buffer) {
+  buffer.visited.fill(0);
+}
 
-PageCacheStats pageCacheStats() { return cache().stats; }
-uint32_t pageUseCounter() { return cache().useCounter; }
+PageCacheStats pageCacheStats() {
+  return cache().stats;
+}
+uint32_t pageUseCounter() {
+  return cache().useCounter;
+}
 void setPageUseCounter(uint32_t value) {
   cache().useCounter = value;
   cache().stampsInOrder = false;

@@ -23,14 +23,14 @@ enum class PageChange { Keep, Mark };  // Mark: the buffer must be written back
 struct PageBuffer {
   std::array<uint8_t, kPageSize> data{};
   std::array<uint8_t, kVisitedMarkBytes> visited{};  // bit i: child i visited since a fresh read
-  uint32_t stamp = 0;                                 // use counter at the last access
+  uint32_t stamp = 0;                                // use counter at the last access
   uint32_t page = 0;
   int file = -1;
   bool inUse = false;
   bool changed = false;
-  uint16_t pins = 0;        // a pinned buffer is never chosen for replacement
-  bool complete = false;    // the last read filled the whole page (else the rest is zero)
-  size_t slot = 0;          // the buffer's index in the cache
+  uint16_t pins = 0;      // a pinned buffer is never chosen for replacement
+  bool complete = false;  // the last read filled the whole page (else the rest is zero)
+  size_t slot = 0;        // the buffer's index in the cache
 };
 
 // n > 0: allocates n buffers (all free); any previous buffers are dropped unwritten.

@@ -3,15 +3,15 @@
 // call reads the head and directory afresh and validates them before use.
 #include "storage/store.h"
 
-#include "funcky/funcky.h"
-#include "storage/lock.h"
-#include "storage/store_format.h"
-
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
+
+#include "funcky/funcky.h"
+#include "storage/lock.h"
+#include "storage/store_format.h"
 
 namespace storage {
 namespace fmt = store_format;
@@ -25,7 +25,8 @@ uint16_t scrambleSeed = kDefaultScrambleConstant;
 template <typename T>
 class FarArray {
  public:
-  explicit FarArray(size_t count) : data_(static_cast<T*>(funcky::farAlloc(bytesFor(count)))), count_(count) {}
+  explicit FarArray(size_t count)
+      : data_(static_cast<T*>(funcky::farAlloc(bytesFor(count)))), count_(count) {}
   ~FarArray() { funcky::farFree(data_); }
   FarArray(const FarArray&) = delete;
   FarArray& operator=(const FarArray&) = delete;
@@ -59,7 +60,9 @@ NameKey makeKey(const char* name) {
   return key;
 }
 
-bool isInUse(const ResourceEntry& entry) { return (entry.flags & kResourceInUse) != 0; }
+bool isInUse(const ResourceEntry& entry) {
+  return (entry.flags & kResourceInUse) != 0;
+}
 
 bool readAt(int file, uint32_t offset, void* buffer, uint32_t count) {
   if (offset > INT32_MAX || funcky::fileSeek(file, static_cast<int32_t>(offset), funcky::kSeekStart) < 0)
@@ -86,7 +89,8 @@ class Directory {
     if (size < 0) return DirectoryRead::Unreadable;
     fileSize_ = static_cast<uint32_t>(size);
     std::byte head[fmt::kHeadSize];
-    if (fileSize_ < fmt::kHeadSize || !readAt(file, 0, head, fmt::kHeadSize)) return DirectoryRead::Unreadable;
+    if (fileSize_ < fmt::kHeadSize || !readAt(file, 0, head, fmt::kHeadSize))
+      return DirectoryRead::Unreadable;
     if (!fmt::validateHead(head, fileSize_, slotCount_).empty()) return DirectoryRead::Unreadable;
     const uint32_t bytes = slotCount_ * static_cast<uint32_t>(fmt::kEntrySize);
     image_ = static_cast<std::byte*>(funcky::farAlloc(bytes));
@@ -187,7 +191,9 @@ bool placeBlock(const Directory& directory, uint32_t length, uint32_t& offset) {
   return true;
 }
 
-bool badHandle(const ResourceStore* store) { return store == nullptr; }
+bool badHandle(const ResourceStore* store) {
+  return store == nullptr;
+}
 
 // The start of every reader operation: a reader section and the directory read afresh.
 // When either fails the status says why (1 unreadable or given up, 2 out of memory).
@@ -214,11 +220,19 @@ class ReaderCall {
 
 }  // namespace
 
-uint16_t resourceStatus() { return status; }
-void setResourceStatus(uint16_t value) { status = value; }
+uint16_t resourceStatus() {
+  return status;
+}
+void setResourceStatus(uint16_t value) {
+  status = value;
+}
 
-void setScrambleConstant(uint16_t value) { scrambleSeed = value; }
-uint16_t scrambleConstant() { return scrambleSeed; }
+void setScrambleConstant(uint16_t value) {
+  scrambleSeed = value;
+}
+uint16_t scrambleConstant() {
+  return scrambleSeed;
+}
 
 void scrambleBytes(void* data, size_t size) {
   auto* bytes = static_cast<unsigned char*>(data);
@@ -256,8 +270,8 @@ int createResourceStore(const char* path, uint32_t slotCount) {
 
 ResourceStore* dmOpen(const char* path, int writable) {
   if (!path) return nullptr;
-  const int file = funcky::fileOpen(path, writable ? funcky::kOpenReadWriteDenyNone
-                                                   : funcky::kOpenReadWriteExclusive);
+  const int file =
+      funcky::fileOpen(path, writable ? funcky::kOpenReadWriteDenyNone : funcky::kOpenReadWriteExclusive);
   if (file < 0) return nullptr;
   auto* store = static_cast<ResourceStore*>(funcky::farAlloc(sizeof(ResourceStore)));
   if (!store) {
@@ -356,7 +370,8 @@ int writeResource(ResourceStore* store, const char* name, const void* data, uint
     return 0;
   }
   // Flags are set afresh on every write, in place or not.
-  const uint8_t newFlags = static_cast<uint8_t>(kResourceInUse | (flags & (kResourceScrambled | kResourceMark)));
+  const uint8_t newFlags =
+      static_cast<uint8_t>(kResourceInUse | (flags & (kResourceScrambled | kResourceMark)));
   const int existing = directory.find(key);
   if (existing >= 0) {
     ResourceEntry entry = directory.entry(existing);
@@ -524,8 +539,8 @@ std::string checkStoreImage(base::ConstBytes file) {
   for (size_t i = 1; i < extents.size(); ++i) {
     const uint64_t previousEnd = uint64_t(extents[i - 1].first) + extents[i - 1].second;
     if (extents[i].first < previousEnd)
-      return "blocks at " + std::to_string(extents[i - 1].first) + " and " + std::to_string(extents[i].first) +
-             " overlap";
+      return "blocks at " + std::to_string(extents[i - 1].first) + " and " +
+             std::to_string(extents[i].first) + " overlap";
   }
   return {};
 }

@@ -22,8 +22,8 @@ inline constexpr uint8_t kResourceMark = 0x01;  // the caller's mark, kept as gi
 
 enum ResourceStatus : uint16_t {
   kResourceOk = 0,
-  kResourceNotFound = 1,   // not found, or the store cannot be created or read
-  kResourceNoMemory = 2,   // out of memory, or no free slot
+  kResourceNotFound = 1,  // not found, or the store cannot be created or read
+  kResourceNoMemory = 2,  // out of memory, or no free slot
 };
 
 // One directory entry, as listResources copies it out.
@@ -63,16 +63,15 @@ int closeResourceStore(ResourceStore* store);
 [[nodiscard]] uint32_t dmget(ResourceStore* store, const char* name, void** out);
 // A new buffer of `size` bytes: the block's first min(length, size) bytes, then zeros.
 // Returns that count; status as dmget.
-[[nodiscard]] uint32_t readResourcePadded(ResourceStore* store, const char* name, void** out,
-                                          uint32_t size);
+[[nodiscard]] uint32_t readResourcePadded(ResourceStore* store, const char* name, void** out, uint32_t size);
 // As readResourcePadded for an entry returned by listResources, without a name lookup.
-[[nodiscard]] uint32_t readResourceEntry(ResourceStore* store, const ResourceEntry& entry,
-                                         uint32_t size, void** out);
+[[nodiscard]] uint32_t readResourceEntry(ResourceStore* store, const ResourceEntry& entry, uint32_t size,
+                                         void** out);
 // Writes the block (flag 0x02 scrambled, 0x01 the caller's mark): in place when it fits
 // the old block, else in the first gap longer than it or at the end. 1 written; 0 with
 // status 2 when out of memory, unreadable, no slot is free or the data is too long.
-[[nodiscard]] int writeResource(ResourceStore* store, const char* name, const void* data,
-                                uint32_t length, int flags);
+[[nodiscard]] int writeResource(ResourceStore* store, const char* name, const void* data, uint32_t length,
+                                int flags);
 // Frees the block's slot; its data stays behind as a gap. 1 deleted, 0 not found.
 [[nodiscard]] int deleteResource(ResourceStore* store, const char* name);
 // 1 when a block of that name exists. Status 1 unreadable, 2 out of memory.
@@ -82,8 +81,7 @@ int closeResourceStore(ResourceStore* store);
 [[nodiscard]] uint32_t listResources(ResourceStore* store, ResourceEntry** out);
 // Stores a whole file (at most 65,510 bytes) as a block; as writeResource. A file that
 // cannot be opened or read gives 0 with status 1, a longer one 0 with status 2.
-[[nodiscard]] int importResourceFile(ResourceStore* store, const char* name, const char* path,
-                                     int flags);
+[[nodiscard]] int importResourceFile(ResourceStore* store, const char* name, const char* path, int flags);
 
 // Scrambling: XOR of every byte with the low byte of a 16-bit value that starts at the
 // scramble constant and rotates left by one bit per byte. Scrambles and unscrambles.

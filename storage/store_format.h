@@ -14,10 +14,10 @@
 //   3. No two in-use blocks of nonzero length overlap.
 #pragma once
 
+#include <string>
+
 #include "base/bytes.h"
 #include "storage/store.h"
-
-#include <string>
 
 namespace storage::store_format {
 

@@ -10,10 +10,10 @@
 //      every move that lands on a record.
 #include "storage/workarea.h"
 
-#include "funcky/funcky.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "funcky/funcky.h"
 
 namespace storage {
 namespace {
@@ -28,7 +28,9 @@ int32_t recordOf(const uint8_t* data) {
                               uint32_t(data[3]) << 24);
 }
 
-bool hasRecord(const WorkArea& area) { return !tableIsBlank(*area.table); }
+bool hasRecord(const WorkArea& area) {
+  return !tableIsBlank(*area.table);
+}
 
 // The current record's key in order `index` (0-based), cut or NUL-padded to the key
 // length. False when the key function failed.
@@ -62,7 +64,8 @@ bool takeSnapshot(WorkArea& area) {
   const std::vector<uint8_t> data = recordData(tableRecNo(*area.table));
   for (int i = 0; i < area.orderCount; ++i) {
     if (!computeKey(area, i, area.snapshotKeys[size_t(i)])) return false;
-    area.snapshotFound[size_t(i)] = idxFind(*area.orders[size_t(i)], area.snapshotKeys[size_t(i)].data(), data.data()) == 1;
+    area.snapshotFound[size_t(i)] =
+        idxFind(*area.orders[size_t(i)], area.snapshotKeys[size_t(i)].data(), data.data()) == 1;
   }
   area.snapshotTaken = true;
   return true;
@@ -86,7 +89,8 @@ bool applyPendingKeys(WorkArea& area) {
     KeyedFile& order = *area.orders[size_t(i)];
     const std::vector<uint8_t>& before = area.snapshotKeys[size_t(i)];
     const bool changed = keys[size_t(i)] != before;
-    if (area.snapshotFound[size_t(i)] && (changed || deleted) && idxDelete(order, before.data(), data.data()) != 1)
+    if (area.snapshotFound[size_t(i)] && (changed || deleted) &&
+        idxDelete(order, before.data(), data.data()) != 1)
       area.lastError = WorkAreaError::Index;
     if (!deleted && (changed || !area.snapshotFound[size_t(i)]) &&
         idxInsert(order, keys[size_t(i)].data(), data.data()) != 1)
@@ -135,7 +139,9 @@ bool indexAllRecords(WorkArea& area, int from) {
   return true;
 }
 
-void moveTableToEntry(WorkArea& area, const uint8_t* data) { (void)gotoRecord(*area.table, recordOf(data)); }
+void moveTableToEntry(WorkArea& area, const uint8_t* data) {
+  (void)gotoRecord(*area.table, recordOf(data));
+}
 
 }  // namespace
 
@@ -169,7 +175,8 @@ WorkArea* dbOpenIndex(WorkArea& area, const char* path, KeyFunc key) {
   return &area;
 }
 
-int dbCreateIndex(WorkArea& area, const char* path, const char* keyText, int keyLength, int descending, KeyFunc key) {
+int dbCreateIndex(WorkArea& area, const char* path, const char* keyText, int keyLength, int descending,
+                  KeyFunc key) {
   if (area.orderCount >= kMaxOrders || !beginMove(area)) return 0;
   KeyedPtr file = idxCreate(path, keyText, kKeyedShared, keyLength, 4, descending);
   if (!file) return 0;
@@ -220,7 +227,9 @@ void dbCloseIndexes(WorkArea& area) {
 
 // ---- Seeks and moves -----------------------------------------------------------------------
 
-int32_t dbseek(WorkArea& area, const char* key) { return key ? dbSeekLen(area, key, std::strlen(key)) : 0; }
+int32_t dbseek(WorkArea& area, const char* key) {
+  return key ? dbSeekLen(area, key, std::strlen(key)) : 0;
+}
 
 int32_t dbSeekLen(WorkArea& area, const void* key, size_t length) {
   if (!beginMove(area) || area.controllingOrder == 0) return 0;
@@ -262,8 +271,12 @@ static int goEnd(WorkArea& area, bool top) {
   return 0;
 }
 
-int dbGoTop(WorkArea& area) { return goEnd(area, true); }
-int dbGoBottom(WorkArea& area) { return goEnd(area, false); }
+int dbGoTop(WorkArea& area) {
+  return goEnd(area, true);
+}
+int dbGoBottom(WorkArea& area) {
+  return goEnd(area, false);
+}
 
 int32_t dbSkip(WorkArea& area, int32_t count) {
   if (!beginMove(area)) return 0;
@@ -280,12 +293,24 @@ int32_t dbSkip(WorkArea& area, int32_t count) {
   return tableRecNo(*area.table);
 }
 
-int dbEof(const WorkArea& area) { return tableEof(*area.table) ? 1 : 0; }
-int dbBof(const WorkArea& area) { return tableBof(*area.table) ? 1 : 0; }
-int32_t dbRecNo(const WorkArea& area) { return tableRecNo(*area.table); }
-uint32_t dbLastRec(WorkArea& area) { return tableRecordCount(*area.table); }
-int dbDeleted(const WorkArea& area) { return isDeleted(*area.table); }
-int dbFound(const WorkArea& area) { return area.found; }
+int dbEof(const WorkArea& area) {
+  return tableEof(*area.table) ? 1 : 0;
+}
+int dbBof(const WorkArea& area) {
+  return tableBof(*area.table) ? 1 : 0;
+}
+int32_t dbRecNo(const WorkArea& area) {
+  return tableRecNo(*area.table);
+}
+uint32_t dbLastRec(WorkArea& area) {
+  return tableRecordCount(*area.table);
+}
+int dbDeleted(const WorkArea& area) {
+  return isDeleted(*area.table);
+}
+int dbFound(const WorkArea& area) {
+  return area.found;
+}
 
 static int atEnd(WorkArea& area, bool first) {
   if (!hasRecord(area)) return 0;
@@ -298,8 +323,12 @@ static int atEnd(WorkArea& area, bool first) {
   return result ? 1 : 0;
 }
 
-int dbIsFirst(WorkArea& area) { return atEnd(area, true); }
-int dbIsLast(WorkArea& area) { return atEnd(area, false); }
+int dbIsFirst(WorkArea& area) {
+  return atEnd(area, true);
+}
+int dbIsLast(WorkArea& area) {
+  return atEnd(area, false);
+}
 
 // ---- Records and fields ----------------------------------------------------------------------
 
@@ -323,7 +352,9 @@ int32_t dbAppend(WorkArea& area) {
   return ok ? record : 0;
 }
 
-int32_t dbGetField(WorkArea& area, int field, std::span<char> out) { return getFieldText(*area.table, field, out); }
+int32_t dbGetField(WorkArea& area, int field, std::span<char> out) {
+  return getFieldText(*area.table, field, out);
+}
 int32_t dbGetFieldPart(WorkArea& area, int field, std::span<char> out, uint32_t offset, uint32_t length) {
   return getFieldPart(*area.table, field, out, offset, length);
 }
@@ -334,7 +365,9 @@ int dbPutField(WorkArea& area, int field, const char* value, int32_t length) {
   return putField(*area.table, field, value, length);
 }
 
-int dbGetRecord(WorkArea& area, std::span<char> out) { return getRecordImage(*area.table, out); }
+int dbGetRecord(WorkArea& area, std::span<char> out) {
+  return getRecordImage(*area.table, out);
+}
 
 int dbPutRecord(WorkArea& area, std::span<const char> image) {
   area.lastError = WorkAreaError::None;
@@ -354,10 +387,18 @@ int dbRecall(WorkArea& area) {
   return recallRecord(*area.table);
 }
 
-int32_t dbFieldSize(WorkArea& area, int field) { return getFieldDataSize(*area.table, field); }
-int dbFieldDec(WorkArea& area, int field) { return getFieldDecimals(*area.table, field); }
-char dbFieldType(WorkArea& area, int field) { return getFieldType(*area.table, field); }
-int dbFieldPos(WorkArea& area, const char* name) { return findField(*area.table, name); }
+int32_t dbFieldSize(WorkArea& area, int field) {
+  return getFieldDataSize(*area.table, field);
+}
+int dbFieldDec(WorkArea& area, int field) {
+  return getFieldDecimals(*area.table, field);
+}
+char dbFieldType(WorkArea& area, int field) {
+  return getFieldType(*area.table, field);
+}
+int dbFieldPos(WorkArea& area, const char* name) {
+  return findField(*area.table, name);
+}
 
 // ---- Locks ------------------------------------------------------------------------------------
 

@@ -6,15 +6,15 @@
 // conventions (a record number, 1 / 0, a pointer or null).
 #pragma once
 
-#include "storage/keyed.h"
-#include "storage/table.h"
-
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <vector>
+
+#include "storage/keyed.h"
+#include "storage/table.h"
 
 namespace storage {
 
@@ -55,7 +55,7 @@ using WorkAreaPtr = std::unique_ptr<WorkArea>;
 
 // ---- Open, close and orders -----------------------------------------------------------
 [[nodiscard]] WorkAreaPtr dbOpen(const char* path);  // table opened 0x42, on record 1; null when it cannot be
-int dbClose(WorkAreaPtr area);                      // applies pending keys, closes table and orders; 1
+int dbClose(WorkAreaPtr area);                       // applies pending keys, closes table and orders; 1
 // Opens a keyed file shared as a new controlling order, positioned on the current record.
 // Null when 16 orders are open, the file cannot be opened or its data is not 4 bytes.
 WorkArea* dbOpenIndex(WorkArea& area, const char* path, KeyFunc key);

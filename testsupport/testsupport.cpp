@@ -1,13 +1,13 @@
 #include "testsupport.h"
 
-#include "dosapi/dos.h"
-
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+
+#include "dosapi/dos.h"
 
 namespace testsupport {
 
@@ -29,7 +29,9 @@ std::string TempDrive::path(const std::string& name) const {
   return std::string(1, letter_) + ":\\" + name;
 }
 
-std::string TempDrive::hostPath(const std::string& name) const { return root_ + "/" + name; }
+std::string TempDrive::hostPath(const std::string& name) const {
+  return root_ + "/" + name;
+}
 
 int startChild(const std::function<bool()>& body) {
   pid_t pid = ::fork();
@@ -44,6 +46,8 @@ int waitChild(int pid) {
   return 200 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
-int runInChild(const std::function<bool()>& body) { return waitChild(startChild(body)); }
+int runInChild(const std::function<bool()>& body) {
+  return waitChild(startChild(body));
+}
 
 }  // namespace testsupport

@@ -15,9 +15,9 @@ class TempDrive {
   TempDrive& operator=(const TempDrive&) = delete;
 
   char letter() const { return letter_; }
-  const std::string& root() const { return root_; }            // host directory
-  std::string path(const std::string& name) const;             // "T:\NAME"
-  std::string hostPath(const std::string& name) const;         // root + "/" + name
+  const std::string& root() const { return root_; }     // host directory
+  std::string path(const std::string& name) const;      // "T:\NAME"
+  std::string hostPath(const std::string& name) const;  // root + "/" + name
 
  private:
   char letter_;

@@ -37,7 +37,8 @@ struct Screen {
 void drawWrapped(benchmark::State& state, Screen& s) {
   for (auto _ : state) {
     for (int i = 0; i < 200; ++i) {  // 200 small windows' captions
-      RECT r{int16_t((i % 20) * 50), int16_t((i / 20) * 76), int16_t((i % 20) * 50 + 48), int16_t((i / 20) * 76 + 74)};
+      RECT r{int16_t((i % 20) * 50), int16_t((i / 20) * 76), int16_t((i % 20) * 50 + 48),
+             int16_t((i / 20) * 76 + 74)};
       DrawText(s.dc, kParagraph, -1, &r, DT_WORDBREAK | DT_CENTER | DT_EXPANDTABS);
     }
   }

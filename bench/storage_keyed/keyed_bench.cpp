@@ -4,11 +4,6 @@
 // transaction, prepared statements), so that one run gives the ratios. Each runs
 // with the system's cache (20 page buffers; SQLite given the same 21 KiB) and with
 // SQLite's default 2,000 KiB (2,000 page buffers).
-#include "storage/keyed.h"
-#include "storage/pagecache.h"
-
-#include "testsupport/testsupport.h"
-
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -18,6 +13,10 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "storage/keyed.h"
+#include "storage/pagecache.h"
+#include "testsupport/testsupport.h"
 
 namespace {
 
@@ -103,7 +102,8 @@ void BM_KeyedScan(benchmark::State& state) {
   if (!file) return state.SkipWithError("setup failed");
   for (auto _ : state) {
     int64_t count = 0;
-    for (const uint8_t* at = storage::idxFirst(*file); at; at = storage::idxSkip(*file, 1)) count += at[0] != 0;
+    for (const uint8_t* at = storage::idxFirst(*file); at; at = storage::idxSkip(*file, 1))
+      count += at[0] != 0;
     if (count == 0) state.SkipWithError("scan failed");
     benchmark::DoNotOptimize(count);
   }
@@ -118,8 +118,8 @@ sqlite3* buildSqlite(const std::string& path, int64_t cacheKiB) {
   char pragma[64];
   std::snprintf(pragma, sizeof pragma, "PRAGMA cache_size = -%lld", static_cast<long long>(cacheKiB));
   sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "CREATE TABLE k (key BLOB, rec INTEGER); CREATE INDEX k_key ON k (key, rec)", nullptr, nullptr,
-               nullptr);
+  sqlite3_exec(db, "CREATE TABLE k (key BLOB, rec INTEGER); CREATE INDEX k_key ON k (key, rec)", nullptr,
+               nullptr, nullptr);
   sqlite3_stmt* insert = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO k VALUES (?, ?)", -1, &insert, nullptr);
   sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -143,7 +143,8 @@ void BM_SqliteInsert(benchmark::State& state) {
   testsupport::TempDrive drive('B');
   int round = 0;
   for (auto _ : state) {
-    sqlite3* db = buildSqlite(drive.hostPath("i" + std::to_string(round++) + ".sqlite"), state.range(0) == 20 ? 21 : 2000);
+    sqlite3* db = buildSqlite(drive.hostPath("i" + std::to_string(round++) + ".sqlite"),
+                              state.range(0) == 20 ? 21 : 2000);
     if (!db) state.SkipWithError("sqlite insert failed");
     sqlite3_close(db);
   }

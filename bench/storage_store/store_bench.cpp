@@ -1,14 +1,14 @@
 // Benchmarks of the named-block store (writing and reading many small blocks in a
 // shared store) and of one lock / unlock pair of the locking protocol.
-#include "funcky/funcky.h"
-#include "storage/lock.h"
-#include "storage/store.h"
-#include "testsupport/testsupport.h"
-
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
+
+#include "funcky/funcky.h"
+#include "storage/lock.h"
+#include "storage/store.h"
+#include "testsupport/testsupport.h"
 
 namespace {
 

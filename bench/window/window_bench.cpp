@@ -41,8 +41,8 @@ struct Screen {
     RegisterClass(&wc);
     for (int i = 0; i < count; ++i) {
       int x = (i % 20) * 50, y = (i / 20) * 70;
-      windows.push_back(CreateWindow("BenchWnd", "tile", WS_POPUP | WS_BORDER | WS_VISIBLE, x, y, 64, 80, HWND(),
-                                     HMENU(), HINSTANCE(), nullptr));
+      windows.push_back(CreateWindow("BenchWnd", "tile", WS_POPUP | WS_BORDER | WS_VISIBLE, x, y, 64, 80,
+                                     HWND(), HMENU(), HINSTANCE(), nullptr));
     }
     pump();
   }

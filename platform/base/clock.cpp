@@ -25,8 +25,13 @@ class RealWall final : public WallClock {
     ::clock_gettime(CLOCK_REALTIME, &ts);
     std::tm local{};
     ::localtime_r(&ts.tv_sec, &local);
-    return LocalDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                         local.tm_min,         local.tm_sec,     static_cast<int>(ts.tv_nsec / 1000000),
+    return LocalDateTime{local.tm_year + 1900,
+                         local.tm_mon + 1,
+                         local.tm_mday,
+                         local.tm_hour,
+                         local.tm_min,
+                         local.tm_sec,
+                         static_cast<int>(ts.tv_nsec / 1000000),
                          local.tm_wday};
   }
 };
@@ -40,10 +45,18 @@ constexpr int64_t kMsPerDay = 86400000;
 
 }  // namespace
 
-uint32_t tickCount() { return tickSource->ticks(); }
-LocalDateTime localNow() { return wallClock->now(); }
-void setTickSource(TickSource* source) { tickSource = source ? source : &realTicks; }
-void setWallClock(WallClock* clock) { wallClock = clock ? clock : &realWall; }
+uint32_t tickCount() {
+  return tickSource->ticks();
+}
+LocalDateTime localNow() {
+  return wallClock->now();
+}
+void setTickSource(TickSource* source) {
+  tickSource = source ? source : &realTicks;
+}
+void setWallClock(WallClock* clock) {
+  wallClock = clock ? clock : &realWall;
+}
 
 int64_t daysFromCivil(int year, int month, int day) {
   int64_t y = year - (month <= 2 ? 1 : 0);
@@ -109,7 +122,8 @@ uint16_t dosDateWord(const LocalDateTime& when) {
 }
 
 uint16_t dosTimeWord(const LocalDateTime& when) {
-  return static_cast<uint16_t>(((when.hour & 0x1F) << 11) | ((when.minute & 0x3F) << 5) | ((when.second / 2) & 0x1F));
+  return static_cast<uint16_t>(((when.hour & 0x1F) << 11) | ((when.minute & 0x3F) << 5) |
+                               ((when.second / 2) & 0x1F));
 }
 
 LocalDateTime fromDosWords(uint16_t date, uint16_t time) {
@@ -120,7 +134,8 @@ LocalDateTime fromDosWords(uint16_t date, uint16_t time) {
   when.hour = time >> 11;
   when.minute = (time >> 5) & 0x3F;
   when.second = (time & 0x1F) * 2;
-  when.dayOfWeek = (when.month >= 1 && when.month <= 12 && when.day >= 1) ? dayOfWeek(when.year, when.month, when.day) : 0;
+  when.dayOfWeek =
+      (when.month >= 1 && when.month <= 12 && when.day >= 1) ? dayOfWeek(when.year, when.month, when.day) : 0;
   return when;
 }
 

@@ -7,7 +7,8 @@ namespace base {
 namespace {
 
 Error tooShort(const char* what, size_t need, size_t have) {
-  return makeError(1, std::string(what) + " needs " + std::to_string(need) + " bytes, got " + std::to_string(have));
+  return makeError(
+      1, std::string(what) + " needs " + std::to_string(need) + " bytes, got " + std::to_string(have));
 }
 
 void putPoint(Bytes out, size_t at, const w16::POINT& p) {
@@ -15,7 +16,9 @@ void putPoint(Bytes out, size_t at, const w16::POINT& p) {
   putI16(out, at + 2, p.y);
 }
 
-w16::POINT getPoint(ConstBytes in, size_t at) { return w16::POINT{getI16(in, at), getI16(in, at + 2)}; }
+w16::POINT getPoint(ConstBytes in, size_t at) {
+  return w16::POINT{getI16(in, at), getI16(in, at + 2)};
+}
 
 void putRect(Bytes out, size_t at, const w16::RECT& r) {
   putI16(out, at, r.left);
@@ -113,7 +116,8 @@ ErrorOr<w16::LOGFONT> decodeLogFont(ConstBytes in) {
   font.lfClipPrecision = getU8(in, kLfClipPrecision);
   font.lfQuality = getU8(in, kLfQuality);
   font.lfPitchAndFamily = getU8(in, kLfPitchAndFamily);
-  for (int i = 0; i < w16::LF_FACESIZE - 1; ++i) font.lfFaceName[i] = static_cast<char>(getU8(in, kLfFaceName + i));
+  for (int i = 0; i < w16::LF_FACESIZE - 1; ++i)
+    font.lfFaceName[i] = static_cast<char>(getU8(in, kLfFaceName + i));
   font.lfFaceName[w16::LF_FACESIZE - 1] = '\0';
   return font;
 }

@@ -7,10 +7,9 @@ namespace {
 
 // CP1252 0x80-0x9F; 0 marks an unassigned byte. 0xA0-0xFF equal Latin-1.
 constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
 // CP437 0x80-0xFF.
@@ -49,46 +48,100 @@ constexpr char kLatin1Base[65] =
 char bestFitAscii(char32_t c) {
   if (c >= 0xC0 && c <= 0xFF) return kLatin1Base[c - 0xC0];
   switch (c) {
-    case 0x2018: case 0x2019: case 0x201A: case 0x2039: case 0x203A: return '\'';
-    case 0x201C: case 0x201D: case 0x201E: return '"';
-    case 0x2013: case 0x2014: case 0x2500: case 0x2550: return '-';
-    case 0x2502: case 0x2551: case 0x2320: case 0x2321: case 0x00A6: return '|';
-    case 0x2022: case 0x2219: return '.';
-    case 0x0160: return 'S';
-    case 0x0161: return 's';
-    case 0x017D: return 'Z';
-    case 0x017E: return 'z';
-    case 0x0152: return 'O';
-    case 0x0153: return 'o';
-    case 0x0178: return 'Y';
-    case 0x02C6: return '^';
-    case 0x02DC: return '~';
-    case 0x03B1: return 'a';
-    case 0x0393: return 'G';
-    case 0x03C0: return 'p';
-    case 0x03A3: return 'S';
-    case 0x03C3: return 's';
-    case 0x03C4: return 't';
-    case 0x03A6: return 'F';
-    case 0x0398: return 'T';
-    case 0x03A9: return 'O';
-    case 0x03B4: return 'd';
-    case 0x03C6: return 'f';
-    case 0x03B5: return 'e';
-    case 0x2261: return '=';
-    case 0x2265: return '>';
-    case 0x2264: return '<';
-    case 0x2248: return '~';
-    case 0x221A: return 'v';
-    case 0x207F: return 'n';
-    case 0x20A7: return 'P';
-    case 0x221E: return '8';
-    case 0x2229: return 'n';
-    case 0x00A9: return 'c';
-    case 0x00AE: return 'r';
-    case 0x00AD: return '-';
-    case 0x00D7: return 'x';
-    default: break;
+    case 0x2018:
+    case 0x2019:
+    case 0x201A:
+    case 0x2039:
+    case 0x203A:
+      return '\'';
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+      return '"';
+    case 0x2013:
+    case 0x2014:
+    case 0x2500:
+    case 0x2550:
+      return '-';
+    case 0x2502:
+    case 0x2551:
+    case 0x2320:
+    case 0x2321:
+    case 0x00A6:
+      return '|';
+    case 0x2022:
+    case 0x2219:
+      return '.';
+    case 0x0160:
+      return 'S';
+    case 0x0161:
+      return 's';
+    case 0x017D:
+      return 'Z';
+    case 0x017E:
+      return 'z';
+    case 0x0152:
+      return 'O';
+    case 0x0153:
+      return 'o';
+    case 0x0178:
+      return 'Y';
+    case 0x02C6:
+      return '^';
+    case 0x02DC:
+      return '~';
+    case 0x03B1:
+      return 'a';
+    case 0x0393:
+      return 'G';
+    case 0x03C0:
+      return 'p';
+    case 0x03A3:
+      return 'S';
+    case 0x03C3:
+      return 's';
+    case 0x03C4:
+      return 't';
+    case 0x03A6:
+      return 'F';
+    case 0x0398:
+      return 'T';
+    case 0x03A9:
+      return 'O';
+    case 0x03B4:
+      return 'd';
+    case 0x03C6:
+      return 'f';
+    case 0x03B5:
+      return 'e';
+    case 0x2261:
+      return '=';
+    case 0x2265:
+      return '>';
+    case 0x2264:
+      return '<';
+    case 0x2248:
+      return '~';
+    case 0x221A:
+      return 'v';
+    case 0x207F:
+      return 'n';
+    case 0x20A7:
+      return 'P';
+    case 0x221E:
+      return '8';
+    case 0x2229:
+      return 'n';
+    case 0x00A9:
+      return 'c';
+    case 0x00AE:
+      return 'r';
+    case 0x00AD:
+      return '-';
+    case 0x00D7:
+      return 'x';
+    default:
+      break;
   }
   if (c >= 0x2500 && c <= 0x257F) return '+';  // box corners and junctions
   if (c >= 0x2580 && c <= 0x25A0) return '#';  // shades and blocks

@@ -69,7 +69,11 @@ HandleKind handleKind(uint16_t value) {
   return space().slots[value].kind;
 }
 
-size_t handleLiveCount() { return space().live; }
-size_t handleFreeCount() { return space().free.size(); }
+size_t handleLiveCount() {
+  return space().live;
+}
+size_t handleFreeCount() {
+  return space().free.size();
+}
 
 }  // namespace base

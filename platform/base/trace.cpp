@@ -60,7 +60,11 @@ void trace(std::string_view topic, std::string_view text) {
                static_cast<int>(text.size()), text.data());
 }
 
-void setTraceSink(TraceSink sink) { state().sink = std::move(sink); }
-void setTraceTopics(std::string_view topics) { state().topics = parseTopics(topics); }
+void setTraceSink(TraceSink sink) {
+  state().sink = std::move(sink);
+}
+void setTraceTopics(std::string_view topics) {
+  state().topics = parseTopics(topics);
+}
 
 }  // namespace base

@@ -2,13 +2,13 @@
 // error bookkeeping every service does, the hook call, name rules and host lookup.
 #pragma once
 
-#include "dosapi/dos.h"
-
 #include <sys/types.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dosapi/dos.h"
 
 namespace dos::internal {
 
@@ -18,7 +18,7 @@ struct Drive {
   DriveInfo info;
   bool mapped = false;
 };
-Drive* drive(int index);  // 0 = A; null when out of range or not mapped
+Drive* drive(int index);      // 0 = A; null when out of range or not mapped
 int driveIndex(char letter);  // 0-25, or -1
 // Waits for media through the critical-error handler; None when ready, else NotReady.
 DosError checkMedia(int index);
@@ -35,7 +35,9 @@ Result<T> succeed(T value) {
   clearError();
   return Result<T>(std::move(value));
 }
-inline Status succeed() { return succeed(Done{}); }
+inline Status succeed() {
+  return succeed(Done{});
+}
 
 // Builds the descriptor of a service call with the caller's current drive and directory.
 DosCall makeCall(uint8_t ah, uint8_t al, std::string_view path = {}, std::string_view path2 = {});
@@ -45,8 +47,8 @@ DosError runHook(const DosCall& call);
 // ---- Names ----
 // Cuts one component to its 8.3 form (upper case, CP437). Empty when the name is invalid.
 std::string cutName83(std::string_view component, bool allowWildcards);
-bool isDeviceName(std::string_view dosName);  // "NUL", "LPT1.TXT", ...
-std::string deviceOf(std::string_view dosName);  // "LPT1" for "LPT1.TXT"
+bool isDeviceName(std::string_view dosName);            // "NUL", "LPT1.TXT", ...
+std::string deviceOf(std::string_view dosName);         // "LPT1" for "LPT1.TXT"
 std::string hostNameFromDos(std::string_view dosName);  // CP437 bytes -> UTF-8
 
 // A visible entry of a host directory.

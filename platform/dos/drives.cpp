@@ -1,13 +1,13 @@
 // The drive map (letters to host directories with their facts) and the drive
 // services: current and selected drive, free space and allocation facts, IOCTL
 // removable and remote, boot drive, CD-ROM answers and the one-sector absolute read.
-#include "dosapi/dos.h"
-#include "dosint.h"
-
 #include <sys/statvfs.h>
 
 #include <array>
 #include <cstring>
+
+#include "dosapi/dos.h"
+#include "dosint.h"
 
 namespace dos {
 namespace {
@@ -108,7 +108,9 @@ void unmapDrive(char letter) {
   if (index >= 0) drives()[index] = internal::Drive{};
 }
 
-bool isDriveMapped(char letter) { return internal::drive(internal::driveIndex(letter)) != nullptr; }
+bool isDriveMapped(char letter) {
+  return internal::drive(internal::driveIndex(letter)) != nullptr;
+}
 
 std::optional<DriveInfo> driveInfo(char letter) {
   internal::Drive* d = internal::drive(internal::driveIndex(letter));
@@ -170,8 +172,12 @@ Result<uint16_t> deviceAttributes(int number) {
   return internal::succeed<uint16_t>(internal::drive(*index)->info.remote ? 0x1000 : 0);
 }
 
-int bootDrive() { return bootDriveNumber; }
-void setBootDrive(int number) { bootDriveNumber = number; }
+int bootDrive() {
+  return bootDriveNumber;
+}
+void setBootDrive(int number) {
+  bootDriveNumber = number;
+}
 
 CdRomInfo cdromInfo() {
   CdRomInfo info{0, 0};

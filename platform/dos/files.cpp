@@ -2,11 +2,6 @@
 // owner's write bit, hidden/system/archive in the user.DOSATTRIB extended attribute),
 // find first/next through the DTA, the volume label, and the directory services
 // against the current context's directories.
-#include "dosapi/dos.h"
-#include "dosint.h"
-
-#include "base/clock.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -16,8 +11,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <ctime>
+#include <deque>
+
+#include "base/clock.h"
+#include "dosapi/dos.h"
+#include "dosint.h"
 
 namespace dos {
 namespace {
@@ -26,12 +25,12 @@ constexpr const char* kAttrName = "user.DOSATTRIB";
 constexpr uint8_t kXattrBits = kAttrHidden | kAttrSystem | kAttrArchive;
 
 // DTA layout: the search state in the reserved bytes, then the found entry.
-constexpr size_t kDtaDrive = 0;      // u8: drive index + 1
-constexpr size_t kDtaPattern = 1;    // 11 bytes: name and extension, '?' for wildcards
+constexpr size_t kDtaDrive = 0;    // u8: drive index + 1
+constexpr size_t kDtaPattern = 1;  // 11 bytes: name and extension, '?' for wildcards
 constexpr size_t kDtaSearchAttr = 12;
-constexpr size_t kDtaIndex = 13;     // u16: position of the next entry in the listing
-constexpr size_t kDtaDirectory = 15; // u16: search directory id
-constexpr size_t kDtaMagic = 17;     // u8
+constexpr size_t kDtaIndex = 13;       // u16: position of the next entry in the listing
+constexpr size_t kDtaDirectory = 15;   // u16: search directory id
+constexpr size_t kDtaMagic = 17;       // u8
 constexpr size_t kDtaGeneration = 18;  // u8: of the search directory table
 constexpr size_t kDtaAttr = 21, kDtaTime = 22, kDtaDate = 24, kDtaSize = 26, kDtaName = 30;
 constexpr uint8_t kMagic = 0xC5;
@@ -78,7 +77,8 @@ const std::vector<internal::Entry>& visibleEntries(SearchDirectory& directory) {
   ::clock_gettime(CLOCK_REALTIME, &now);
   directory.entries = internal::listVisible(directory.host);
   directory.listedMtime = st.st_mtim;
-  double quietSeconds = double(now.tv_sec - st.st_mtim.tv_sec) + double(now.tv_nsec - st.st_mtim.tv_nsec) / 1e9;
+  double quietSeconds =
+      double(now.tv_sec - st.st_mtim.tv_sec) + double(now.tv_nsec - st.st_mtim.tv_nsec) / 1e9;
   directory.reusable = quietSeconds > 0.1;
   return directory.entries;
 }
@@ -109,7 +109,9 @@ void put16(uint8_t* at, uint16_t value) {
   at[0] = static_cast<uint8_t>(value);
   at[1] = static_cast<uint8_t>(value >> 8);
 }
-uint16_t get16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
+uint16_t get16(const uint8_t* at) {
+  return static_cast<uint16_t>(at[0] | (at[1] << 8));
+}
 
 // "NAME.EXT" to the 11-byte blank-padded form; '*' fills the rest of its part with '?'.
 std::array<char, 11> fcbForm(std::string_view name) {
@@ -154,7 +156,8 @@ uint8_t readXattr(const std::string& hostPath, bool directory) {
 DosError writeXattr(const std::string& hostPath, uint8_t bits) {
   char value[16];
   int length = std::snprintf(value, sizeof value, "0x%x", bits & kXattrBits);
-  if (::setxattr(hostPath.c_str(), kAttrName, value, static_cast<size_t>(length), 0) == 0) return DosError::None;
+  if (::setxattr(hostPath.c_str(), kAttrName, value, static_cast<size_t>(length), 0) == 0)
+    return DosError::None;
   if (errno == ENOTSUP || errno == EOPNOTSUPP || errno == EPERM) return DosError::None;
   return errorFromErrno(errno);
 }
@@ -258,12 +261,15 @@ uint8_t hostAttributes(const std::string& hostPath) {
 FileStamp stampFromTime(time_t when) {
   std::tm local{};
   ::localtime_r(&when, &local);
-  base::LocalDateTime at{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                         local.tm_sec, 0, local.tm_wday};
+  base::LocalDateTime at{
+      local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 0,
+      local.tm_wday};
   return {base::dosTimeWord(at), base::dosDateWord(at)};
 }
 
-uint32_t clampSize(off_t size) { return size > 0x7FFFFFFF ? 0x7FFFFFFFu : static_cast<uint32_t>(size); }
+uint32_t clampSize(off_t size) {
+  return size > 0x7FFFFFFF ? 0x7FFFFFFFu : static_cast<uint32_t>(size);
+}
 
 }  // namespace internal
 
@@ -273,7 +279,8 @@ Status deleteFile(std::string_view path) {
   const ResolvedPath& p = resolution->path;
   if (!p.device.empty() || p.isDirectory) return internal::fail<Done>(DosError::AccessDenied);
   if (!p.exists) return internal::fail<Done>(DosError::FileNotFound);
-  if (internal::hostAttributes(p.hostPath) & kAttrReadOnly) return internal::fail<Done>(DosError::AccessDenied);
+  if (internal::hostAttributes(p.hostPath) & kAttrReadOnly)
+    return internal::fail<Done>(DosError::AccessDenied);
   if (::unlink(p.hostPath.c_str()) != 0) return internal::fail<Done>(errorFromErrno(errno));
   return internal::succeed();
 }
@@ -359,7 +366,8 @@ FindEntry decodeFindData(const uint8_t* dta) {
   entry.attributes = dta[kDtaAttr];
   entry.stamp = {get16(dta + kDtaTime), get16(dta + kDtaDate)};
   entry.size = get16(dta + kDtaSize) | (uint32_t(get16(dta + kDtaSize + 2)) << 16);
-  entry.name.assign(reinterpret_cast<const char*>(dta + kDtaName), strnlen(reinterpret_cast<const char*>(dta + kDtaName), 13));
+  entry.name.assign(reinterpret_cast<const char*>(dta + kDtaName),
+                    strnlen(reinterpret_cast<const char*>(dta + kDtaName), 13));
   return entry;
 }
 

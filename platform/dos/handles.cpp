@@ -9,11 +9,6 @@
 //  3. Per file (device, inode) this process keeps one registry fd whose read locks on
 //     kShareBase + 0..4 are the union of the share bytes of its open descriptions, so
 //     F_OFD_GETLK through it sees only other processes.
-#include "dosapi/dos.h"
-#include "dosint.h"
-
-#include "base/clock.h"
-
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -26,6 +21,10 @@
 #include <memory>
 #include <set>
 #include <utility>
+
+#include "base/clock.h"
+#include "dosapi/dos.h"
+#include "dosint.h"
 
 namespace dos {
 namespace {
@@ -59,11 +58,16 @@ struct Description {
   bool compat() const { return sharing == Sharing::Compat; }
   bool holds(int byte) const {
     switch (byte) {
-      case kHasRead: return reads();
-      case kHasWrite: return writes();
-      case kDeniesRead: return deniesRead();
-      case kDeniesWrite: return deniesWrite();
-      case kCompat: return compat();
+      case kHasRead:
+        return reads();
+      case kHasWrite:
+        return writes();
+      case kDeniesRead:
+        return deniesRead();
+      case kDeniesWrite:
+        return deniesWrite();
+      case kCompat:
+        return compat();
     }
     return false;
   }
@@ -271,7 +275,9 @@ Result<Description*> beginHandleCall(DosCall call, Handle handle) {
   return d;
 }
 
-bool ownerMayWrite(const struct stat& st) { return (st.st_mode & S_IWUSR) != 0; }
+bool ownerMayWrite(const struct stat& st) {
+  return (st.st_mode & S_IWUSR) != 0;
+}
 
 enum class Disposition { OpenExisting, Truncate, CreateOrTruncate, CreateNew };
 
@@ -282,7 +288,8 @@ Result<Handle> openResolved(const internal::Resolution& resolution, Access acces
   const ResolvedPath& path = resolution.path;
   if (!path.device.empty()) return install(deviceDescription(path.device));
   if (path.isDirectory || resolution.lastName.empty()) return internal::fail<Handle>(DosError::AccessDenied);
-  if (path.exists && disposition == Disposition::CreateNew) return internal::fail<Handle>(DosError::FileExists);
+  if (path.exists && disposition == Disposition::CreateNew)
+    return internal::fail<Handle>(DosError::FileExists);
   if (!path.exists && disposition == Disposition::OpenExisting)
     return internal::fail<Handle>(DosError::FileNotFound);
   if (resolution.lastName.find_first_of("?*") != std::string::npos)
@@ -302,7 +309,8 @@ Result<Handle> openResolved(const internal::Resolution& resolution, Access acces
   // DOS handles too; DOS access is enforced by read and write.
   // A file counts as made by this call only when O_EXCL says so: a refused share check
   // removes what this call made and never a file that someone else created meanwhile.
-  bool creating = !path.exists && disposition != Disposition::OpenExisting && disposition != Disposition::Truncate;
+  bool creating =
+      !path.exists && disposition != Disposition::OpenExisting && disposition != Disposition::Truncate;
   int flags = O_RDWR | O_CLOEXEC | (creating ? O_CREAT | O_EXCL : 0);
   int fd = ::open(path.hostPath.c_str(), flags, 0666);
   bool made = fd >= 0 && creating;
@@ -379,8 +387,10 @@ Status changeLock(Handle handle, uint32_t offset, uint32_t length, bool lock) {
   }
   if (!setOfdLock(d->fd, lock ? F_WRLCK : F_UNLCK, offset, length))
     return internal::fail<Done>(errorFromErrno(errno, ErrnoUse::Lock));
-  if (lock) ranges.emplace_back(offset, length);
-  else std::erase(ranges, std::pair{offset, length});
+  if (lock)
+    ranges.emplace_back(offset, length);
+  else
+    std::erase(ranges, std::pair{offset, length});
   return internal::succeed();
 }
 
@@ -468,7 +478,8 @@ Result<TempFile> createTempFile(std::string_view directory, uint8_t attributes) 
     auto resolution = internal::resolve(candidate, PathUse::File);
     if (!resolution) return resolution.error();
     if (resolution->path.exists) continue;
-    auto handle = openResolved(*resolution, Access::ReadWrite, Sharing::Compat, Disposition::CreateNew, attributes);
+    auto handle =
+        openResolved(*resolution, Access::ReadWrite, Sharing::Compat, Disposition::CreateNew, attributes);
     if (handle) return internal::succeed(TempFile{*handle, resolution->path.dosPath});
     if (handle.error() != DosError::FileExists) return handle.error();
   }
@@ -511,13 +522,16 @@ Result<uint32_t> writeFile(Handle handle, const void* buffer, uint32_t count) {
   if (d->fd < 0) {
     State& s = state();
     std::string_view bytes(static_cast<const char*>(buffer), count);
-    if (auto sink = s.deviceSinks.find(d->device); sink != s.deviceSinks.end()) sink->second(bytes);
-    else if (d->device != "NUL") s.deviceOutput[d->device].append(bytes);
+    if (auto sink = s.deviceSinks.find(d->device); sink != s.deviceSinks.end())
+      sink->second(bytes);
+    else if (d->device != "NUL")
+      s.deviceOutput[d->device].append(bytes);
     return internal::succeed(count);
   }
   if (count == 0) {  // DOS: a write of 0 bytes sets the file's length to the position
     off_t position = ::lseek(d->fd, 0, SEEK_CUR);
-    if (position < 0 || ::ftruncate(d->fd, position) != 0) return internal::fail<uint32_t>(errorFromErrno(errno));
+    if (position < 0 || ::ftruncate(d->fd, position) != 0)
+      return internal::fail<uint32_t>(errorFromErrno(errno));
     return internal::succeed<uint32_t>(0);
   }
   uint32_t total = 0;
@@ -565,7 +579,8 @@ Status commitFile(Handle handle) {
   auto begun = beginHandleCall(call, handle);
   if (!begun) return begun.error();
   Description* d = *begun;
-  if (d->fd >= 0 && ::fsync(d->fd) != 0 && errno != EINVAL) return internal::fail<Done>(errorFromErrno(errno));
+  if (d->fd >= 0 && ::fsync(d->fd) != 0 && errno != EINVAL)
+    return internal::fail<Done>(errorFromErrno(errno));
   return internal::succeed();
 }
 
@@ -605,7 +620,8 @@ Status setFileStamp(Handle handle, FileStamp stamp) {
   local.tm_min = when.minute;
   local.tm_sec = when.second;
   local.tm_isdst = -1;
-  if (when.month < 1 || when.month > 12 || when.day < 1 || when.hour > 23 || when.minute > 59 || when.second > 59)
+  if (when.month < 1 || when.month > 12 || when.day < 1 || when.hour > 23 || when.minute > 59 ||
+      when.second > 59)
     return internal::fail<Done>(DosError::InvalidParameter);
   timespec times[2];
   times[0].tv_nsec = UTIME_OMIT;
@@ -635,7 +651,8 @@ std::string internal::checkHandleInvariants() {
   for (const auto& [key, registry] : s.registries) {
     if (registry.members.empty() || registry.fd < 0) return "an empty registry is still open";
     for (const Description* member : registry.members)
-      if (!live.count(member) || !(member->key == key)) return "a registry names a closed or foreign description";
+      if (!live.count(member) || !(member->key == key))
+        return "a registry names a closed or foreign description";
   }
   return {};
 }
@@ -649,8 +666,10 @@ void diskReset() {
 
 void setDeviceSink(std::string_view device, DeviceSink sink) {
   auto& sinks = state().deviceSinks;
-  if (sink) sinks.insert_or_assign(std::string(device), std::move(sink));
-  else if (auto it = sinks.find(device); it != sinks.end()) sinks.erase(it);
+  if (sink)
+    sinks.insert_or_assign(std::string(device), std::move(sink));
+  else if (auto it = sinks.find(device); it != sinks.end())
+    sinks.erase(it);
 }
 
 std::string takeDeviceOutput(std::string_view device) {

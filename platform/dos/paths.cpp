@@ -1,11 +1,6 @@
 // DOS names and paths over the host file system: CP437 names, 8.3 cutting and
 // validity, the visibility of host names, case-insensitive lookup, resolution of a
 // path against the current context, and the reverse map from host paths.
-#include "dosapi/dos.h"
-#include "dosint.h"
-
-#include "base/codepage.h"
-
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -14,10 +9,14 @@
 #include <filesystem>
 #include <set>
 
+#include "base/codepage.h"
+#include "dosapi/dos.h"
+#include "dosint.h"
+
 namespace dos {
 namespace {
 
-constexpr std::string_view kDevices[] = {"NUL",  "CON",  "AUX",  "PRN",  "LPT1", "LPT2", "LPT3",
+constexpr std::string_view kDevices[] = {"NUL",  "CON",  "AUX",  "PRN",  "LPT1", "LPT2",  "LPT3",
                                          "LPT4", "COM1", "COM2", "COM3", "COM4", "CLOCK$"};
 
 bool validNameByte(unsigned char c) {
@@ -38,9 +37,14 @@ bool utf8ToCp437(std::string_view text, std::string& out) {
     }
     char32_t code;
     size_t length;
-    if ((c & 0xE0) == 0xC0) { code = c & 0x1F; length = 2; }
-    else if ((c & 0xF0) == 0xE0) { code = c & 0x0F; length = 3; }
-    else return false;
+    if ((c & 0xE0) == 0xC0) {
+      code = c & 0x1F;
+      length = 2;
+    } else if ((c & 0xF0) == 0xE0) {
+      code = c & 0x0F;
+      length = 3;
+    } else
+      return false;
     if (i + length > text.size()) return false;
     for (size_t k = 1; k < length; ++k) {
       unsigned char next = static_cast<unsigned char>(text[i + k]);
@@ -63,12 +67,15 @@ bool isExact83(std::string_view name) {
   std::string_view ext = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
   if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
   if (dot != std::string_view::npos && ext.empty()) return false;
-  for (char c : base) if (!validNameByte(static_cast<unsigned char>(c))) return false;
-  for (char c : ext) if (!validNameByte(static_cast<unsigned char>(c))) return false;
+  for (char c : base)
+    if (!validNameByte(static_cast<unsigned char>(c))) return false;
+  for (char c : ext)
+    if (!validNameByte(static_cast<unsigned char>(c))) return false;
   return true;
 }
 
-void reportHiddenDuplicate(const std::string& directory, const std::string& hidden, const std::string& shown) {
+void reportHiddenDuplicate(const std::string& directory, const std::string& hidden,
+                           const std::string& shown) {
   static std::set<std::string> reported;
   if (reported.insert(directory + "/" + hidden).second)
     std::fprintf(stderr, "dos: %s/%s is hidden by %s (names differ only in case)\n", directory.c_str(),
@@ -82,7 +89,9 @@ bool isHostDirectory(const std::string& path) {
 
 }  // namespace
 
-unsigned char upperCp437(unsigned char c) { return base::cp437Upper(c); }
+unsigned char upperCp437(unsigned char c) {
+  return base::cp437Upper(c);
+}
 
 std::optional<std::string> visibleDosName(std::string_view hostName) {
   std::string name;
@@ -123,7 +132,9 @@ std::string deviceOf(std::string_view dosName) {
   return {};
 }
 
-bool isDeviceName(std::string_view dosName) { return !deviceOf(dosName).empty(); }
+bool isDeviceName(std::string_view dosName) {
+  return !deviceOf(dosName).empty();
+}
 
 std::string hostNameFromDos(std::string_view dosName) {
   std::string out;
@@ -296,8 +307,8 @@ std::optional<std::string> dosPathFromHost(const std::string& rawHostPath) {
     internal::Drive* d = internal::drive(i);
     if (!d) continue;
     const std::string& root = d->root;
-    bool prefix = hostPath == root ||
-                  (hostPath.starts_with(root) && (root == "/" || hostPath[root.size()] == '/'));
+    bool prefix =
+        hostPath == root || (hostPath.starts_with(root) && (root == "/" || hostPath[root.size()] == '/'));
     if (prefix && root.size() >= bestLength) {
       best = i;
       bestLength = root.size();

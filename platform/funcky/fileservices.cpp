@@ -1,12 +1,11 @@
 // File services of the function library over the DOS layer: handles or -1, nonzero
 // success, the DOS error in lastDosError(). Open and create retry through the DOS
 // layer's critical-error callback (it repeats the media check while asked to retry).
-#include "funcky/funcky.h"
-
-#include "dosapi/dos.h"
-
 #include <cstdlib>
 #include <cstring>
+
+#include "dosapi/dos.h"
+#include "funcky/funcky.h"
 
 namespace funcky {
 namespace {
@@ -104,11 +103,17 @@ int commitFile(int handle) {
   return dos::commitFile(static_cast<dos::Handle>(handle)) ? 1 : 0;
 }
 
-int shareLoaded(int) { return dos::version().major >= 3 && dos::shareLoaded() ? 1 : 0; }
+int shareLoaded(int) {
+  return dos::version().major >= 3 && dos::shareLoaded() ? 1 : 0;
+}
 
-int lastDosError() { return static_cast<int>(dos::lastError()); }
+int lastDosError() {
+  return static_cast<int>(dos::lastError());
+}
 
-int driveGet() { return dos::currentDrive(); }
+int driveGet() {
+  return dos::currentDrive();
+}
 
 int driveSet(int drive) {
   if (drive < 0 || drive > 25 || !dos::isDriveMapped(static_cast<char>('A' + drive)))
@@ -135,8 +140,12 @@ int dirSet(const char* path) {
   return dos::changeDirectory(path) ? 1 : 0;
 }
 
-void* farAlloc(uint32_t size) { return std::malloc(size ? size : 1); }
-void farFree(void* block) { std::free(block); }
+void* farAlloc(uint32_t size) {
+  return std::malloc(size ? size : 1);
+}
+void farFree(void* block) {
+  std::free(block);
+}
 
 DosDate todayDate() {
   dos::DosDateTime now = dos::getDateTime();

@@ -1,16 +1,18 @@
 // String and memory helpers of the function library.
-#include "funcky/funcky.h"
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "funcky/funcky.h"
+
 namespace funcky {
 namespace {
 
-int upper(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+int upper(int c) {
+  return (c >= 'a' && c <= 'z') ? c - 32 : c;
+}
 
 // Copies [begin, end) into dest (size bytes with the NUL); false when it does not fit,
 // leaving dest empty: a part is refused, never cut.
@@ -88,10 +90,18 @@ int memCompareFold(const void* a, const void* b, size_t n) {
   return 0;
 }
 
-int memCompare(const void* a, const void* b, size_t n) { return n ? std::memcmp(a, b, n) : 0; }
-void* memCopy(void* dest, const void* src, size_t n) { return n ? std::memmove(dest, src, n) : dest; }
-void* memFill(void* dest, int byte, size_t n) { return n ? std::memset(dest, byte, n) : dest; }
-const void* memFind(const void* haystack, int byte, size_t n) { return n ? std::memchr(haystack, byte, n) : nullptr; }
+int memCompare(const void* a, const void* b, size_t n) {
+  return n ? std::memcmp(a, b, n) : 0;
+}
+void* memCopy(void* dest, const void* src, size_t n) {
+  return n ? std::memmove(dest, src, n) : dest;
+}
+void* memFill(void* dest, int byte, size_t n) {
+  return n ? std::memset(dest, byte, n) : dest;
+}
+const void* memFind(const void* haystack, int byte, size_t n) {
+  return n ? std::memchr(haystack, byte, n) : nullptr;
+}
 
 char* strRTrim(char* text) {
   size_t n = std::strlen(text);
@@ -105,7 +115,9 @@ char* strLTrim(char* text) {
   return text;
 }
 
-char* strTrim(char* text) { return strLTrim(strRTrim(text)); }
+char* strTrim(char* text) {
+  return strLTrim(strRTrim(text));
+}
 
 int32_t atoi32(const char* text) {
   while (*text == ' ') ++text;
@@ -116,13 +128,17 @@ int32_t atoi32(const char* text) {
   return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
-int16_t atoi16(const char* text) { return static_cast<int16_t>(atoi32(text)); }
+int16_t atoi16(const char* text) {
+  return static_cast<int16_t>(atoi32(text));
+}
 
 char* itoa32(int32_t value, char* out) {
   std::snprintf(out, 12, "%d", static_cast<int>(value));
   return out;
 }
 
-char* itoa16(int16_t value, char* out) { return itoa32(value, out); }
+char* itoa16(int16_t value, char* out) {
+  return itoa32(value, out);
+}
 
 }  // namespace funcky

@@ -22,16 +22,19 @@ bool isMonoTarget(DcObject& dc) {
 // text (0 bits) and background (1 bits) colours; colour sources into a monochrome
 // destination become 1 where they equal the source's background colour.
 Pixel convertSource(Pixel p, bool sourceMono, DcObject& source, bool destMono, DcObject& dest) {
-  if (sourceMono && !destMono) return monoBit(p) ? pixelFromColor(dest.state.bkColor) : pixelFromColor(dest.state.textColor);
+  if (sourceMono && !destMono)
+    return monoBit(p) ? pixelFromColor(dest.state.bkColor) : pixelFromColor(dest.state.textColor);
   if (!sourceMono && destMono) return p == pixelFromColor(source.state.bkColor) ? 0xFFFFFF : 0;
   if (sourceMono && destMono) return monoBit(p) ? 0xFFFFFF : 0;
   return p;
 }
 
-bool ropUsesSource(uint8_t rop) { return ((rop >> 2) & 0x33) != (rop & 0x33); }
+bool ropUsesSource(uint8_t rop) {
+  return ((rop >> 2) & 0x33) != (rop & 0x33);
+}
 
-bool blit(HDC destHandle, int x, int y, int width, int height, HDC sourceHandle, int sx, int sy, int sw, int sh,
-          DWORD rop, const char* op) {
+bool blit(HDC destHandle, int x, int y, int width, int height, HDC sourceHandle, int sx, int sy, int sw,
+          int sh, DWORD rop, const char* op) {
   DcObject* dest = dcObject(destHandle);
   if (!dest) return false;
   for (int extent : {width, height, sw, sh})
@@ -90,7 +93,9 @@ bool blit(HDC destHandle, int x, int y, int width, int height, HDC sourceHandle,
   return true;
 }
 
-int rowBytesMono(int width) { return ((width + 15) / 16) * 2; }
+int rowBytesMono(int width) {
+  return ((width + 15) / 16) * 2;
+}
 
 }  // namespace
 }  // namespace gdi
@@ -184,7 +189,9 @@ LONG SetBitmapBits(HBITMAP bitmap, DWORD count, const void* bits) {
 
 // ---- DIBs ---------------------------------------------------------------------------
 namespace {
-int dibRowBytes(int width, int bits) { return ((width * bits + 31) / 32) * 4; }
+int dibRowBytes(int width, int bits) {
+  return ((width * bits + 31) / 32) * 4;
+}
 int paletteSize(const BITMAPINFOHEADER& h) {
   if (h.biBitCount > 8) return 0;
   return h.biClrUsed ? int(h.biClrUsed) : (1 << h.biBitCount);
@@ -192,12 +199,14 @@ int paletteSize(const BITMAPINFOHEADER& h) {
 bool dibSupported(const BITMAPINFOHEADER& h) {
   return h.biCompression == BI_RGB && h.biWidth > 0 && h.biWidth <= 0x7FFF && h.biHeight != 0 &&
          h.biHeight >= -0x7FFF && h.biHeight <= 0x7FFF &&
-         (h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8 || h.biBitCount == 24 || h.biBitCount == 32) &&
+         (h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8 || h.biBitCount == 24 ||
+          h.biBitCount == 32) &&
          (h.biBitCount > 8 || paletteSize(h) <= (1 << h.biBitCount));
 }
 }  // namespace
 
-int SetDIBits(HDC, HBITMAP bitmap, UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info, UINT) {
+int SetDIBits(HDC, HBITMAP bitmap, UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info,
+              UINT) {
   BitmapObject* b = bitmapObject(bitmap);
   if (!b || !bits || !info || !dibSupported(info->bmiHeader)) return 0;
   const BITMAPINFOHEADER& h = info->bmiHeader;
@@ -220,9 +229,12 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT startScan, UINT scanLines, const void* b
         p = Pixel(q[0]) | (Pixel(q[1]) << 8) | (Pixel(q[2]) << 16);
       } else {
         int index;
-        if (h.biBitCount == 8) index = row[x];
-        else if (h.biBitCount == 4) index = (row[x / 2] >> ((x & 1) ? 0 : 4)) & 15;
-        else index = (row[x / 8] >> (7 - (x & 7))) & 1;
+        if (h.biBitCount == 8)
+          index = row[x];
+        else if (h.biBitCount == 4)
+          index = (row[x / 2] >> ((x & 1) ? 0 : 4)) & 15;
+        else
+          index = (row[x / 8] >> (7 - (x & 7))) & 1;
         if (index >= paletteSize(h)) index = 0;
         const RGBQUAD& c = info->bmiColors[index];
         p = (Pixel(c.rgbRed) << 16) | (Pixel(c.rgbGreen) << 8) | c.rgbBlue;
@@ -248,7 +260,8 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT startScan, UINT scanLines, void* bits, B
     return b->surface.height;
   }
   int bitCount = h.biBitCount;
-  if (h.biCompression != BI_RGB || (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32) ||
+  if (h.biCompression != BI_RGB ||
+      (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32) ||
       h.biWidth <= 0 || h.biHeight == 0 || h.biHeight < -0x7FFF || h.biHeight > 0x7FFF)
     return 0;
   // Paletted rows: black and white for 1 bit; the 16 standard colours for 4 and 8 bits
@@ -307,8 +320,8 @@ int GetDIBits(HDC, HBITMAP bitmap, UINT startScan, UINT scanLines, void* bits, B
   return done;
 }
 
-HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
-                       UINT usage) {
+HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                       const BITMAPINFO* info, UINT usage) {
   // Headers come from icon and image files: a height no bitmap can have is refused before use.
   if (!header || header->biWidth <= 0 || header->biHeight == 0 || header->biHeight < -0x7FFF ||
       header->biHeight > 0x7FFF)
@@ -339,7 +352,8 @@ HICON CreateIcon(HINSTANCE, int width, int height, BYTE planes, BYTE bitsPerPixe
   int rb = rowBytesMono(width);
   for (int row = 0; row < height; ++row)
     for (int col = 0; col < width; ++col) {
-      image.andMask[size_t(row) * size_t(width) + size_t(col)] = (a[row * rb + col / 8] >> (7 - (col & 7))) & 1;
+      image.andMask[size_t(row) * size_t(width) + size_t(col)] =
+          (a[row * rb + col / 8] >> (7 - (col & 7))) & 1;
       Pixel p;
       if (bitsPerPixel == 1) {
         p = ((x[row * rb + col / 8] >> (7 - (col & 7))) & 1) ? 0xFFFFFF : 0;

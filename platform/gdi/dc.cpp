@@ -71,13 +71,17 @@ bool deleteDC(HDC handle) {
 
 }  // namespace
 
-DcObject* dcObject(HDC dc) { return static_cast<DcObject*>(base::handleLookup(dc.value, base::HandleKind::Dc)); }
+DcObject* dcObject(HDC dc) {
+  return static_cast<DcObject*>(base::handleLookup(dc.value, base::HandleKind::Dc));
+}
 
 void setScreenSurface(Surface* screen, int numColors) {
   g_screen = screen;
   g_numColors = numColors;
 }
-Surface* screenSurface() { return g_screen; }
+Surface* screenSurface() {
+  return g_screen;
+}
 
 HDC createWindowDC(const WindowDcSpec& spec) {
   if (!spec.surface) return HDC();
@@ -129,10 +133,16 @@ Surface* dcSurface(HDC handle) {
   return dc ? targetSurface(*dc) : nullptr;
 }
 
-int deviceOriginX(const DcObject& dc) { return dc.kind == DcKind::Memory ? 0 : dc.originX; }
-int deviceOriginY(const DcObject& dc) { return dc.kind == DcKind::Memory ? 0 : dc.originY; }
+int deviceOriginX(const DcObject& dc) {
+  return dc.kind == DcKind::Memory ? 0 : dc.originX;
+}
+int deviceOriginY(const DcObject& dc) {
+  return dc.kind == DcKind::Memory ? 0 : dc.originY;
+}
 
-void markClipDirty(DcObject& dc) { dc.clipDirty = true; }
+void markClipDirty(DcObject& dc) {
+  dc.clipDirty = true;
+}
 
 const Region& deviceClip(DcObject& dc) {
   if (!dc.clipDirty) return dc.clipCache;
@@ -204,7 +214,8 @@ BOOL RestoreDC(HDC handle, int level) {
   dc->saved.pop_back();
   // The saved copy held its own references; they now belong to the current state.
   // Objects deleted in the meantime fall back to stock ones.
-  if (!penObject(dc->state.pen)) dc->state.pen = GetStockObject(BLACK_PEN).as<HPEN>(), retainObject(dc->state.pen.value);
+  if (!penObject(dc->state.pen))
+    dc->state.pen = GetStockObject(BLACK_PEN).as<HPEN>(), retainObject(dc->state.pen.value);
   if (!brushObject(dc->state.brush))
     dc->state.brush = GetStockObject(WHITE_BRUSH).as<HBRUSH>(), retainObject(dc->state.brush.value);
   if (!fontObject(dc->state.font))
@@ -215,8 +226,10 @@ BOOL RestoreDC(HDC handle, int level) {
       releaseObject(dc->state.bitmap.value);
       b = nullptr;
     }
-    if (!b) dc->state.bitmap = stockBitmap(), retainObject(dc->state.bitmap.value);
-    else if (!b->stock) b->selectedIn = handle;
+    if (!b)
+      dc->state.bitmap = stockBitmap(), retainObject(dc->state.bitmap.value);
+    else if (!b->stock)
+      b->selectedIn = handle;
   }
   markClipDirty(*dc);
   return TRUE;
@@ -228,20 +241,32 @@ int GetDeviceCaps(HDC handle, int index) {
   // Memory DCs describe the display they are compatible with, whatever bitmap they hold.
   Surface* s = dc->kind == DcKind::Memory ? g_screen : targetSurface(*dc);
   switch (index) {
-    case HORZRES: return s ? s->width : 0;
-    case VERTRES: return s ? s->height : 0;
-    case BITSPIXEL: return 32;
-    case PLANES: return 1;
-    case NUMCOLORS: return g_numColors;
+    case HORZRES:
+      return s ? s->width : 0;
+    case VERTRES:
+      return s ? s->height : 0;
+    case BITSPIXEL:
+      return 32;
+    case PLANES:
+      return 1;
+    case NUMCOLORS:
+      return g_numColors;
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
-    case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT;
-    default: return 0;
+    case LOGPIXELSY:
+      return 96;
+    case RASTERCAPS:
+      return RC_BITBLT | RC_STRETCHBLT;
+    default:
+      return 0;
   }
 }
 
-BOOL DPtoLP(HDC dc, POINT*, int) { return dcObject(dc) ? TRUE : FALSE; }
-BOOL LPtoDP(HDC dc, POINT*, int) { return dcObject(dc) ? TRUE : FALSE; }
+BOOL DPtoLP(HDC dc, POINT*, int) {
+  return dcObject(dc) ? TRUE : FALSE;
+}
+BOOL LPtoDP(HDC dc, POINT*, int) {
+  return dcObject(dc) ? TRUE : FALSE;
+}
 
 DWORD SetBrushOrg(HDC handle, int x, int y) {
   DcObject* dc = dcObject(handle);
@@ -257,7 +282,9 @@ DWORD GetBrushOrg(HDC handle) {
   return DWORD(MAKELONG(WORD(dc->state.brushOrigin.x), WORD(dc->state.brushOrigin.y)));
 }
 
-COLORREF GetNearestColor(HDC, COLORREF colour) { return colour; }
+COLORREF GetNearestColor(HDC, COLORREF colour) {
+  return colour;
+}
 
 namespace {
 template <class H>
@@ -273,11 +300,15 @@ H selectInto(HDC handle, H object, H DcState::*slot, bool valid) {
 }
 }  // namespace
 
-HPEN SelectObject(HDC dc, HPEN pen) { return selectInto(dc, pen, &DcState::pen, penObject(pen) != nullptr); }
+HPEN SelectObject(HDC dc, HPEN pen) {
+  return selectInto(dc, pen, &DcState::pen, penObject(pen) != nullptr);
+}
 HBRUSH SelectObject(HDC dc, HBRUSH brush) {
   return selectInto(dc, brush, &DcState::brush, brushObject(brush) != nullptr);
 }
-HFONT SelectObject(HDC dc, HFONT font) { return selectInto(dc, font, &DcState::font, fontObject(font) != nullptr); }
+HFONT SelectObject(HDC dc, HFONT font) {
+  return selectInto(dc, font, &DcState::font, fontObject(font) != nullptr);
+}
 
 HBITMAP SelectObject(HDC handle, HBITMAP bitmap) {
   DcObject* dc = dcObject(handle);
@@ -297,27 +328,33 @@ HBITMAP SelectObject(HDC handle, HBITMAP bitmap) {
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   switch (base::handleKind(object.value)) {
-    case base::HandleKind::Pen: return SelectObject(dc, object.as<HPEN>());
-    case base::HandleKind::Brush: return SelectObject(dc, object.as<HBRUSH>());
-    case base::HandleKind::Font: return SelectObject(dc, object.as<HFONT>());
-    case base::HandleKind::Bitmap: return SelectObject(dc, object.as<HBITMAP>());
-    case base::HandleKind::Region: return HGDIOBJ(uint16_t(SelectClipRgn(dc, object.as<HRGN>())));
-    default: return HGDIOBJ();
+    case base::HandleKind::Pen:
+      return SelectObject(dc, object.as<HPEN>());
+    case base::HandleKind::Brush:
+      return SelectObject(dc, object.as<HBRUSH>());
+    case base::HandleKind::Font:
+      return SelectObject(dc, object.as<HFONT>());
+    case base::HandleKind::Bitmap:
+      return SelectObject(dc, object.as<HBITMAP>());
+    case base::HandleKind::Region:
+      return HGDIOBJ(uint16_t(SelectClipRgn(dc, object.as<HRGN>())));
+    default:
+      return HGDIOBJ();
   }
 }
 
 // ---- state --------------------------------------------------------------------------
-#define DC_FIELD(Type, getter, setter, field)            \
-  Type getter(HDC handle) {                              \
-    DcObject* dc = dcObject(handle);                     \
-    return dc ? Type(dc->state.field) : Type();          \
-  }                                                      \
-  Type setter(HDC handle, Type value) {                  \
-    DcObject* dc = dcObject(handle);                     \
-    if (!dc) return Type();                              \
-    Type old = Type(dc->state.field);                    \
-    dc->state.field = value;                             \
-    return old;                                          \
+#define DC_FIELD(Type, getter, setter, field)   \
+  Type getter(HDC handle) {                     \
+    DcObject* dc = dcObject(handle);            \
+    return dc ? Type(dc->state.field) : Type(); \
+  }                                             \
+  Type setter(HDC handle, Type value) {         \
+    DcObject* dc = dcObject(handle);            \
+    if (!dc) return Type();                     \
+    Type old = Type(dc->state.field);           \
+    dc->state.field = value;                    \
+    return old;                                 \
   }
 DC_FIELD(COLORREF, GetTextColor, SetTextColor, textColor)
 DC_FIELD(COLORREF, GetBkColor, SetBkColor, bkColor)

@@ -26,13 +26,13 @@ struct Alias {
 };
 // Old face names and the family that stands for them.
 constexpr Alias kAliases[] = {
-    {"ms sans serif", backend::FontFamily::Sans}, {"helv", backend::FontFamily::Sans},
-    {"helvetica", backend::FontFamily::Sans},     {"arial", backend::FontFamily::Sans},
-    {"system", backend::FontFamily::Sans},        {"small fonts", backend::FontFamily::Sans},
+    {"ms sans serif", backend::FontFamily::Sans},    {"helv", backend::FontFamily::Sans},
+    {"helvetica", backend::FontFamily::Sans},        {"arial", backend::FontFamily::Sans},
+    {"system", backend::FontFamily::Sans},           {"small fonts", backend::FontFamily::Sans},
     {"times new roman", backend::FontFamily::Serif}, {"tms rmn", backend::FontFamily::Serif},
-    {"times", backend::FontFamily::Serif},        {"ms serif", backend::FontFamily::Serif},
-    {"courier", backend::FontFamily::Mono},       {"courier new", backend::FontFamily::Mono},
-    {"terminal", backend::FontFamily::Mono},      {"fixedsys", backend::FontFamily::Mono},
+    {"times", backend::FontFamily::Serif},           {"ms serif", backend::FontFamily::Serif},
+    {"courier", backend::FontFamily::Mono},          {"courier new", backend::FontFamily::Mono},
+    {"terminal", backend::FontFamily::Mono},         {"fixedsys", backend::FontFamily::Mono},
 };
 
 std::map<std::string, backend::FontFamily>& hostAliases() {
@@ -53,9 +53,12 @@ class MetricFace : public backend::FontFace {
     metrics_.descent = metrics_.height - metrics_.ascent;
     metrics_.externalLeading = 0;
     metrics_.fixedPitch = request.family == backend::FontFamily::Mono;
-    if (request.oem) average_ = (em * 8) / 10;
-    else if (metrics_.fixedPitch) average_ = (em * 6 + 5) / 10;
-    else average_ = (em * 55 + 50) / 100;
+    if (request.oem)
+      average_ = (em * 8) / 10;
+    else if (metrics_.fixedPitch)
+      average_ = (em * 6 + 5) / 10;
+    else
+      average_ = (em * 55 + 50) / 100;
     if (average_ < 2) average_ = 2;
     metrics_.aveCharWidth = average_;
     metrics_.maxCharWidth = metrics_.fixedPitch ? average_ : (average_ * 3) / 2;
@@ -104,7 +107,9 @@ class MetricProvider : public backend::FontProvider {
 
 }  // namespace
 
-int metricInternalLeading(int emHeight) { return emHeight / 5; }
+int metricInternalLeading(int emHeight) {
+  return emHeight / 5;
+}
 
 int metricEmForCellHeight(int cellHeight) {
   int em = 1;
@@ -137,9 +142,12 @@ backend::FontRequest mapLogFont(const LOGFONT& font) {
   bool system = face == "system";
   r.oem = font.lfCharSet == OEM_CHARSET || face == "terminal";
   if (r.oem) r.family = backend::FontFamily::Mono;
-  if (font.lfHeight < 0) r.pixelHeight = -font.lfHeight;
-  else if (font.lfHeight > 0) r.pixelHeight = metricEmForCellHeight(font.lfHeight);
-  else r.pixelHeight = system ? metricEmForCellHeight(16) : 11;
+  if (font.lfHeight < 0)
+    r.pixelHeight = -font.lfHeight;
+  else if (font.lfHeight > 0)
+    r.pixelHeight = metricEmForCellHeight(font.lfHeight);
+  else
+    r.pixelHeight = system ? metricEmForCellHeight(16) : 11;
   // Glyph images grow with the square of the height: beyond a screen's height nothing is gained.
   constexpr int kMaxPixelHeight = 1024;
   if (r.pixelHeight > kMaxPixelHeight) r.pixelHeight = kMaxPixelHeight;
@@ -148,17 +156,25 @@ backend::FontRequest mapLogFont(const LOGFONT& font) {
   return r;
 }
 
-void setFaceAlias(const std::string& face, backend::FontFamily family) { hostAliases()[lower(face.c_str())] = family; }
-void clearFaceAliases() { hostAliases().clear(); }
+void setFaceAlias(const std::string& face, backend::FontFamily family) {
+  hostAliases()[lower(face.c_str())] = family;
+}
+void clearFaceAliases() {
+  hostAliases().clear();
+}
 
 std::string setFaceAliases(const std::vector<std::pair<std::string, std::string>>& aliases) {
   std::map<std::string, backend::FontFamily> parsed;
   for (const auto& [face, value] : aliases) {
     std::string v = lower(value.c_str());
-    if (v == "sans") parsed[lower(face.c_str())] = backend::FontFamily::Sans;
-    else if (v == "serif") parsed[lower(face.c_str())] = backend::FontFamily::Serif;
-    else if (v == "mono") parsed[lower(face.c_str())] = backend::FontFamily::Mono;
-    else return "font alias " + face + " names '" + value + "', not sans, serif or mono";
+    if (v == "sans")
+      parsed[lower(face.c_str())] = backend::FontFamily::Sans;
+    else if (v == "serif")
+      parsed[lower(face.c_str())] = backend::FontFamily::Serif;
+    else if (v == "mono")
+      parsed[lower(face.c_str())] = backend::FontFamily::Mono;
+    else
+      return "font alias " + face + " names '" + value + "', not sans, serif or mono";
   }
   hostAliases() = std::move(parsed);
   return "";
@@ -169,13 +185,17 @@ void setFontProvider(backend::FontProvider* provider) {
   ++g_generation;
 }
 
-unsigned fontProviderGeneration() { return g_generation; }
+unsigned fontProviderGeneration() {
+  return g_generation;
+}
 
 backend::FontProvider& metricFontProvider() {
   static MetricProvider provider;
   return provider;
 }
 
-backend::FontProvider& fontProvider() { return g_provider ? *g_provider : metricFontProvider(); }
+backend::FontProvider& fontProvider() {
+  return g_provider ? *g_provider : metricFontProvider();
+}
 
 }  // namespace gdi

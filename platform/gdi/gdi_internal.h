@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/api/font_provider.h"
 #include "base/handles.h"
+#include "platform/backend/api/font_provider.h"
 #include "platform/gdi/surface.h"
 #include "win16/gdi.h"
 
@@ -143,7 +143,7 @@ backend::FontFace& fontFace(FontObject& font);
 
 // Recording: true when some recorder watches this DC; fill() completes the call's state.
 bool recording(DcObject& dc, w16::HDC handle);
-void record(DcObject& dc, w16::HDC handle, const char* op, std::vector<int> args, const std::string& text = {},
-            bool usesBrush = false);
+void record(DcObject& dc, w16::HDC handle, const char* op, std::vector<int> args,
+            const std::string& text = {}, bool usesBrush = false);
 
 }  // namespace gdi

@@ -30,28 +30,45 @@ T* lookup(uint16_t value, HandleKind kind) {
 
 GdiObject* anyObject(uint16_t value) {
   switch (base::handleKind(value)) {
-    case HandleKind::Pen: return lookup<PenObject>(value, HandleKind::Pen);
-    case HandleKind::Brush: return lookup<BrushObject>(value, HandleKind::Brush);
-    case HandleKind::Font: return lookup<FontObject>(value, HandleKind::Font);
-    case HandleKind::Bitmap: return lookup<BitmapObject>(value, HandleKind::Bitmap);
-    case HandleKind::Region: return lookup<RegionObject>(value, HandleKind::Region);
-    case HandleKind::Icon: return lookup<IconObject>(value, HandleKind::Icon);
-    case HandleKind::Cursor: return lookup<IconObject>(value, HandleKind::Cursor);
-    default: return nullptr;
+    case HandleKind::Pen:
+      return lookup<PenObject>(value, HandleKind::Pen);
+    case HandleKind::Brush:
+      return lookup<BrushObject>(value, HandleKind::Brush);
+    case HandleKind::Font:
+      return lookup<FontObject>(value, HandleKind::Font);
+    case HandleKind::Bitmap:
+      return lookup<BitmapObject>(value, HandleKind::Bitmap);
+    case HandleKind::Region:
+      return lookup<RegionObject>(value, HandleKind::Region);
+    case HandleKind::Icon:
+      return lookup<IconObject>(value, HandleKind::Icon);
+    case HandleKind::Cursor:
+      return lookup<IconObject>(value, HandleKind::Cursor);
+    default:
+      return nullptr;
   }
 }
 
 const char* kindName(HandleKind kind) {
   switch (kind) {
-    case HandleKind::Dc: return "DC";
-    case HandleKind::Pen: return "pen";
-    case HandleKind::Brush: return "brush";
-    case HandleKind::Font: return "font";
-    case HandleKind::Bitmap: return "bitmap";
-    case HandleKind::Region: return "region";
-    case HandleKind::Icon: return "icon";
-    case HandleKind::Cursor: return "cursor";
-    default: return "object";
+    case HandleKind::Dc:
+      return "DC";
+    case HandleKind::Pen:
+      return "pen";
+    case HandleKind::Brush:
+      return "brush";
+    case HandleKind::Font:
+      return "font";
+    case HandleKind::Bitmap:
+      return "bitmap";
+    case HandleKind::Region:
+      return "region";
+    case HandleKind::Icon:
+      return "icon";
+    case HandleKind::Cursor:
+      return "cursor";
+    default:
+      return "object";
   }
 }
 
@@ -63,14 +80,27 @@ void destroyObject(uint16_t value) {
   base::handleFree(value);
   countObject(kind, -1);
   switch (kind) {
-    case HandleKind::Pen: delete static_cast<PenObject*>(object); break;
-    case HandleKind::Brush: delete static_cast<BrushObject*>(object); break;
-    case HandleKind::Font: delete static_cast<FontObject*>(object); break;
-    case HandleKind::Bitmap: delete static_cast<BitmapObject*>(object); break;
-    case HandleKind::Region: delete static_cast<RegionObject*>(object); break;
+    case HandleKind::Pen:
+      delete static_cast<PenObject*>(object);
+      break;
+    case HandleKind::Brush:
+      delete static_cast<BrushObject*>(object);
+      break;
+    case HandleKind::Font:
+      delete static_cast<FontObject*>(object);
+      break;
+    case HandleKind::Bitmap:
+      delete static_cast<BitmapObject*>(object);
+      break;
+    case HandleKind::Region:
+      delete static_cast<RegionObject*>(object);
+      break;
     case HandleKind::Icon:
-    case HandleKind::Cursor: delete static_cast<IconObject*>(object); break;
-    default: break;
+    case HandleKind::Cursor:
+      delete static_cast<IconObject*>(object);
+      break;
+    default:
+      break;
   }
 }
 
@@ -170,12 +200,24 @@ uint16_t registerObject(HandleKind kind, GdiObject* object) {
   uint16_t value = base::handleAllocate(kind, object);
   if (value == 0) {
     switch (kind) {  // the handle space is full: the creator reports 0
-      case HandleKind::Pen: delete static_cast<PenObject*>(object); break;
-      case HandleKind::Brush: delete static_cast<BrushObject*>(object); break;
-      case HandleKind::Font: delete static_cast<FontObject*>(object); break;
-      case HandleKind::Bitmap: delete static_cast<BitmapObject*>(object); break;
-      case HandleKind::Region: delete static_cast<RegionObject*>(object); break;
-      default: delete static_cast<IconObject*>(object); break;
+      case HandleKind::Pen:
+        delete static_cast<PenObject*>(object);
+        break;
+      case HandleKind::Brush:
+        delete static_cast<BrushObject*>(object);
+        break;
+      case HandleKind::Font:
+        delete static_cast<FontObject*>(object);
+        break;
+      case HandleKind::Bitmap:
+        delete static_cast<BitmapObject*>(object);
+        break;
+      case HandleKind::Region:
+        delete static_cast<RegionObject*>(object);
+        break;
+      default:
+        delete static_cast<IconObject*>(object);
+        break;
     }
     return 0;
   }
@@ -210,7 +252,7 @@ GdiObjectCounts liveObjects() {
 }
 
 std::string checkInvariants() {
-  std::map<uint16_t, int> selections;  // G2: object -> DC states selecting it
+  std::map<uint16_t, int> selections;     // G2: object -> DC states selecting it
   std::map<uint16_t, uint16_t> bitmapIn;  // G3: non-stock bitmap -> the DC whose current state has it
   for (uint32_t v = 1; v <= base::kHandleMax; ++v) {
     auto* dc = static_cast<DcObject*>(base::handleLookup(uint16_t(v), HandleKind::Dc));
@@ -226,32 +268,45 @@ std::string checkInvariants() {
       bitmapIn[dc->state.bitmap.value] = uint16_t(v);
       if (b->selectedIn.value != v) return "G3: a bitmap does not know the DC it is selected into";
     }
-    if (dc->state.clip && !dc->state.clip->checkInvariants()) return "R1/R2: a DC's clip region overlaps itself";
+    if (dc->state.clip && !dc->state.clip->checkInvariants())
+      return "R1/R2: a DC's clip region overlaps itself";
   }
   for (uint32_t v = 1; v <= base::kHandleMax; ++v) {
     GdiObject* o = anyObject(uint16_t(v));
     if (!o) continue;
     int expected = selections.count(uint16_t(v)) ? selections[uint16_t(v)] : 0;
     if (o->selectCount != expected)
-      return "G2: object " + std::to_string(v) + " counts " + std::to_string(o->selectCount) + " selections, not " +
-             std::to_string(expected);
+      return "G2: object " + std::to_string(v) + " counts " + std::to_string(o->selectCount) +
+             " selections, not " + std::to_string(expected);
     if (auto* r = regionObject(HRGN(uint16_t(v))); r && !r->region.checkInvariants())
       return "R1/R2: region " + std::to_string(v) + " overlaps itself";
   }
   return "";
 }
 
-PenObject* penObject(HPEN h) { return lookup<PenObject>(h.value, HandleKind::Pen); }
-BrushObject* brushObject(HBRUSH h) { return lookup<BrushObject>(h.value, HandleKind::Brush); }
-FontObject* fontObject(HFONT h) { return lookup<FontObject>(h.value, HandleKind::Font); }
-BitmapObject* bitmapObject(HBITMAP h) { return lookup<BitmapObject>(h.value, HandleKind::Bitmap); }
-RegionObject* regionObject(HRGN h) { return lookup<RegionObject>(h.value, HandleKind::Region); }
+PenObject* penObject(HPEN h) {
+  return lookup<PenObject>(h.value, HandleKind::Pen);
+}
+BrushObject* brushObject(HBRUSH h) {
+  return lookup<BrushObject>(h.value, HandleKind::Brush);
+}
+FontObject* fontObject(HFONT h) {
+  return lookup<FontObject>(h.value, HandleKind::Font);
+}
+BitmapObject* bitmapObject(HBITMAP h) {
+  return lookup<BitmapObject>(h.value, HandleKind::Bitmap);
+}
+RegionObject* regionObject(HRGN h) {
+  return lookup<RegionObject>(h.value, HandleKind::Region);
+}
 IconObject* iconObject(uint16_t v) {
   if (auto* i = lookup<IconObject>(v, HandleKind::Icon)) return i;
   return lookup<IconObject>(v, HandleKind::Cursor);
 }
 
-HBITMAP stockBitmap() { return stock().monoBitmap; }
+HBITMAP stockBitmap() {
+  return stock().monoBitmap;
+}
 
 HBITMAP newBitmap(int width, int height, bool mono) {
   // 16 million pixels (64 MiB) at most: a larger request fails as an out-of-memory would.
@@ -286,7 +341,8 @@ const IconImage* cursorImage(HCURSOR cursor) {
 
 namespace {
 uint16_t makeIcon(const IconImage& image, bool cursor, bool shared = false) {
-  if (image.width <= 0 || image.height <= 0 || image.andMask.size() != size_t(image.width) * size_t(image.height) ||
+  if (image.width <= 0 || image.height <= 0 ||
+      image.andMask.size() != size_t(image.width) * size_t(image.height) ||
       image.image.width != image.width || image.image.height != image.height)
     return 0;
   auto* i = new IconObject;
@@ -302,10 +358,16 @@ uint16_t makeIcon(const IconImage& image, bool cursor, bool shared = false) {
 }
 }  // namespace
 
-uint16_t createSharedIcon(const IconImage& image, bool cursor) { return makeIcon(image, cursor, true); }
+uint16_t createSharedIcon(const IconImage& image, bool cursor) {
+  return makeIcon(image, cursor, true);
+}
 
-HICON createIconFromImage(const IconImage& image) { return HICON(makeIcon(image, false)); }
-HCURSOR createCursorFromImage(const IconImage& image) { return HCURSOR(makeIcon(image, true)); }
+HICON createIconFromImage(const IconImage& image) {
+  return HICON(makeIcon(image, false));
+}
+HCURSOR createCursorFromImage(const IconImage& image) {
+  return HCURSOR(makeIcon(image, true));
+}
 
 }  // namespace gdi
 
@@ -313,9 +375,13 @@ HCURSOR createCursorFromImage(const IconImage& image) { return HCURSOR(makeIcon(
 namespace w16 {
 using namespace gdi;
 
-HPEN CreatePen(int style, int width, COLORREF colour) { return makePen(style, width, colour, false); }
+HPEN CreatePen(int style, int width, COLORREF colour) {
+  return makePen(style, width, colour, false);
+}
 
-HBRUSH CreateSolidBrush(COLORREF colour) { return makeBrush(BrushKind::Solid, colour, false); }
+HBRUSH CreateSolidBrush(COLORREF colour) {
+  return makeBrush(BrushKind::Solid, colour, false);
+}
 
 HBRUSH CreatePatternBrush(HBITMAP bitmap) {
   BitmapObject* bm = bitmapObject(bitmap);
@@ -343,9 +409,9 @@ HFONT CreateFontIndirect(const LOGFONT* font) {
   return makeFont(*font, false);
 }
 
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
-                 BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
-                 BYTE pitchAndFamily, const char* face) {
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
+                 BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
+                 BYTE quality, BYTE pitchAndFamily, const char* face) {
   LOGFONT lf;
   lf.lfHeight = int16_t(height);
   lf.lfWidth = int16_t(width);
@@ -373,7 +439,9 @@ BOOL DeleteObject(HGDIOBJ object) {
   return TRUE;
 }
 
-BOOL UnrealizeObject(HGDIOBJ object) { return anyObject(object.value) ? TRUE : FALSE; }
+BOOL UnrealizeObject(HGDIOBJ object) {
+  return anyObject(object.value) ? TRUE : FALSE;
+}
 
 int GetObject(HGDIOBJ object, int size, void* out) {
   if (size <= 0 || !out) return 0;
@@ -425,7 +493,8 @@ int regionType(const Region& r) {
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   auto* r = new RegionObject;
-  r->region = Region(Rect{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});
+  r->region = Region(
+      Rect{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)});
   return HRGN(registerObject(HandleKind::Region, r));
 }
 
@@ -441,9 +510,15 @@ int CombineRgn(HRGN dest, HRGN source1, HRGN source2, int mode) {
   if (!d || !a || (mode != RGN_COPY && !b)) return ERROR;
   Region result = a->region;
   switch (mode) {
-    case RGN_AND: result.intersect(b->region); break;
-    case RGN_OR: result.unite(b->region); break;
-    case RGN_DIFF: result.subtract(b->region); break;
+    case RGN_AND:
+      result.intersect(b->region);
+      break;
+    case RGN_OR:
+      result.unite(b->region);
+      break;
+    case RGN_DIFF:
+      result.subtract(b->region);
+      break;
     case RGN_XOR: {
       Region other = b->region;
       other.subtract(a->region);
@@ -451,8 +526,10 @@ int CombineRgn(HRGN dest, HRGN source1, HRGN source2, int mode) {
       result.unite(other);
       break;
     }
-    case RGN_COPY: break;
-    default: return ERROR;
+    case RGN_COPY:
+      break;
+    default:
+      return ERROR;
   }
   d->region = std::move(result);
   return regionType(d->region);

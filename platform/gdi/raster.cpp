@@ -25,17 +25,28 @@ Pixel applyRop2(int rop2, Pixel pen, Pixel dest) {
 
 Pixel applyRop3(uint8_t rop, Pixel p, Pixel s, Pixel d) {
   switch (rop) {  // the common ones directly
-    case 0xCC: return s;
-    case 0xF0: return p;
-    case 0x00: return 0;
-    case 0xFF: return 0xFFFFFF;
-    case 0x88: return s & d;
-    case 0xEE: return s | d;
-    case 0x66: return s ^ d;
-    case 0x33: return ~s & 0xFFFFFF;
-    case 0x55: return ~d & 0xFFFFFF;
-    case 0x5A: return p ^ d;
-    default: break;
+    case 0xCC:
+      return s;
+    case 0xF0:
+      return p;
+    case 0x00:
+      return 0;
+    case 0xFF:
+      return 0xFFFFFF;
+    case 0x88:
+      return s & d;
+    case 0xEE:
+      return s | d;
+    case 0x66:
+      return s ^ d;
+    case 0x33:
+      return ~s & 0xFFFFFF;
+    case 0x55:
+      return ~d & 0xFFFFFF;
+    case 0x5A:
+      return p ^ d;
+    default:
+      break;
   }
   // The ROP byte is a truth table over (pattern, source, dest): bit (4 * P + 2 * S + D).
   Pixel r = 0;
@@ -115,7 +126,9 @@ PenInfo currentPen(DcObject& dc) {
   return info;
 }
 
-BrushObject* currentBrush(DcObject& dc) { return brushObject(dc.state.brush); }
+BrushObject* currentBrush(DcObject& dc) {
+  return brushObject(dc.state.brush);
+}
 
 // Pen pixels over a device rectangle through ROP2, visiting only its clipped part.
 void penRect(DcObject& dc, Rect r, Pixel pen) {
@@ -166,7 +179,9 @@ Rect normalized(int left, int top, int right, int bottom) {
   return Rect{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
 }
 
-Rect toDevice(const DcObject& dc, Rect r) { return r.offset(deviceOriginX(dc), deviceOriginY(dc)); }
+Rect toDevice(const DcObject& dc, Rect r) {
+  return r.offset(deviceOriginX(dc), deviceOriginY(dc));
+}
 
 std::vector<int> pointArgs(const POINT* points, int count) {
   std::vector<int> args;
@@ -281,10 +296,13 @@ BOOL Rectangle(HDC handle, int left, int top, int right, int bottom) {
   // Four bands that do not overlap, so XOR pens touch each pixel once.
   int tw = std::min(w, (r.bottom - r.top + 1) / 2), lw = std::min(w, (r.right - r.left + 1) / 2);
   penRect(*dc, Rect{r.left, r.top, r.right, r.top + tw}, pen.color);
-  if (r.bottom - tw > r.top + tw) penRect(*dc, Rect{r.left, r.bottom - tw, r.right, r.bottom}, pen.color);
-  else if (r.bottom - r.top > tw) penRect(*dc, Rect{r.left, r.top + tw, r.right, r.bottom}, pen.color);
+  if (r.bottom - tw > r.top + tw)
+    penRect(*dc, Rect{r.left, r.bottom - tw, r.right, r.bottom}, pen.color);
+  else if (r.bottom - r.top > tw)
+    penRect(*dc, Rect{r.left, r.top + tw, r.right, r.bottom}, pen.color);
   penRect(*dc, Rect{r.left, r.top + tw, r.left + lw, r.bottom - tw}, pen.color);
-  if (r.right - lw > r.left + lw) penRect(*dc, Rect{r.right - lw, r.top + tw, r.right, r.bottom - tw}, pen.color);
+  if (r.right - lw > r.left + lw)
+    penRect(*dc, Rect{r.right - lw, r.top + tw, r.right, r.bottom - tw}, pen.color);
   return TRUE;
 }
 

@@ -22,9 +22,13 @@ std::string brushText(HBRUSH handle) {
   if (!b) return "none";
   char buf[40];
   switch (b->kind) {
-    case BrushKind::Null: return "null";
-    case BrushKind::Pattern: return b->patternName.empty() ? "pattern" : "pattern " + b->patternName;
-    case BrushKind::Solid: std::snprintf(buf, sizeof buf, "solid %06X", unsigned(b->color)); return buf;
+    case BrushKind::Null:
+      return "null";
+    case BrushKind::Pattern:
+      return b->patternName.empty() ? "pattern" : "pattern " + b->patternName;
+    case BrushKind::Solid:
+      std::snprintf(buf, sizeof buf, "solid %06X", unsigned(b->color));
+      return buf;
   }
   return "none";
 }
@@ -37,16 +41,24 @@ bool isOneOf(const std::string& op, std::initializer_list<const char*> names) {
 
 }  // namespace
 
-GdiRecorder::GdiRecorder() { recorders().push_back(this); }
+GdiRecorder::GdiRecorder() {
+  recorders().push_back(this);
+}
 
 GdiRecorder::~GdiRecorder() {
   auto& list = recorders();
   list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
-void GdiRecorder::watch(HWND window) { windows_.push_back(window); }
-void GdiRecorder::watchDC(HDC dc) { dcs_.push_back(dc); }
-void GdiRecorder::watchAll() { all_ = true; }
+void GdiRecorder::watch(HWND window) {
+  windows_.push_back(window);
+}
+void GdiRecorder::watchDC(HDC dc) {
+  dcs_.push_back(dc);
+}
+void GdiRecorder::watchAll() {
+  all_ = true;
+}
 
 bool GdiRecorder::wants(HDC dc, HWND owner) const {
   if (all_) return true;
@@ -54,30 +66,39 @@ bool GdiRecorder::wants(HDC dc, HWND owner) const {
   return owner && std::find(windows_.begin(), windows_.end(), owner) != windows_.end();
 }
 
-std::vector<RecordedCall> filterCalls(const std::vector<RecordedCall>& calls, std::initializer_list<const char*> ops) {
+std::vector<RecordedCall> filterCalls(const std::vector<RecordedCall>& calls,
+                                      std::initializer_list<const char*> ops) {
   std::vector<RecordedCall> out;
   for (const RecordedCall& c : calls)
     if (isOneOf(c.op, ops)) out.push_back(c);
   return out;
 }
 
-std::vector<RecordedCall> GdiRecorder::lines() const { return filterCalls(calls_, {"LineTo", "Polyline"}); }
+std::vector<RecordedCall> GdiRecorder::lines() const {
+  return filterCalls(calls_, {"LineTo", "Polyline"});
+}
 std::vector<RecordedCall> GdiRecorder::fills() const {
-  return filterCalls(calls_, {"FillRect", "FrameRect", "PatBlt", "Rectangle", "Ellipse", "Polygon", "InvertRect"});
+  return filterCalls(calls_,
+                     {"FillRect", "FrameRect", "PatBlt", "Rectangle", "Ellipse", "Polygon", "InvertRect"});
 }
 std::vector<RecordedCall> GdiRecorder::texts() const {
   return filterCalls(calls_, {"TextOut", "ExtTextOut", "DrawText", "TabbedTextOut"});
 }
-std::vector<RecordedCall> GdiRecorder::blits() const { return filterCalls(calls_, {"BitBlt", "StretchBlt"}); }
-std::vector<RecordedCall> GdiRecorder::icons() const { return filterCalls(calls_, {"DrawIcon"}); }
+std::vector<RecordedCall> GdiRecorder::blits() const {
+  return filterCalls(calls_, {"BitBlt", "StretchBlt"});
+}
+std::vector<RecordedCall> GdiRecorder::icons() const {
+  return filterCalls(calls_, {"DrawIcon"});
+}
 std::vector<RecordedCall> GdiRecorder::images() const {
   std::vector<RecordedCall> out;
-  static const char* const own[] = {"MoveTo", "LineTo", "Polyline", "Polygon", "Rectangle", "Ellipse",
-                                    "FillRect", "FrameRect", "InvertRect", "DrawFocusRect", "PatBlt",
-                                    "SetPixel", "TextOut", "ExtTextOut", "DrawText", "TabbedTextOut",
-                                    "BitBlt", "StretchBlt", "DrawIcon"};
+  static const char* const own[] = {"MoveTo",        "LineTo",   "Polyline",   "Polygon",    "Rectangle",
+                                    "Ellipse",       "FillRect", "FrameRect",  "InvertRect", "DrawFocusRect",
+                                    "PatBlt",        "SetPixel", "TextOut",    "ExtTextOut", "DrawText",
+                                    "TabbedTextOut", "BitBlt",   "StretchBlt", "DrawIcon"};
   for (const RecordedCall& c : calls_)
-    if (std::none_of(std::begin(own), std::end(own), [&](const char* n) { return c.op == n; })) out.push_back(c);
+    if (std::none_of(std::begin(own), std::end(own), [&](const char* n) { return c.op == n; }))
+      out.push_back(c);
   return out;
 }
 
@@ -110,7 +131,8 @@ bool recording(DcObject& dc, HDC handle) {
   return false;
 }
 
-void record(DcObject& dc, HDC handle, const char* op, std::vector<int> args, const std::string& text, bool usesBrush) {
+void record(DcObject& dc, HDC handle, const char* op, std::vector<int> args, const std::string& text,
+            bool usesBrush) {
   if (recorders().empty() || !recording(dc, handle)) return;
   RecordedCall c;
   c.op = op;
@@ -136,7 +158,8 @@ void record(DcObject& dc, HDC handle, const char* op, std::vector<int> args, con
     if (r->wants(handle, dc.owner)) r->add(c);
 }
 
-void recordExternal(HDC handle, const std::string& op, const std::vector<int>& args, const std::string& text) {
+void recordExternal(HDC handle, const std::string& op, const std::vector<int>& args,
+                    const std::string& text) {
   DcObject* dc = dcObject(handle);
   if (!dc) return;
   record(*dc, handle, op.c_str(), args, text);

@@ -11,15 +11,16 @@
 namespace gdi {
 
 struct RecordedCall {
-  std::string op;          // "LineTo", "FillRect", "TextOut", "BitBlt", "DrawIcon", ...
+  std::string op;  // "LineTo", "FillRect", "TextOut", "BitBlt", "DrawIcon", ...
   w16::HDC dc;
-  std::vector<int> args;   // coordinates and numbers in the call's order (logical units)
-  std::string text;        // text calls: the text drawn
+  std::vector<int> args;  // coordinates and numbers in the call's order (logical units)
+  std::string text;       // text calls: the text drawn
   // Resolved state at the time of the call.
   w16::COLORREF penColor = 0;
   int penWidth = 0;
   int penStyle = 0;
-  std::string brush;       // "solid C0C0C0", "pattern BACKGRNDBRUSH" (its bitmap resource), "null", "" when not used
+  std::string
+      brush;  // "solid C0C0C0", "pattern BACKGRNDBRUSH" (its bitmap resource), "null", "" when not used
   std::string fontFace;
   int fontHeight = 0;
   int fontWeight = 0;
@@ -65,6 +66,7 @@ class GdiRecorder {
 
 // For modules that draw through their own routine and want it recorded as one call
 // (the imaging library's DISPLAYIMAGE): op is kept as given, e.g. "DisplayImage".
-void recordExternal(w16::HDC dc, const std::string& op, const std::vector<int>& args, const std::string& text = {});
+void recordExternal(w16::HDC dc, const std::string& op, const std::vector<int>& args,
+                    const std::string& text = {});
 
 }  // namespace gdi

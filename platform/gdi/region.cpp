@@ -1,8 +1,8 @@
 // Rectangles and rectangle-list regions: union, difference and intersection keep the list
 // disjoint (R1) and free of empty rectangles (R2), so clipping can walk it rectangle by rectangle.
-#include "platform/gdi/surface.h"
-
 #include <algorithm>
+
+#include "platform/gdi/surface.h"
 
 namespace gdi {
 

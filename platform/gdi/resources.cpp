@@ -66,7 +66,9 @@ HBITMAP LoadBitmap(HINSTANCE instance, ResName name) {
   return h;
 }
 
-HICON LoadIcon(HINSTANCE instance, ResName name) { return HICON(loadShared(instance, res::ResType::Icon, name)); }
+HICON LoadIcon(HINSTANCE instance, ResName name) {
+  return HICON(loadShared(instance, res::ResType::Icon, name));
+}
 
 HCURSOR LoadCursor(HINSTANCE instance, ResName name) {
   return HCURSOR(loadShared(instance, res::ResType::Cursor, name));

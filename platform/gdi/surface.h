@@ -54,7 +54,7 @@ class Region {
   explicit Region(const Rect& r);
   const std::vector<Rect>& rects() const { return rects_; }
   bool empty() const { return rects_.empty(); }
-  Rect box() const;                       // bounding box, empty when the region is
+  Rect box() const;  // bounding box, empty when the region is
   bool contains(int x, int y) const;
   bool intersects(const Rect& r) const;
   void unite(const Rect& r);
@@ -64,7 +64,7 @@ class Region {
   void intersect(const Rect& r);
   void intersect(const Region& r);
   void offset(int dx, int dy);
-  double area() const;                    // pixel count, for tests and equality
+  double area() const;                       // pixel count, for tests and equality
   bool sameArea(const Region& other) const;  // covers exactly the same pixels
   bool checkInvariants() const;
 

@@ -26,7 +26,7 @@ namespace {
 // One run of characters at given x offsets (pixels along the baseline from the reference).
 struct Run {
   std::string chars;
-  std::vector<int> offsets;   // start of each character
+  std::vector<int> offsets;     // start of each character
   std::vector<bool> underline;  // per character (prefix underlines)
   int width = 0;
 };
@@ -37,10 +37,22 @@ struct Orientation {
   int x = 0, y = 0;  // device position of (0, 0)
   void map(int u, int v, int& dx, int& dy) const {
     switch (escapement) {
-      case 900: dx = x + v; dy = y - u - 1; break;
-      case 2700: dx = x - v - 1; dy = y + u; break;
-      case 1800: dx = x - u - 1; dy = y - v - 1; break;
-      default: dx = x + u; dy = y + v; break;
+      case 900:
+        dx = x + v;
+        dy = y - u - 1;
+        break;
+      case 2700:
+        dx = x - v - 1;
+        dy = y + u;
+        break;
+      case 1800:
+        dx = x - u - 1;
+        dy = y - v - 1;
+        break;
+      default:
+        dx = x + u;
+        dy = y + v;
+        break;
     }
   }
 };
@@ -62,7 +74,8 @@ class TextPixels {
       if (!box_.empty() && r.intersect(box_) == box_) inside_ = true;
   }
   void put(int x, int y, Pixel p) {
-    if (!(inside_ && box_.contains(x, y)) && ((extra_ && !extra_->contains(x, y)) || !clip_.contains(x, y))) return;
+    if (!(inside_ && box_.contains(x, y)) && ((extra_ && !extra_->contains(x, y)) || !clip_.contains(x, y)))
+      return;
     s_.pixels[size_t(y) * size_t(s_.width) + size_t(x)] = p;
   }
 
@@ -90,7 +103,8 @@ void drawRun(DcObject& dc, int x, int y, const Run& run, const Rect* extraClip, 
   int x0, y0, x1, y1;
   o.map(-m.height, -m.height, x0, y0);
   o.map(run.width + m.height, 2 * m.height, x1, y1);
-  TextPixels out(dc, *s, extraClip, Rect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1});
+  TextPixels out(dc, *s, extraClip,
+                 Rect{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1});
   if (opaque)
     for (int v = 0; v < m.height; ++v)
       for (int u = 0; u < run.width; ++u) {
@@ -117,7 +131,8 @@ void drawRun(DcObject& dc, int x, int y, const Run& run, const Rect* extraClip, 
         out.put(dx, dy, fg);
       }
     };
-    if (underlineAll || (i < run.underline.size() && run.underline[i])) rule(std::min(m.ascent + 1, m.height - 1));
+    if (underlineAll || (i < run.underline.size() && run.underline[i]))
+      rule(std::min(m.ascent + 1, m.height - 1));
     if (font.logfont.lfStrikeOut) rule(m.ascent - (m.ascent - m.internalLeading) / 3);
   }
 }
@@ -137,14 +152,18 @@ Run simpleRun(backend::FontFace& face, const char* text, int count, const int16_
 // Reference point adjusted for the text alignment: the run's cell top-left in logical units.
 void alignOrigin(DcObject& dc, backend::FontFace& face, int width, int& x, int& y) {
   UINT a = dc.state.textAlign;
-  if ((a & TA_CENTER) == TA_CENTER) x -= width / 2;
-  else if (a & TA_RIGHT) x -= width;
-  if ((a & TA_BASELINE) == TA_BASELINE) y -= face.metrics().ascent;
-  else if (a & TA_BOTTOM) y -= face.metrics().height;
+  if ((a & TA_CENTER) == TA_CENTER)
+    x -= width / 2;
+  else if (a & TA_RIGHT)
+    x -= width;
+  if ((a & TA_BASELINE) == TA_BASELINE)
+    y -= face.metrics().ascent;
+  else if (a & TA_BOTTOM)
+    y -= face.metrics().height;
 }
 
-bool textOut(HDC handle, DcObject& dc, int x, int y, UINT options, const RECT* rect, const char* text, int count,
-             const int16_t* dx, const char* op) {
+bool textOut(HDC handle, DcObject& dc, int x, int y, UINT options, const RECT* rect, const char* text,
+             int count, const int16_t* dx, const char* op) {
   if (count < 0) return false;
   std::vector<int> args{x, y};
   if (std::strcmp(op, "ExtTextOut") == 0) {
@@ -343,8 +362,8 @@ int lineWidth(backend::FontFace& face, const Line& line, const TabStops& tabs, b
 
 // Breaks one paragraph into lines no wider than maxWidth at blanks; a word wider than the
 // line stays whole (and is clipped when drawn).
-void wrapParagraph(backend::FontFace& face, const Line& para, int maxWidth, const TabStops& tabs, bool expandTabs,
-                   std::vector<Line>& out) {
+void wrapParagraph(backend::FontFace& face, const Line& para, int maxWidth, const TabStops& tabs,
+                   bool expandTabs, std::vector<Line>& out) {
   const std::string& t = para.text;
   size_t start = 0;
   if (t.empty()) {
@@ -360,8 +379,10 @@ void wrapParagraph(backend::FontFace& face, const Line& para, int maxWidth, cons
       if (ch == ' ') lastBreak = j;
       int nx = (ch == '\t' && expandTabs) ? tabs.next(0, x) : x + face.advance(ch);
       if (nx > maxWidth && j > start) {
-        if (ch == ' ') end = j;
-        else if (lastBreak != std::string::npos && lastBreak > start) end = lastBreak;
+        if (ch == ' ')
+          end = j;
+        else if (lastBreak != std::string::npos && lastBreak > start)
+          end = lastBreak;
         else {  // one word wider than the line: keep it whole up to the next blank
           end = j;
           while (end < t.size() && t[end] != ' ') ++end;
@@ -434,8 +455,10 @@ int DrawText(HDC handle, const char* text, int count, RECT* rect, UINT format) {
   std::vector<Line> lines;
   bool wrap = (format & DT_WORDBREAK) && !(format & DT_SINGLELINE);
   for (const Line& p : paragraphs) {
-    if (wrap) wrapParagraph(face, p, width, tabs, expandTabs, lines);
-    else lines.push_back(p);
+    if (wrap)
+      wrapParagraph(face, p, width, tabs, expandTabs, lines);
+    else
+      lines.push_back(p);
   }
   int widest = 0;
   for (const Line& l : lines) widest = std::max(widest, lineWidth(face, l, tabs, expandTabs));
@@ -448,8 +471,10 @@ int DrawText(HDC handle, const char* text, int count, RECT* rect, UINT format) {
   }
   int top = rect->top;
   if (format & DT_SINGLELINE) {
-    if (format & DT_VCENTER) top = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
-    else if (format & DT_BOTTOM) top = rect->bottom - lineHeight;
+    if (format & DT_VCENTER)
+      top = rect->top + (rect->bottom - rect->top - lineHeight) / 2;
+    else if (format & DT_BOTTOM)
+      top = rect->bottom - lineHeight;
   }
   Rect clip = Rect::from(*rect).offset(deviceOriginX(*dc), deviceOriginY(*dc));
   const Rect* extra = (format & DT_NOCLIP) ? nullptr : &clip;
@@ -459,8 +484,10 @@ int DrawText(HDC handle, const char* text, int count, RECT* rect, UINT format) {
   for (const Line& l : lines) {
     Run run = tabbedRun(face, l.text, l.underline, tabs, 0, expandTabs);
     int x = rect->left;
-    if (format & DT_CENTER) x = rect->left + (width - run.width) / 2;
-    else if (format & DT_RIGHT) x = rect->right - run.width;
+    if (format & DT_CENTER)
+      x = rect->left + (width - run.width) / 2;
+    else if (format & DT_RIGHT)
+      x = rect->right - run.width;
     drawRun(*dc, x, y, run, extra, dc->state.bkMode == OPAQUE);
     y += lineHeight;
   }

@@ -34,7 +34,8 @@ std::string uppered(std::string text) {
 // Drops an inline comment: ';' or '#' that follows a blank.
 std::string_view withoutComment(std::string_view line) {
   for (size_t i = 1; i < line.size(); ++i)
-    if ((line[i] == ';' || line[i] == '#') && (line[i - 1] == ' ' || line[i - 1] == '\t')) return line.substr(0, i);
+    if ((line[i] == ';' || line[i] == '#') && (line[i - 1] == ' ' || line[i - 1] == '\t'))
+      return line.substr(0, i);
   return line;
 }
 
@@ -49,12 +50,12 @@ class Parser {
 
  private:
   struct Entry {
-    std::string key;    // lower-cased
+    std::string key;  // lower-cased
     std::string value;
     int line;
   };
   struct Section {
-    std::string name;   // lower-cased
+    std::string name;  // lower-cased
     int line;
     std::vector<Entry> entries;
   };
@@ -108,20 +109,22 @@ base::ErrorOr<HostConfig> Parser::run(std::string_view text) {
       if (line.back() != ']') return fail(lineNumber, "section header '" + line + "' lacks its ']'");
       std::string name = lowered(trimmed(std::string_view(line).substr(1, line.size() - 2)));
       if (auto it = seen.find(name); it != seen.end())
-        return fail(lineNumber, "section [" + name + "] appears twice (first on line " + std::to_string(it->second) + ")");
+        return fail(lineNumber, "section [" + name + "] appears twice (first on line " +
+                                    std::to_string(it->second) + ")");
       seen[name] = lineNumber;
       sections.push_back(Section{name, lineNumber, {}});
       continue;
     }
     size_t equals = line.find('=');
-    if (equals == std::string::npos || equals == 0) return fail(lineNumber, "expected 'key = value', found '" + line + "'");
+    if (equals == std::string::npos || equals == 0)
+      return fail(lineNumber, "expected 'key = value', found '" + line + "'");
     if (sections.empty()) return fail(lineNumber, "'" + line + "' comes before any section");
     std::string key = lowered(trimmed(std::string_view(line).substr(0, equals)));
     std::string value = trimmed(std::string_view(line).substr(equals + 1));
     for (const Entry& e : sections.back().entries)
       if (e.key == key)
-        return fail(lineNumber, "key '" + key + "' appears twice in [" + sections.back().name + "] (first on line " +
-                                    std::to_string(e.line) + ")");
+        return fail(lineNumber, "key '" + key + "' appears twice in [" + sections.back().name +
+                                    "] (first on line " + std::to_string(e.line) + ")");
     sections.back().entries.push_back(Entry{key, value, lineNumber});
   }
 
@@ -133,7 +136,8 @@ base::ErrorOr<HostConfig> Parser::run(std::string_view text) {
     if (s.name == "drives") continue;
     if (s.name.size() == 7 && s.name.compare(0, 6, "drive.") == 0) {
       char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(s.name[6])));
-      if (letter < 'A' || letter > 'Z') return fail(s.line, "[" + s.name + "] does not name a drive letter A-Z");
+      if (letter < 'A' || letter > 'Z')
+        return fail(s.line, "[" + s.name + "] does not name a drive letter A-Z");
       if (auto error = readDriveFacts(s, letter)) return *error;
       continue;
     }
@@ -151,7 +155,8 @@ std::optional<base::Error> Parser::readDrives(const Section& s) {
     DriveConfig drive;
     drive.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(e.key[0])));
     drive.hostDirectory = e.value[0] == '/' || config_.home.empty() ? e.value : config_.home + "/" + e.value;
-    while (drive.hostDirectory.size() > 1 && drive.hostDirectory.back() == '/') drive.hostDirectory.pop_back();
+    while (drive.hostDirectory.size() > 1 && drive.hostDirectory.back() == '/')
+      drive.hostDirectory.pop_back();
     drive.type = drive.letter <= 'B' ? DriveKind::Floppy : DriveKind::Hard;
     drive.removable = drive.type == DriveKind::Floppy;
     drive.label = std::string("CORVANE_") + drive.letter;
@@ -168,7 +173,9 @@ std::optional<base::Error> Parser::readDriveFacts(const Section& s, char letter)
   DriveConfig* drive = nullptr;
   for (DriveConfig& d : config_.drives)
     if (d.letter == letter) drive = &d;
-  if (!drive) return fail(s.line, "[" + s.name + "] describes drive " + std::string(1, letter) + ": which [drives] does not map");
+  if (!drive)
+    return fail(s.line, "[" + s.name + "] describes drive " + std::string(1, letter) +
+                            ": which [drives] does not map");
   bool removableSet = false, remoteSet = false;
   for (const Entry& e : s.entries) {
     if (e.key == "type") {
@@ -181,30 +188,37 @@ std::optional<base::Error> Parser::readDriveFacts(const Section& s, char letter)
           drive->type = kind;
           found = true;
         }
-      if (!found) return fail(e.line, "drive type '" + e.value + "' is not floppy, hard, network, cdrom, ram or subst");
+      if (!found)
+        return fail(e.line, "drive type '" + e.value + "' is not floppy, hard, network, cdrom, ram or subst");
     } else if (e.key == "label") {
       if (e.value.empty() || e.value.size() > 11) return fail(e.line, "a drive label has 1 to 11 characters");
       drive->label = uppered(e.value);
     } else if (e.key == "removable" || e.key == "remote" || e.key == "trustlocks") {
       std::optional<bool> flag = boolean(e.value);
       if (!flag) return fail(e.line, "'" + e.key + "' must be yes or no, not '" + e.value + "'");
-      if (e.key == "removable") drive->removable = *flag, removableSet = true;
-      else if (e.key == "remote") drive->remote = *flag, remoteSet = true;
-      else drive->trustLocks = *flag;
+      if (e.key == "removable")
+        drive->removable = *flag, removableSet = true;
+      else if (e.key == "remote")
+        drive->remote = *flag, remoteSet = true;
+      else
+        drive->trustLocks = *flag;
     } else if (e.key == "size" || e.key == "free") {
       std::optional<uint64_t> bytes;
       if (lowered(e.value) != "auto") {
         bytes = number(e.value);
-        if (!bytes) return fail(e.line, "'" + e.key + "' must be auto or a byte count, not '" + e.value + "'");
+        if (!bytes)
+          return fail(e.line, "'" + e.key + "' must be auto or a byte count, not '" + e.value + "'");
       }
       (e.key == "size" ? drive->size : drive->free) = bytes;
     } else if (e.key == "cmos") {
       std::optional<uint64_t> type = number(e.value);
-      if (!type || *type > 4) return fail(e.line, "'cmos' must be a diskette type 0-4, not '" + e.value + "'");
+      if (!type || *type > 4)
+        return fail(e.line, "'cmos' must be a diskette type 0-4, not '" + e.value + "'");
       drive->cmos = static_cast<int>(*type);
     } else if (e.key == "media") {
       std::string v = lowered(e.value);
-      if (v != "present" && v != "absent") return fail(e.line, "'media' must be present or absent, not '" + e.value + "'");
+      if (v != "present" && v != "absent")
+        return fail(e.line, "'media' must be present or absent, not '" + e.value + "'");
       drive->mediaPresent = v == "present";
     } else {
       return fail(e.line, "unknown key '" + e.key + "' in [" + s.name + "]");
@@ -217,24 +231,32 @@ std::optional<base::Error> Parser::readDriveFacts(const Section& s, char letter)
 }
 
 std::optional<base::Error> Parser::readSection(const Section& s) {
-  auto unknown = [&](const Entry& e) { return fail(e.line, "unknown key '" + e.key + "' in [" + s.name + "]"); };
+  auto unknown = [&](const Entry& e) {
+    return fail(e.line, "unknown key '" + e.key + "' in [" + s.name + "]");
+  };
   auto keep = [&](KeyValues& into) {
     for (const Entry& e : s.entries) into.emplace_back(e.key, e.value);
   };
   if (s.name == "windows") {
     for (const Entry& e : s.entries) {
-      if (e.key == "dir") config_.windowsDirectory = uppered(e.value), windowsLine_ = e.line;
-      else if (e.key == "system") config_.systemDirectory = uppered(e.value);
-      else return unknown(e);
+      if (e.key == "dir")
+        config_.windowsDirectory = uppered(e.value), windowsLine_ = e.line;
+      else if (e.key == "system")
+        config_.systemDirectory = uppered(e.value);
+      else
+        return unknown(e);
     }
   } else if (s.name == "dos") {
     for (const Entry& e : s.entries) {
-      if (e.key == "path") config_.dosPath = uppered(e.value);
-      else if (e.key == "comspec") config_.comspec = uppered(e.value);
+      if (e.key == "path")
+        config_.dosPath = uppered(e.value);
+      else if (e.key == "comspec")
+        config_.comspec = uppered(e.value);
       else if (e.key == "boot") {
         std::string v = uppered(e.value);
         if (v.size() == 2 && v[1] == ':') v.pop_back();
-        if (v.size() != 1 || v[0] < 'A' || v[0] > 'Z') return fail(e.line, "'boot' must be a drive letter, not '" + e.value + "'");
+        if (v.size() != 1 || v[0] < 'A' || v[0] > 'Z')
+          return fail(e.line, "'boot' must be a drive letter, not '" + e.value + "'");
         config_.bootDrive = v[0];
         bootLine_ = e.line;
       } else if (e.key == "version") {
@@ -257,10 +279,12 @@ std::optional<base::Error> Parser::readSection(const Section& s) {
     for (const Entry& e : s.entries) {
       std::optional<uint64_t> n = number(e.value);
       if (e.key == "width" || e.key == "height") {
-        if (!n || *n < 320 || *n > 4096) return fail(e.line, "screen " + e.key + " must be 320-4096, not '" + e.value + "'");
+        if (!n || *n < 320 || *n > 4096)
+          return fail(e.line, "screen " + e.key + " must be 320-4096, not '" + e.value + "'");
         (e.key == "width" ? config_.screenWidth : config_.screenHeight) = static_cast<int>(*n);
       } else if (e.key == "colors") {
-        if (!n || (*n != 2 && *n != 16 && *n != 256)) return fail(e.line, "screen colors must be 2, 16 or 256, not '" + e.value + "'");
+        if (!n || (*n != 2 && *n != 16 && *n != 256))
+          return fail(e.line, "screen colors must be 2, 16 or 256, not '" + e.value + "'");
         config_.colors = static_cast<int>(*n);
       } else {
         return unknown(e);
@@ -270,7 +294,8 @@ std::optional<base::Error> Parser::readSection(const Section& s) {
     for (const Entry& e : s.entries) {
       if (e.key == "mode") {
         std::string v = lowered(e.value);
-        if (v != "metric" && v != "host") return fail(e.line, "font mode must be metric or host, not '" + e.value + "'");
+        if (v != "metric" && v != "host")
+          return fail(e.line, "font mode must be metric or host, not '" + e.value + "'");
         config_.fontMode = v == "metric" ? FontMode::Metric : FontMode::Host;
       } else {
         config_.fontAliases.emplace_back(e.key, e.value);
@@ -278,8 +303,10 @@ std::optional<base::Error> Parser::readSection(const Section& s) {
     }
   } else if (s.name == "sound") {
     for (const Entry& e : s.entries) {
-      if (e.key == "player") config_.soundPlayer = e.value;
-      else return unknown(e);
+      if (e.key == "player")
+        config_.soundPlayer = e.value;
+      else
+        return unknown(e);
     }
   } else if (s.name == "comm") {
     for (const Entry& e : s.entries) {
@@ -303,8 +330,8 @@ std::optional<base::Error> Parser::readSection(const Section& s) {
 
 // A DOS directory the callers keep in 65-byte buffers: "X:\NAME..." on a mapped drive.
 bool validDosDirectory(const std::string& path) {
-  return path.size() >= 3 && path.size() <= 64 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-         path[2] == '\\';
+  return path.size() >= 3 && path.size() <= 64 && std::isalpha(static_cast<unsigned char>(path[0])) &&
+         path[1] == ':' && path[2] == '\\';
 }
 
 std::optional<base::Error> Parser::checkWhole() {
@@ -313,20 +340,24 @@ std::optional<base::Error> Parser::checkWhole() {
     for (size_t j = 0; j < i; ++j)
       if (config_.drives[i].label == config_.drives[j].label)
         return fail(config_.drives[i].line, "drive " + std::string(1, config_.drives[i].letter) +
-                                                ": has the same label as drive " + config_.drives[j].letter + ": (" +
-                                                config_.drives[i].label + ")");
+                                                ": has the same label as drive " + config_.drives[j].letter +
+                                                ": (" + config_.drives[i].label + ")");
   for (std::string* dir : {&config_.windowsDirectory, &config_.systemDirectory})
     while (dir->size() > 3 && dir->back() == '\\') dir->pop_back();  // "C:\WINDOWS\" -> "C:\WINDOWS"
   if (config_.systemDirectory.empty()) config_.systemDirectory = config_.windowsDirectory + "\\SYSTEM";
   for (const std::string* dir : {&config_.windowsDirectory, &config_.systemDirectory}) {
     const char* what = dir == &config_.windowsDirectory ? "Windows directory" : "system directory";
     if (!validDosDirectory(*dir))
-      return fail(windowsLine_ ? windowsLine_ : 1, std::string(what) + " '" + *dir + "' is not a DOS path like C:\\WINDOWS of at most 64 characters");
+      return fail(
+          windowsLine_ ? windowsLine_ : 1,
+          std::string(what) + " '" + *dir + "' is not a DOS path like C:\\WINDOWS of at most 64 characters");
     if (!config_.drive((*dir)[0]))
-      return fail(windowsLine_ ? windowsLine_ : 1, std::string(what) + " " + *dir + " is on drive " + (*dir)[0] + ":, which is not mapped");
+      return fail(windowsLine_ ? windowsLine_ : 1,
+                  std::string(what) + " " + *dir + " is on drive " + (*dir)[0] + ":, which is not mapped");
   }
   if (!config_.drive(config_.bootDrive))
-    return fail(bootLine_ ? bootLine_ : 1, std::string("boot drive ") + config_.bootDrive + ": is not mapped");
+    return fail(bootLine_ ? bootLine_ : 1,
+                std::string("boot drive ") + config_.bootDrive + ": is not mapped");
   return std::nullopt;
 }
 
@@ -344,7 +375,8 @@ const DriveConfig* HostConfig::drive(char letter) const {
   return nullptr;
 }
 
-base::ErrorOr<HostConfig> parseHostConfig(std::string_view text, const std::string& fileName, const std::string& home) {
+base::ErrorOr<HostConfig> parseHostConfig(std::string_view text, const std::string& fileName,
+                                          const std::string& home) {
   return Parser(fileName, home).run(text);
 }
 
@@ -393,7 +425,8 @@ std::string defaultHostConfigText() {
          "mode = host           ; Debian's fonts on the real screen; metric = the pinned test font\n";
 }
 
-base::ErrorOr<StartOptions> startOptions(int argc, const char* const* argv, const std::string& compiledDefault) {
+base::ErrorOr<StartOptions> startOptions(int argc, const char* const* argv,
+                                         const std::string& compiledDefault) {
   StartOptions options;
   std::optional<std::string> home, hostFile;
   for (int i = 1; i < argc; ++i) {
@@ -402,7 +435,8 @@ base::ErrorOr<StartOptions> startOptions(int argc, const char* const* argv, cons
       std::string_view n = name;
       std::optional<std::string>& slot = n == "--home" ? home : hostFile;
       if (arg == n) {
-        if (i + 1 >= argc || argv[i + 1][0] == '\0') return base::makeError(1, std::string(name) + " needs a value");
+        if (i + 1 >= argc || argv[i + 1][0] == '\0')
+          return base::makeError(1, std::string(name) + " needs a value");
         slot = argv[++i];
       } else if (arg.size() > n.size() && arg.substr(0, n.size()) == n && arg[n.size()] == '=') {
         if (arg.size() == n.size() + 1) return base::makeError(1, std::string(name) + " needs a value");
@@ -428,17 +462,27 @@ base::ErrorOr<StartOptions> startOptions(int argc, const char* const* argv, cons
   return options;
 }
 
-void setActiveConfig(HostConfig config) { active() = std::move(config); }
-const HostConfig& activeConfig() { return active(); }
+void setActiveConfig(HostConfig config) {
+  active() = std::move(config);
+}
+const HostConfig& activeConfig() {
+  return active();
+}
 
 const char* driveKindName(DriveKind kind) {
   switch (kind) {
-    case DriveKind::Floppy: return "floppy";
-    case DriveKind::Hard: return "hard";
-    case DriveKind::Network: return "network";
-    case DriveKind::CdRom: return "cdrom";
-    case DriveKind::Ram: return "ram";
-    case DriveKind::Subst: return "subst";
+    case DriveKind::Floppy:
+      return "floppy";
+    case DriveKind::Hard:
+      return "hard";
+    case DriveKind::Network:
+      return "network";
+    case DriveKind::CdRom:
+      return "cdrom";
+    case DriveKind::Ram:
+      return "ram";
+    case DriveKind::Subst:
+      return "subst";
   }
   return "hard";
 }

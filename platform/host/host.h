@@ -4,14 +4,14 @@
 // in the machine folder. Only the platform layer reads it; the system never does.
 #pragma once
 
-#include "base/error.h"
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "base/error.h"
 
 namespace host {
 
@@ -21,23 +21,23 @@ enum class FontMode { Metric, Host };
 using KeyValues = std::vector<std::pair<std::string, std::string>>;  // in file order
 
 struct DriveConfig {
-  char letter = 'C';            // 'A'-'Z'
-  std::string hostDirectory;    // absolute; relative entries are taken from the machine folder
+  char letter = 'C';          // 'A'-'Z'
+  std::string hostDirectory;  // absolute; relative entries are taken from the machine folder
   DriveKind type = DriveKind::Hard;
-  std::string label;            // at most 11 characters, unique per machine
+  std::string label;  // at most 11 characters, unique per machine
   bool removable = false;
-  bool remote = false;          // IOCTL 4409h bit 12
-  std::optional<uint64_t> size; // nullopt: measured from the host file system
+  bool remote = false;           // IOCTL 4409h bit 12
+  std::optional<uint64_t> size;  // nullopt: measured from the host file system
   std::optional<uint64_t> free;
-  int cmos = 0;                 // diskette type 1-4 for floppies
+  int cmos = 0;  // diskette type 1-4 for floppies
   bool mediaPresent = true;
-  bool trustLocks = false;      // allow the base directory on NFS/SMB
-  int line = 0;                 // line of its [drives] entry
+  bool trustLocks = false;  // allow the base directory on NFS/SMB
+  int line = 0;             // line of its [drives] entry
 };
 
 struct HostConfig {
-  std::string file;  // where it was read from (for messages)
-  std::string home;  // the machine folder
+  std::string file;                 // where it was read from (for messages)
+  std::string home;                 // the machine folder
   std::vector<DriveConfig> drives;  // ordered by letter
   std::string windowsDirectory = "C:\\WINDOWS";
   std::string systemDirectory;  // default: windowsDirectory + "\SYSTEM"
@@ -80,7 +80,8 @@ struct StartOptions {
   std::string hostFile;
   bool hostFileNamed = false;  // given by --host or CORVANE_HOST (never created)
 };
-base::ErrorOr<StartOptions> startOptions(int argc, const char* const* argv, const std::string& compiledDefault);
+base::ErrorOr<StartOptions> startOptions(int argc, const char* const* argv,
+                                         const std::string& compiledDefault);
 
 // The configuration of the running machine, installed by the machine start-up (or a
 // test); the platform's modules read it. Before any is installed it is the default one.

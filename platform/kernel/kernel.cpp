@@ -3,10 +3,11 @@
 // Linux environment).
 #include "win16/kernel.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "base/handles.h"
 #include "platform/host/host.h"
@@ -117,18 +118,32 @@ DWORD GlobalSize(HGLOBAL mem) {
   return b ? DWORD(b->bytes.size()) : 0;
 }
 
-UINT GlobalPageLock(HGLOBAL mem) { return block(mem) ? 1 : 0; }
-UINT GlobalPageUnlock(HGLOBAL mem) { return block(mem) ? 0 : 0; }
-DWORD GlobalCompact(DWORD) { return kFreeSpace; }
-UINT LocalCompact(UINT) { return 0x8000; }
-DWORD GetFreeSpace(UINT) { return kFreeSpace; }
+UINT GlobalPageLock(HGLOBAL mem) {
+  return block(mem) ? 1 : 0;
+}
+UINT GlobalPageUnlock(HGLOBAL mem) {
+  return block(mem) ? 0 : 0;
+}
+DWORD GlobalCompact(DWORD) {
+  return kFreeSpace;
+}
+UINT LocalCompact(UINT) {
+  return 0x8000;
+}
+DWORD GetFreeSpace(UINT) {
+  return kFreeSpace;
+}
 
 DWORD GetVersion() {
   const host::HostConfig& h = host::activeConfig();  // the DOS version the host file gives
   return DWORD(MAKELONG(0x0A03, WORD((h.dosMajor & 0xFF) << 8 | (h.dosMinor & 0xFF))));
 }
-DWORD GetWinFlags() { return ks().winFlags; }
-int SetHandleCount(int count) { return std::clamp(count, 0, 255); }
+DWORD GetWinFlags() {
+  return ks().winFlags;
+}
+int SetHandleCount(int count) {
+  return std::clamp(count, 0, 255);
+}
 
 UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
   const std::string& d = ks().windowsDir;
@@ -139,7 +154,8 @@ UINT GetSystemDirectory(LPSTR buffer, UINT size) {
   const std::string& d = ks().systemDir;
   if (!d.empty()) return copyOut(d, buffer, size);
   const host::HostConfig& h = host::activeConfig();
-  return copyOut(h.systemDirectory.empty() ? h.windowsDirectory + "\\SYSTEM" : h.systemDirectory, buffer, size);
+  return copyOut(h.systemDirectory.empty() ? h.windowsDirectory + "\\SYSTEM" : h.systemDirectory, buffer,
+                 size);
 }
 
 LPCSTR GetDOSEnvironment() {
@@ -179,16 +195,26 @@ const char* DosGetEnv(const char* name) {
 
 namespace kernel {
 
-void setWindowsDirectory(const std::string& dosPath) { ks().windowsDir = dosPath; }
-void setSystemDirectory(const std::string& dosPath) { ks().systemDir = dosPath; }
+void setWindowsDirectory(const std::string& dosPath) {
+  ks().windowsDir = dosPath;
+}
+void setSystemDirectory(const std::string& dosPath) {
+  ks().systemDir = dosPath;
+}
 void setDosEnvironment(const std::vector<std::pair<std::string, std::string>>& vars) {
   ks().env = vars;
   ks().envSet = true;
   ks().envBlock.clear();
 }
-void setWinFlags(w16::DWORD flags) { ks().winFlags = flags; }
-size_t liveGlobalBlocks() { return ks().live; }
-size_t globalMisuses() { return ks().misuses; }
+void setWinFlags(w16::DWORD flags) {
+  ks().winFlags = flags;
+}
+size_t liveGlobalBlocks() {
+  return ks().live;
+}
+size_t globalMisuses() {
+  return ks().misuses;
+}
 void resetForTests() {
   KernelState& s = ks();
   size_t live = s.live;

@@ -15,7 +15,8 @@ std::string trimBlanks(std::string_view text) {
 bool sameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (base::cp1252Upper(static_cast<uint8_t>(a[i])) != base::cp1252Upper(static_cast<uint8_t>(b[i]))) return false;
+    if (base::cp1252Upper(static_cast<uint8_t>(a[i])) != base::cp1252Upper(static_cast<uint8_t>(b[i])))
+      return false;
   return true;
 }
 
@@ -27,7 +28,9 @@ IniText::IniText(std::string_view text) {
     std::string_view whole = text.substr(at, lineEnd - at);
     at = lineEnd;
     // The ending is the trailing "\n" or "\r\n" of the line, if any.
-    size_t eolLength = whole.empty() || whole.back() != '\n' ? 0 : whole.size() >= 2 && whole[whole.size() - 2] == '\r' ? 2 : 1;
+    size_t eolLength = whole.empty() || whole.back() != '\n'                  ? 0
+                       : whole.size() >= 2 && whole[whole.size() - 2] == '\r' ? 2
+                                                                              : 1;
     std::string_view content = whole.substr(0, whole.size() - eolLength);
     IniLine line;
     line.eol.assign(whole.substr(content.size()));
@@ -40,7 +43,8 @@ IniText::IniText(std::string_view text) {
     } else if (trimmed[0] == '[') {
       line.kind = IniLine::Kind::Section;
       size_t close = trimmed.find(']');
-      line.name = trimBlanks(std::string_view(trimmed).substr(1, close == std::string::npos ? std::string::npos : close - 1));
+      line.name = trimBlanks(
+          std::string_view(trimmed).substr(1, close == std::string::npos ? std::string::npos : close - 1));
     } else {
       line.kind = IniLine::Kind::Key;
       size_t equals = trimmed.find('=');
@@ -119,16 +123,19 @@ bool IniText::setValue(std::string_view section, std::string_view key, std::stri
   std::string eol = defaultEol();
   if (!lines_.empty()) {
     if (lines_.back().eol.empty()) lines_.back().eol = eol;
-    if (lines_.back().kind != IniLine::Kind::Blank) lines_.push_back(IniLine{IniLine::Kind::Blank, "", eol, "", ""});
+    if (lines_.back().kind != IniLine::Kind::Blank)
+      lines_.push_back(IniLine{IniLine::Kind::Blank, "", eol, "", ""});
   }
-  lines_.push_back(IniLine{IniLine::Kind::Section, "[" + std::string(section) + "]", eol, std::string(section), ""});
+  lines_.push_back(
+      IniLine{IniLine::Kind::Section, "[" + std::string(section) + "]", eol, std::string(section), ""});
   lines_.push_back(IniLine{IniLine::Kind::Key, text, eol, std::string(key), std::string(value)});
   return true;
 }
 
 bool IniText::deleteKey(std::string_view section, std::string_view key) {
   bool changed = false;
-  for (size_t header = findSection(section); header != std::string::npos; header = findSection(section, header + 1)) {
+  for (size_t header = findSection(section); header != std::string::npos;
+       header = findSection(section, header + 1)) {
     for (size_t i = header + 1; i < sectionEnd(header);) {
       if (lines_[i].kind == IniLine::Kind::Key && sameName(lines_[i].name, key)) {
         lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
@@ -143,7 +150,8 @@ bool IniText::deleteKey(std::string_view section, std::string_view key) {
 
 bool IniText::deleteSection(std::string_view section) {
   bool changed = false;
-  for (size_t header = findSection(section); header != std::string::npos; header = findSection(section, header)) {
+  for (size_t header = findSection(section); header != std::string::npos;
+       header = findSection(section, header)) {
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header),
                  lines_.begin() + static_cast<std::ptrdiff_t>(sectionEnd(header)));
     changed = true;

@@ -13,10 +13,10 @@ namespace profile {
 struct IniLine {
   enum class Kind { Blank, Comment, Section, Key };
   Kind kind = Kind::Blank;
-  std::string text;  // the line without its ending
-  std::string eol;   // "\r\n", "\n" or "" (last line without an ending)
-  std::string name;  // section name or key, blanks trimmed
-  std::string value; // key value, blanks trimmed
+  std::string text;   // the line without its ending
+  std::string eol;    // "\r\n", "\n" or "" (last line without an ending)
+  std::string name;   // section name or key, blanks trimmed
+  std::string value;  // key value, blanks trimmed
 };
 
 class IniText {
@@ -36,7 +36,7 @@ class IniText {
 
  private:
   size_t findSection(std::string_view section, size_t from = 0) const;  // npos when absent
-  size_t sectionEnd(size_t header) const;                                // index past its last line
+  size_t sectionEnd(size_t header) const;                               // index past its last line
   std::string defaultEol() const;
 
   std::vector<IniLine> lines_;

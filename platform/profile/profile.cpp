@@ -1,11 +1,11 @@
 // The profile functions of the windowing surface over the profile-file text model.
 #include "win16/profile.h"
 
-#include "platform/profile/inifile.h"
-#include "platform/profile/profile_io.h"
-
 #include <cstring>
 #include <string>
+
+#include "platform/profile/inifile.h"
+#include "platform/profile/profile_io.h"
 
 namespace w16 {
 namespace {
@@ -49,7 +49,9 @@ std::string trailingTrimmed(const char* text) {
 
 // A name or value that would split a line, or a key or section name the file could not
 // hold, is refused rather than written into the file as extra lines.
-bool breaksLine(const char* text) { return text && std::strpbrk(text, "\r\n") != nullptr; }
+bool breaksLine(const char* text) {
+  return text && std::strpbrk(text, "\r\n") != nullptr;
+}
 
 std::optional<std::string> lookup(const char* section, const char* key, const char* file) {
   std::optional<std::string> text = profile::readProfileFile(profile::profilePath(file));
@@ -80,21 +82,23 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
   if (std::strchr(section, ']') || (key && std::strchr(key, '='))) return FALSE;
   std::string sectionName = profile::trimBlanks(section);
   std::string keyName = key ? profile::trimBlanks(key) : std::string();
-  bool ok = profile::editProfileFile(profile::profilePath(file), [&](const std::string& old) -> std::optional<std::string> {
-    profile::IniText ini(old);
-    bool changed = !key ? ini.deleteSection(sectionName)
-                 : !value ? ini.deleteKey(sectionName, keyName)
-                          : ini.setValue(sectionName, keyName, value);
-    if (!changed) return std::nullopt;
-    return ini.str();
-  });
+  bool ok = profile::editProfileFile(profile::profilePath(file),
+                                     [&](const std::string& old) -> std::optional<std::string> {
+                                       profile::IniText ini(old);
+                                       bool changed = !key     ? ini.deleteSection(sectionName)
+                                                      : !value ? ini.deleteKey(sectionName, keyName)
+                                                               : ini.setValue(sectionName, keyName, value);
+                                       if (!changed) return std::nullopt;
+                                       return ini.str();
+                                     });
   return ok ? TRUE : FALSE;
 }
 
 UINT GetPrivateProfileInt(const char* section, const char* key, int16_t defaultValue, const char* file) {
   std::optional<std::string> value;
   if (section && key && file) value = lookup(section, key, file);
-  if (!value || value->empty() || (*value)[0] < '0' || (*value)[0] > '9') return static_cast<UINT>(defaultValue);
+  if (!value || value->empty() || (*value)[0] < '0' || (*value)[0] > '9')
+    return static_cast<UINT>(defaultValue);
   uint32_t number = 0;
   for (char c : *value) {
     if (c < '0' || c > '9') break;
@@ -103,7 +107,8 @@ UINT GetPrivateProfileInt(const char* section, const char* key, int16_t defaultV
   return static_cast<UINT>(number);
 }
 
-int16_t GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, int16_t size) {
+int16_t GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                         int16_t size) {
   return GetPrivateProfileString(section, key, defaultValue, buffer, size, "WIN.INI");
 }
 

@@ -2,9 +2,6 @@
 // locks on the gate byte with a bounded wait, pread/pwrite/ftruncate for the rewrite.
 #include "platform/profile/profile_io.h"
 
-#include "dosapi/dos.h"
-#include "platform/host/host.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +10,9 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+
+#include "dosapi/dos.h"
+#include "platform/host/host.h"
 
 namespace profile {
 namespace {
@@ -28,7 +28,8 @@ bool lockGate(int fd, short type) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGateWaitMs);
   for (;;) {
     if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
-    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP;
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+      return errno == EINVAL || errno == ENOLCK || errno == EOPNOTSUPP;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -1,17 +1,17 @@
 // The resource loader: bundle registry, instance bindings, lookups by name or id (names
 // ignore case; "#123" is id 123), decoded templates and images, and LoadString.
-#include "platform/res/res.h"
-
 #include <cstring>
 #include <map>
 #include <memory>
+
+#include "platform/res/res.h"
 
 namespace res {
 namespace {
 
 struct Registry {
-  std::map<std::string, base::ConstBytes> modules;          // upper-case module name -> bytes
-  std::map<uint16_t, std::unique_ptr<BundleView>> bound;    // instance -> bundle
+  std::map<std::string, base::ConstBytes> modules;        // upper-case module name -> bytes
+  std::map<uint16_t, std::unique_ptr<BundleView>> bound;  // instance -> bundle
   std::unique_ptr<BundleView> platform;
   MissingHandler missing;
 };
@@ -62,11 +62,14 @@ base::ErrorOr<void> bindBundle(w16::HINSTANCE instance, base::ConstBytes bytes) 
 base::ErrorOr<void> bindModule(w16::HINSTANCE instance, const char* module) {
   auto it = registry().modules.find(upperName(module ? module : ""));
   if (it == registry().modules.end())
-    return base::makeError(1, std::string("No resource bundle is linked for module ") + (module ? module : "") + ".");
+    return base::makeError(
+        1, std::string("No resource bundle is linked for module ") + (module ? module : "") + ".");
   return bindBundle(instance, it->second);
 }
 
-void unbindBundle(w16::HINSTANCE instance) { registry().bound.erase(instance.value); }
+void unbindBundle(w16::HINSTANCE instance) {
+  registry().bound.erase(instance.value);
+}
 
 const BundleView* bundleOf(w16::HINSTANCE instance) {
   Registry& r = registry();
@@ -86,8 +89,10 @@ const base::ConstBytes* findResource(w16::HINSTANCE instance, ResType type, w16:
   const base::ConstBytes* found = nullptr;
   uint16_t id = 0;
   if (bundle && (name.isId() || name.text)) {
-    if (nameToId(name, id)) found = bundle->find(type, id);
-    else found = bundle->find(type, std::string(name.text));
+    if (nameToId(name, id))
+      found = bundle->find(type, id);
+    else
+      found = bundle->find(type, std::string(name.text));
   }
   if (!found) reportMissing(describe(instance, type, name));
   return found;

@@ -93,7 +93,8 @@ Harness::Harness(HarnessOptions options) {
   });
   user::setStallHandler([this] {
     ++stalls_;
-    if (!stallAllowed_) ADD_FAILURE() << "the message loop waits with no input and no timer: nothing can arrive";
+    if (!stallAllowed_)
+      ADD_FAILURE() << "the message loop waits with no input and no timer: nothing can arrive";
     // A loop that keeps waiting on nothing (PeekMessage, WaitMessage, again) would never end.
     if (++stallsInARow_ > kMaxStallsInARow) {
       std::fprintf(stderr, "a message loop waits for ever with no input and no timer: the test is stopped\n");
@@ -159,13 +160,16 @@ std::optional<std::string> Harness::read_file(const std::string& dosPath) {
 
 std::string Harness::host_path(char letter) const {
   for (const auto& [l, dir] : drives_)
-    if (std::toupper(static_cast<unsigned char>(l)) == std::toupper(static_cast<unsigned char>(letter))) return dir;
+    if (std::toupper(static_cast<unsigned char>(l)) == std::toupper(static_cast<unsigned char>(letter)))
+      return dir;
   return {};
 }
 
 // ---- driving the loop -------------------------------------------------------------
 
-uint32_t Harness::now() { return clock_.clock().ticks(); }
+uint32_t Harness::now() {
+  return clock_.clock().ticks();
+}
 
 bool Harness::pump() {
   MSG m;
@@ -217,7 +221,9 @@ void Harness::advance(uint32_t ms) {
 
 // ---- input ------------------------------------------------------------------------
 
-void Harness::inject(const backend::InputEvent& ev) { backend_->inject(ev); }
+void Harness::inject(const backend::InputEvent& ev) {
+  backend_->inject(ev);
+}
 
 void Harness::key_down(int vk, char ch) {
   backend::InputEvent ev;
@@ -255,12 +261,18 @@ void Harness::type(const std::string& text) {
     unsigned char u = static_cast<unsigned char>(c);
     int vk = 0;
     bool shift = false;
-    if (u >= 'a' && u <= 'z') vk = u - 32;
-    else if (u >= 'A' && u <= 'Z') vk = u, shift = true;
-    else if (u >= '0' && u <= '9') vk = u;
-    else if (u == ' ') vk = VK_SPACE;
-    else if (u == '\r' || u == '\n') vk = VK_RETURN;
-    else if (u == '\t') vk = VK_TAB;
+    if (u >= 'a' && u <= 'z')
+      vk = u - 32;
+    else if (u >= 'A' && u <= 'Z')
+      vk = u, shift = true;
+    else if (u >= '0' && u <= '9')
+      vk = u;
+    else if (u == ' ')
+      vk = VK_SPACE;
+    else if (u == '\r' || u == '\n')
+      vk = VK_RETURN;
+    else if (u == '\t')
+      vk = VK_TAB;
     else {
       static const char plain[] = ";=,-./`[\\]'", shifted[] = ":+<_>?~{|}\"";
       static const int vks[] = {0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xC0, 0xDB, 0xDC, 0xDD, 0xDE};
@@ -299,7 +311,7 @@ backend::InputEvent buttonEvent(POINT screen, Button b, bool down) {
   ev.kind = backend::EventKind::MouseButton;
   ev.x = screen.x;
   ev.y = screen.y;
-  ev.button = b == Button::Left ? backend::MouseButton::Left
+  ev.button = b == Button::Left    ? backend::MouseButton::Left
               : b == Button::Right ? backend::MouseButton::Right
                                    : backend::MouseButton::Middle;
   ev.down = down;
@@ -349,18 +361,23 @@ void Harness::drag(HWND from, POINT fromClient, HWND to, POINT toClient, unsigne
   inject(buttonEvent(a, Button::Left, true));
   constexpr int kSteps = 8;
   for (int i = 1; i <= kSteps; ++i)
-    inject(moveEvent(POINT{int16_t(a.x + (z.x - a.x) * i / kSteps), int16_t(a.y + (z.y - a.y) * i / kSteps)}));
+    inject(
+        moveEvent(POINT{int16_t(a.x + (z.x - a.x) * i / kSteps), int16_t(a.y + (z.y - a.y) * i / kSteps)}));
   inject(buttonEvent(z, Button::Left, false));
   if (mods & Shift) key_up(VK_SHIFT);
   if (mods & Ctrl) key_up(VK_CONTROL);
   pump();
 }
 
-void Harness::request_quit() { backend_->requestQuit(); }
+void Harness::request_quit() {
+  backend_->requestQuit();
+}
 
 // ---- finders ------------------------------------------------------------------------
 
-HWND Harness::find_window(const char* className, const char* title) { return FindWindow(className, title); }
+HWND Harness::find_window(const char* className, const char* title) {
+  return FindWindow(className, title);
+}
 
 std::vector<HWND> Harness::top_level() {
   std::vector<HWND> out;
@@ -392,8 +409,8 @@ std::string Harness::tree_dump() {
   std::ostringstream out;
   std::function<void(HWND, int)> walk = [&](HWND h, int depth) {
     WindowSnapshot s = window(h);
-    out << std::string(size_t(depth) * 2, ' ') << s.className << " \"" << s.text << "\" " << s.rect.left << ','
-        << s.rect.top << ',' << s.rect.right << ',' << s.rect.bottom << (s.visible ? "" : " hidden")
+    out << std::string(size_t(depth) * 2, ' ') << s.className << " \"" << s.text << "\" " << s.rect.left
+        << ',' << s.rect.top << ',' << s.rect.right << ',' << s.rect.bottom << (s.visible ? "" : " hidden")
         << (s.enabled ? "" : " disabled") << '\n';
     for (HWND c : s.children) walk(c, depth + 1);
   };
@@ -408,7 +425,9 @@ MessageSpy& Harness::spy(HWND hwnd, std::function<bool(UINT)> filter) {
 
 // ---- framebuffer ----------------------------------------------------------------------
 
-const gdi::Surface& Harness::framebuffer() { return user::screen(); }
+const gdi::Surface& Harness::framebuffer() {
+  return user::screen();
+}
 
 COLORREF Harness::pixel(int x, int y) {
   const gdi::Surface& s = framebuffer();
@@ -444,7 +463,9 @@ bool Harness::save_png(const gdi::Surface& image, const std::string& path) {
   return backend::headless::savePng(image.pixels.data(), image.width, image.height, path);
 }
 
-bool Harness::save_png(const std::string& path) { return save_png(framebuffer(), path); }
+bool Harness::save_png(const std::string& path) {
+  return save_png(framebuffer(), path);
+}
 
 long Harness::compare_png(const std::string& golden, int tolerance) {
   std::vector<uint32_t> px;
@@ -468,8 +489,10 @@ long Harness::compare_png(const std::string& golden, int tolerance) {
 
 gdi::GdiRecorder& Harness::record(HWND hwnd) {
   recorders_.push_back(std::make_unique<gdi::GdiRecorder>());
-  if (hwnd) recorders_.back()->watch(hwnd);
-  else recorders_.back()->watchAll();
+  if (hwnd)
+    recorders_.back()->watch(hwnd);
+  else
+    recorders_.back()->watchAll();
   return *recorders_.back();
 }
 

@@ -67,7 +67,8 @@ struct WindowSnapshot {
 // Messages seen by one window (or every window), optionally filtered by number.
 class MessageSpy {
  public:
-  MessageSpy(w16::HWND target, std::function<bool(w16::UINT)> filter) : target_(target), filter_(std::move(filter)) {}
+  MessageSpy(w16::HWND target, std::function<bool(w16::UINT)> filter)
+      : target_(target), filter_(std::move(filter)) {}
   void observe(const user::MessageEvent& ev);
   const std::vector<user::MessageEvent>& events() const { return events_; }
   std::vector<w16::UINT> messages() const;
@@ -143,7 +144,7 @@ class Harness {
   // (ignoring case) or for every message box (the answer is the id of the button clicked).
   void on_dialog(const std::string& name, std::function<void(DialogDriver&)> fn, Answer uses = Answer::Once);
   void on_message_box(DialogAnswerers::MessageBoxFn fn, Answer uses = Answer::Always);
-  DialogDriver driver(w16::HWND dialog);  // drives a modeless dialog
+  DialogDriver driver(w16::HWND dialog);                 // drives a modeless dialog
   bool host_fonts() const { return fonts_ != nullptr; }  // FreeType draws the text
 
  private:

@@ -43,12 +43,15 @@ int frameWidth(DWORD style) {
   return 0;
 }
 
-bool hasCaption(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
+bool hasCaption(DWORD style) {
+  return (style & WS_CAPTION) == WS_CAPTION;
+}
 
 LRESULT hitTest(Window* w, POINT pt) {
   if (!w->rect.contains(pt.x, pt.y)) return HTNOWHERE;
   if (w->client.contains(pt.x, pt.y)) return HTCLIENT;
-  if (hasCaption(w->style) && pt.y < w->client.top && pt.y >= w->rect.top + frameWidth(w->style)) return HTCAPTION;
+  if (hasCaption(w->style) && pt.y < w->client.top && pt.y >= w->rect.top + frameWidth(w->style))
+    return HTCAPTION;
   return HTBORDER;
 }
 
@@ -130,8 +133,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
-    case WM_NCHITTEST: return hitTest(w, MAKEPOINT(lParam));
-    case WM_NCPAINT: ncPaint(w); return 0;
+    case WM_NCHITTEST:
+      return hitTest(w, MAKEPOINT(lParam));
+    case WM_NCPAINT:
+      ncPaint(w);
+      return 0;
     case WM_NCACTIVATE:
       w->ncDirty = true;
       noteArrival();
@@ -152,7 +158,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (owned) DeleteObject(b);
       return 1;
     }
-    case WM_ICONERASEBKGND: return 0;
+    case WM_ICONERASEBKGND:
+      return 0;
     case WM_SETTEXT: {
       const char* t = lparam_as<const char*>(lParam);
       w->text = t ? t : "";
@@ -167,9 +174,13 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       buf[n] = 0;
       return LRESULT(n);
     }
-    case WM_GETTEXTLENGTH: return LRESULT(w->text.size());
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_QUERYENDSESSION: return TRUE;
+    case WM_GETTEXTLENGTH:
+      return LRESULT(w->text.size());
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
     case WM_SETREDRAW:
       w->redraw = wParam != 0;
       return 0;
@@ -199,22 +210,33 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!wp) return 0;
       if (!(wp->flags & SWP_NOSIZE)) {
         WPARAM kind = (w->style & WS_MINIMIZE) ? 1 : (w->style & WS_MAXIMIZE) ? 2 : 0;
-        SendMessage(hwnd, WM_SIZE, kind,
-                    MAKELPARAM(WORD(w->client.right - w->client.left), WORD(w->client.bottom - w->client.top)));
+        SendMessage(
+            hwnd, WM_SIZE, kind,
+            MAKELPARAM(WORD(w->client.right - w->client.left), WORD(w->client.bottom - w->client.top)));
       }
       if ((w = find(hwnd)) != nullptr && !(wp->flags & SWP_NOMOVE)) {
         gdi::Rect pc = parentClient(w);
-        SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(WORD(w->client.left - pc.left), WORD(w->client.top - pc.top)));
+        SendMessage(hwnd, WM_MOVE, 0,
+                    MAKELPARAM(WORD(w->client.left - pc.left), WORD(w->client.top - pc.top)));
       }
       return 0;
     }
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
-        case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); break;
-        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
-        case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); break;
-        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
-        default: break;
+        case SC_CLOSE:
+          SendMessage(hwnd, WM_CLOSE, 0, 0);
+          break;
+        case SC_MINIMIZE:
+          ShowWindow(hwnd, SW_MINIMIZE);
+          break;
+        case SC_MAXIMIZE:
+          ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+          break;
+        case SC_RESTORE:
+          ShowWindow(hwnd, SW_RESTORE);
+          break;
+        default:
+          break;
       }
       return 0;
     case WM_NCLBUTTONDBLCLK:
@@ -229,8 +251,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       SetTextColor(HDC(wParam), GetSysColor(COLOR_WINDOWTEXT));
       return LRESULT(GetStockObject(WHITE_BRUSH).value);
     }
-    case WM_GETFONT: return 0;
-    default: return 0;
+    case WM_GETFONT:
+      return 0;
+    default:
+      return 0;
   }
 }
 
@@ -238,33 +262,49 @@ int GetSystemMetrics(int index) {
   ensureInit();
   State& s = state();
   switch (index) {
-    case SM_CXSCREEN: return s.screen.width;
-    case SM_CYSCREEN: return s.screen.height;
+    case SM_CXSCREEN:
+      return s.screen.width;
+    case SM_CYSCREEN:
+      return s.screen.height;
     case SM_CXVSCROLL:
-    case SM_CYHSCROLL: return 17;
-    case SM_CYCAPTION: return 20;
+    case SM_CYHSCROLL:
+      return 17;
+    case SM_CYCAPTION:
+      return 20;
     case SM_CXBORDER:
-    case SM_CYBORDER: return 1;
+    case SM_CYBORDER:
+      return 1;
     case SM_CXDLGFRAME:
     case SM_CYDLGFRAME:
     case SM_CXFRAME:
-    case SM_CYFRAME: return 4;
+    case SM_CYFRAME:
+      return 4;
     case SM_CXICON:
     case SM_CYICON:
     case SM_CXCURSOR:
-    case SM_CYCURSOR: return 32;
-    case SM_CYMENU: return 18;
-    case SM_CXFULLSCREEN: return s.screen.width;
-    case SM_CYFULLSCREEN: return s.screen.height - 20;
+    case SM_CYCURSOR:
+      return 32;
+    case SM_CYMENU:
+      return 18;
+    case SM_CXFULLSCREEN:
+      return s.screen.width;
+    case SM_CYFULLSCREEN:
+      return s.screen.height - 20;
     case SM_CXSIZE:
-    case SM_CYSIZE: return 18;
-    case SM_CXMINTRACK: return 100;
-    case SM_CYMINTRACK: return 27;
+    case SM_CYSIZE:
+      return 18;
+    case SM_CXMINTRACK:
+      return 100;
+    case SM_CYMINTRACK:
+      return 27;
     case SM_CXDOUBLECLK:
-    case SM_CYDOUBLECLK: return 4;
+    case SM_CYDOUBLECLK:
+      return 4;
     case SM_CXICONSPACING:
-    case SM_CYICONSPACING: return 75;
-    default: return 0;
+    case SM_CYICONSPACING:
+      return 75;
+    default:
+      return 0;
   }
 }
 
@@ -273,9 +313,13 @@ COLORREF GetSysColor(int index) {
   return kSysColors[index];
 }
 
-LONG GetDialogBaseUnits() { return MAKELONG(8, 16); }
+LONG GetDialogBaseUnits() {
+  return MAKELONG(8, 16);
+}
 
-UINT GetFreeSystemResources(UINT) { return UINT(base::handleFreeCount() * 100 / base::kHandleMax); }
+UINT GetFreeSystemResources(UINT) {
+  return UINT(base::handleFreeCount() * 100 / base::kHandleMax);
+}
 
 }  // namespace w16
 
@@ -285,11 +329,13 @@ const char* MessageName(w16::UINT msg) {
   switch (msg) {
 #define W16_CONST(type, name, value)
 #define W16_MSG(name, value) \
-  case value: return #name;
+  case value:                \
+    return #name;
 #include "win16/constants.def"
 #undef W16_MSG
 #undef W16_CONST
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }
 

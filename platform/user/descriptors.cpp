@@ -5,8 +5,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "base/trace.h"
@@ -25,14 +25,24 @@ struct PointerMessage {
 
 // Standard messages whose lParam is read as a pointer by the receiver.
 constexpr PointerMessage kStandard[] = {
-    {WM_CREATE, false, true},           {WM_NCCREATE, false, true},       {WM_SETTEXT, false, true},
-    {WM_GETTEXT, false, true},          {WM_GETMINMAXINFO, false, true},  {WM_NCCALCSIZE, false, true},
-    {WM_WINDOWPOSCHANGING, false, true}, {WM_WINDOWPOSCHANGED, false, true}, {WM_DRAWITEM, false, true},
+    {WM_CREATE, false, true},
+    {WM_NCCREATE, false, true},
+    {WM_SETTEXT, false, true},
+    {WM_GETTEXT, false, true},
+    {WM_GETMINMAXINFO, false, true},
+    {WM_NCCALCSIZE, false, true},
+    {WM_WINDOWPOSCHANGING, false, true},
+    {WM_WINDOWPOSCHANGED, false, true},
+    {WM_DRAWITEM, false, true},
     {WM_MEASUREITEM, false, true},
     {WM_TIMER, false, true},  // DispatchMessage calls a non-zero lParam as the TIMERPROC
     // The system's private pointer messages.
-    {0x540, false, true}, {0x541, false, true}, {0x667, false, true}, {1044, false, true},
-    {1133, false, true},  {1484, false, true},
+    {0x540, false, true},
+    {0x541, false, true},
+    {0x667, false, true},
+    {1044, false, true},
+    {1133, false, true},
+    {1484, false, true},
 };
 // WM_COMMAND ids whose lParam is a pointer (dropped colour, image and text).
 constexpr WPARAM kPointerCommands[] = {1331, 1335, 2524};
@@ -91,8 +101,8 @@ void traceMessage(const char* how, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     std::snprintf(number, sizeof number, "0x%04X", unsigned(msg));
     name = number;
   }
-  std::snprintf(line, sizeof line, "%*s%s %04X %s w=%04X l=%08lX", depth * 2, "", how, unsigned(hwnd.value), name,
-                unsigned(wParam), static_cast<unsigned long>(uint32_t(lParam)));
+  std::snprintf(line, sizeof line, "%*s%s %04X %s w=%04X l=%08lX", depth * 2, "", how, unsigned(hwnd.value),
+                name, unsigned(wParam), static_cast<unsigned long>(uint32_t(lParam)));
   base::trace("msg", line);
 }
 
@@ -112,7 +122,8 @@ void DeclarePointerMessage(w16::UINT msg, bool wParamPointer, bool lParamPointer
   user::g_declared.push_back({msg, wParamPointer, lParamPointer});
 }
 
-void DeclareClassPointerMessage(const char* className, w16::UINT msg, bool wParamPointer, bool lParamPointer) {
+void DeclareClassPointerMessage(const char* className, w16::UINT msg, bool wParamPointer,
+                                bool lParamPointer) {
   std::lock_guard<std::mutex> g(user::g_lock);
   for (const auto& c : user::g_classDeclared)
     if (c.message.message == msg && c.className == className) return;

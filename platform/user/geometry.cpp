@@ -10,7 +10,9 @@ using namespace w16;
 namespace user {
 namespace {
 
-gdi::Region wholeVisible(const Window* w) { return visibleRegion(w, false, false); }
+gdi::Region wholeVisible(const Window* w) {
+  return visibleRegion(w, false, false);
+}
 
 Window* hitChild(Window* p, POINT pt, bool skipDisabled) {
   std::vector<HWND> kids;
@@ -124,7 +126,8 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
   gdi::Rect pc = parentClient(w);
   gdi::Rect oldRect = w->rect;
   gdi::Rect newRect = oldRect;
-  if (!(flags & SWP_NOMOVE)) newRect = newRect.offset(pc.left + wp.x - oldRect.left, pc.top + wp.y - oldRect.top);
+  if (!(flags & SWP_NOMOVE))
+    newRect = newRect.offset(pc.left + wp.x - oldRect.left, pc.top + wp.y - oldRect.top);
   if (!(flags & SWP_NOSIZE)) {
     newRect.right = newRect.left + std::max<int>(0, wp.cx);
     newRect.bottom = newRect.top + std::max<int>(0, wp.cy);
@@ -140,8 +143,7 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     int dx = w->client.left - oldClient.left, dy = w->client.top - oldClient.top;
     w->update.offset(dx, dy);
     for (Window* c : w->children) offsetTree(c, dx, dy);
-    if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE)))
-      w->normal = newRect.offset(-pc.left, -pc.top);
+    if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normal = newRect.offset(-pc.left, -pc.top);
   }
   bool zChanged = false;
   if (!(flags & SWP_NOZORDER) && w->parent) {  // the desktop has no Z-order
@@ -238,7 +240,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       if ((w = find(hwnd)) == nullptr) return wasVisible;
       gdi::Rect n = w->normal;
       UINT f = SWP_SHOWWINDOW | (top ? 0 : noAct) | (restore ? 0 : SWP_NOMOVE | SWP_NOSIZE);
-      SetWindowPos(hwnd, HWND_TOP, n.left, n.top, n.right - n.left, n.bottom - n.top, f | (top ? 0 : SWP_NOZORDER));
+      SetWindowPos(hwnd, HWND_TOP, n.left, n.top, n.right - n.left, n.bottom - n.top,
+                   f | (top ? 0 : SWP_NOZORDER));
       return wasVisible;
     }
     case SW_SHOW:
@@ -259,7 +262,9 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int w, int h, BOOL repaint) {
   return SetWindowPos(hwnd, HWND(), x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
-BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
+BOOL BringWindowToTop(HWND hwnd) {
+  return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
 
 void GetWindowRect(HWND hwnd, RECT* rc) {
   Window* w = findOrDesktop(hwnd);
@@ -307,7 +312,7 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp) {
   if (!w || !wp) return FALSE;
   wp->length = sizeof(WINDOWPLACEMENT);
   wp->flags = 0;
-  wp->showCmd = UINT(!(w->style & WS_VISIBLE) ? SW_HIDE
+  wp->showCmd = UINT(!(w->style & WS_VISIBLE)   ? SW_HIDE
                      : (w->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
                      : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
                                                 : SW_SHOWNORMAL);
@@ -324,7 +329,8 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
   w->normal = gdi::Rect::from(wp->rcNormalPosition);
   if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) {
     gdi::Rect n = w->normal;
-    SetWindowPos(hwnd, HWND(), n.left, n.top, n.right - n.left, n.bottom - n.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd, HWND(), n.left, n.top, n.right - n.left, n.bottom - n.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
   }
   ShowWindow(hwnd, int(wp->showCmd));
   return TRUE;
@@ -385,13 +391,17 @@ BOOL SetRect(RECT* rc, int l, int t, int r, int b) {
   *rc = RECT{int16_t(l), int16_t(t), int16_t(r), int16_t(b)};
   return TRUE;
 }
-BOOL SetRectEmpty(RECT* rc) { return SetRect(rc, 0, 0, 0, 0); }
+BOOL SetRectEmpty(RECT* rc) {
+  return SetRect(rc, 0, 0, 0, 0);
+}
 BOOL CopyRect(RECT* dst, const RECT* src) {
   if (!dst || !src) return FALSE;
   *dst = *src;
   return TRUE;
 }
-BOOL IsRectEmpty(const RECT* rc) { return !rc || rc->right <= rc->left || rc->bottom <= rc->top; }
+BOOL IsRectEmpty(const RECT* rc) {
+  return !rc || rc->right <= rc->left || rc->bottom <= rc->top;
+}
 BOOL PtInRect(const RECT* rc, POINT pt) {
   return rc && pt.x >= rc->left && pt.x < rc->right && pt.y >= rc->top && pt.y < rc->bottom;
 }
@@ -408,8 +418,10 @@ BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b) {
 }
 BOOL UnionRect(RECT* dst, const RECT* a, const RECT* b) {
   if (!dst || !a || !b) return FALSE;
-  if (IsRectEmpty(a)) *dst = *b;
-  else if (IsRectEmpty(b)) *dst = *a;
+  if (IsRectEmpty(a))
+    *dst = *b;
+  else if (IsRectEmpty(b))
+    *dst = *a;
   else
     *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
                 std::max(a->bottom, b->bottom)};
@@ -417,12 +429,14 @@ BOOL UnionRect(RECT* dst, const RECT* a, const RECT* b) {
 }
 BOOL OffsetRect(RECT* rc, int dx, int dy) {
   if (!rc) return FALSE;
-  *rc = RECT{int16_t(rc->left + dx), int16_t(rc->top + dy), int16_t(rc->right + dx), int16_t(rc->bottom + dy)};
+  *rc =
+      RECT{int16_t(rc->left + dx), int16_t(rc->top + dy), int16_t(rc->right + dx), int16_t(rc->bottom + dy)};
   return TRUE;
 }
 BOOL InflateRect(RECT* rc, int dx, int dy) {
   if (!rc) return FALSE;
-  *rc = RECT{int16_t(rc->left - dx), int16_t(rc->top - dy), int16_t(rc->right + dx), int16_t(rc->bottom + dy)};
+  *rc =
+      RECT{int16_t(rc->left - dx), int16_t(rc->top - dy), int16_t(rc->right + dx), int16_t(rc->bottom + dy)};
   return TRUE;
 }
 BOOL EqualRect(const RECT* a, const RECT* b) {

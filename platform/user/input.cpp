@@ -63,17 +63,23 @@ Window* mouseTarget(POINT pt, Window** topOut) {
 
 UINT buttonMessage(backend::MouseButton b, bool down) {
   switch (b) {
-    case backend::MouseButton::Left: return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
-    case backend::MouseButton::Right: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
-    default: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    case backend::MouseButton::Left:
+      return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    case backend::MouseButton::Right:
+      return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    default:
+      return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
   }
 }
 
 int buttonVk(backend::MouseButton b) {
   switch (b) {
-    case backend::MouseButton::Left: return VK_LBUTTON;
-    case backend::MouseButton::Right: return VK_RBUTTON;
-    default: return VK_MBUTTON;
+    case backend::MouseButton::Left:
+      return VK_LBUTTON;
+    case backend::MouseButton::Right:
+      return VK_RBUTTON;
+    default:
+      return VK_MBUTTON;
   }
 }
 
@@ -211,23 +217,40 @@ uint8_t usLayoutChar(uint8_t vk, bool shift, bool caps) {
   static const char digits[] = "0123456789", shifted[] = ")!@#$%^&*(";
   if (vk >= '0' && vk <= '9') return uint8_t(shift ? shifted[vk - '0'] : digits[vk - '0']);
   switch (vk) {
-    case VK_SPACE: return ' ';
-    case VK_RETURN: return '\r';
-    case VK_BACK: return 8;
-    case VK_TAB: return '\t';
-    case VK_ESCAPE: return 27;
-    case 0xBA: return shift ? ':' : ';';
-    case 0xBB: return shift ? '+' : '=';
-    case 0xBC: return shift ? '<' : ',';
-    case 0xBD: return shift ? '_' : '-';
-    case 0xBE: return shift ? '>' : '.';
-    case 0xBF: return shift ? '?' : '/';
-    case 0xC0: return shift ? '~' : '`';
-    case 0xDB: return shift ? '{' : '[';
-    case 0xDC: return shift ? '|' : '\\';
-    case 0xDD: return shift ? '}' : ']';
-    case 0xDE: return shift ? '"' : '\'';
-    default: break;
+    case VK_SPACE:
+      return ' ';
+    case VK_RETURN:
+      return '\r';
+    case VK_BACK:
+      return 8;
+    case VK_TAB:
+      return '\t';
+    case VK_ESCAPE:
+      return 27;
+    case 0xBA:
+      return shift ? ':' : ';';
+    case 0xBB:
+      return shift ? '+' : '=';
+    case 0xBC:
+      return shift ? '<' : ',';
+    case 0xBD:
+      return shift ? '_' : '-';
+    case 0xBE:
+      return shift ? '>' : '.';
+    case 0xBF:
+      return shift ? '?' : '/';
+    case 0xC0:
+      return shift ? '~' : '`';
+    case 0xDB:
+      return shift ? '{' : '[';
+    case 0xDC:
+      return shift ? '|' : '\\';
+    case 0xDD:
+      return shift ? '}' : ']';
+    case 0xDE:
+      return shift ? '"' : '\'';
+    default:
+      break;
   }
   if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9) return uint8_t('0' + vk - VK_NUMPAD0);
   return 0;
@@ -238,13 +261,22 @@ uint8_t usLayoutChar(uint8_t vk, bool shift, bool caps) {
 void routeEvent(const backend::InputEvent& ev) {
   ensureInit();
   switch (ev.kind) {
-    case backend::EventKind::Key: routeKey(ev); break;
+    case backend::EventKind::Key:
+      routeKey(ev);
+      break;
     case backend::EventKind::MouseMove:
-    case backend::EventKind::MouseButton: routeMouse(ev); break;
-    case backend::EventKind::FocusLost: std::fill(std::begin(state().asyncKeys), std::end(state().asyncKeys), 0); break;
-    case backend::EventKind::Quit: sessionEnd(); break;
+    case backend::EventKind::MouseButton:
+      routeMouse(ev);
+      break;
+    case backend::EventKind::FocusLost:
+      std::fill(std::begin(state().asyncKeys), std::end(state().asyncKeys), 0);
+      break;
+    case backend::EventKind::Quit:
+      sessionEnd();
+      break;
     case backend::EventKind::DropFiles:  // dropped files are the shell module's (HDROP)
-    case backend::EventKind::Idle: break;
+    case backend::EventKind::Idle:
+      break;
   }
 }
 
@@ -278,8 +310,10 @@ void applyKeyState(const MSG& m) {
   } else if (k >= WM_LBUTTONDOWN && k <= WM_MBUTTONDBLCLK) {
     int rel = k - WM_LBUTTONDOWN;
     int vk = rel < 3 ? VK_LBUTTON : rel < 6 ? VK_RBUTTON : VK_MBUTTON;
-    if (rel % 3 == 1) s.keys[vk] &= 0x7F;
-    else s.keys[vk] |= 0x80;
+    if (rel % 3 == 1)
+      s.keys[vk] &= 0x7F;
+    else
+      s.keys[vk] |= 0x80;
   }
 }
 
@@ -292,7 +326,8 @@ void activate(Window* w, WPARAM how) {
   s.active = w;
   if (old && find(oldH)) {
     SendMessage(oldH, WM_NCACTIVATE, FALSE, 0);
-    if (find(oldH)) SendMessage(oldH, WM_ACTIVATE, WA_INACTIVE, MAKELPARAM(newH.value, IsIconic(oldH) ? 1 : 0));
+    if (find(oldH))
+      SendMessage(oldH, WM_ACTIVATE, WA_INACTIVE, MAKELPARAM(newH.value, IsIconic(oldH) ? 1 : 0));
   }
   if (!w || !find(newH) || s.active != w) return;
   if (w->parent && !w->parent->children.empty() && w->parent->children.front() != w) {
@@ -337,7 +372,9 @@ void resetHooks() {
   s.hooks.clear();
 }
 
-size_t liveHookCount() { return state().hooks.size(); }
+size_t liveHookCount() {
+  return state().hooks.size();
+}
 
 }  // namespace user
 
@@ -353,7 +390,9 @@ HWND SetCapture(HWND hwnd) {
   return old;
 }
 
-void ReleaseCapture() { state().capture = nullptr; }
+void ReleaseCapture() {
+  state().capture = nullptr;
+}
 
 HWND GetCapture() {
   Window* c = state().capture;
@@ -422,7 +461,8 @@ void GetCursorPos(POINT* pt) {
 void SetCursorPos(int x, int y) {
   ensureInit();
   State& s = state();
-  s.cursor = POINT{int16_t(std::clamp(x, 0, s.screen.width - 1)), int16_t(std::clamp(y, 0, s.screen.height - 1))};
+  s.cursor =
+      POINT{int16_t(std::clamp(x, 0, s.screen.width - 1)), int16_t(std::clamp(y, 0, s.screen.height - 1))};
   if (auto* d = backend::current().display) d->warpPointer(s.cursor.x, s.cursor.y);
 }
 
@@ -463,7 +503,8 @@ BOOL TranslateMessage(const MSG* msg) {
   State& s = state();
   uint8_t ch = 0;
   const MSG& k = s.lastKeyMsg;
-  if (s.lastKeyHasChar && k.hwnd == msg->hwnd && k.wParam == msg->wParam && k.lParam == msg->lParam && k.time == msg->time) {
+  if (s.lastKeyHasChar && k.hwnd == msg->hwnd && k.wParam == msg->wParam && k.lParam == msg->lParam &&
+      k.time == msg->time) {
     ch = s.lastKeyChar;
   } else {
     bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;

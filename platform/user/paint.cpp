@@ -71,7 +71,9 @@ void present() {
   s.dirty.clear();
 }
 
-size_t presentCount() { return g_presents; }
+size_t presentCount() {
+  return g_presents;
+}
 gdi::Surface& screen() {
   ensureInit();
   return state().screen;
@@ -172,6 +174,8 @@ HDC GetWindowDC(HWND hwnd) {
   return w ? makeDC(w, true, nullptr) : HDC();
 }
 
-int ReleaseDC(HWND, HDC dc) { return closeDC(dc) ? 1 : 0; }
+int ReleaseDC(HWND, HDC dc) {
+  return closeDC(dc) ? 1 : 0;
+}
 
 }  // namespace w16

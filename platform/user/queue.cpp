@@ -1,10 +1,11 @@
 // The message queue: sent messages (direct, re-entrant calls), posted messages (one FIFO,
 // safe from any thread), input, paint and timer messages in that retrieval order, filters,
 // WM_QUIT, queue status and waiting on the back end; timers and hooks.
+#include <strings.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <strings.h>
 
 #include "base/clock.h"
 #include "base/handles.h"
@@ -19,7 +20,9 @@ namespace {
 std::function<void(const MessageEvent&)> g_observer;
 std::function<void()> g_stall;
 
-bool inRange(UINT msg, UINT first, UINT last) { return (first == 0 && last == 0) || (msg >= first && msg <= last); }
+bool inRange(UINT msg, UINT first, UINT last) {
+  return (first == 0 && last == 0) || (msg >= first && msg <= last);
+}
 
 bool matches(const MSG& m, HWND filter, UINT first, UINT last) {
   if (filter && m.hwnd != filter) return false;
@@ -123,7 +126,9 @@ bool fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   return false;
 }
 
-void retrieved(const MSG& m) { state().lastMsg = m; }
+void retrieved(const MSG& m) {
+  state().lastMsg = m;
+}
 
 // What is queued now has been looked at: WaitMessage waits for what comes after. `before`
 // is the tick taken before the look, so a timer falling due during the look still counts as
@@ -156,12 +161,20 @@ std::optional<uint32_t> nextDeadline() {
 
 }  // namespace
 
-uint32_t now() { return base::tickCount(); }
+uint32_t now() {
+  return base::tickCount();
+}
 
-void noteArrival() { state().arrivals.fetch_add(1, std::memory_order_relaxed); }
+void noteArrival() {
+  state().arrivals.fetch_add(1, std::memory_order_relaxed);
+}
 
-void setMessageObserver(std::function<void(const MessageEvent&)> observer) { g_observer = std::move(observer); }
-void setStallHandler(std::function<void()> handler) { g_stall = std::move(handler); }
+void setMessageObserver(std::function<void(const MessageEvent&)> observer) {
+  g_observer = std::move(observer);
+}
+void setStallHandler(std::function<void()> handler) {
+  g_stall = std::move(handler);
+}
 
 std::optional<uint32_t> nextTimerDue() {
   State& s = state();
@@ -171,7 +184,9 @@ std::optional<uint32_t> nextTimerDue() {
   return best;
 }
 
-size_t liveTimerCount() { return state().timers.size(); }
+size_t liveTimerCount() {
+  return state().timers.size();
+}
 
 bool waitForEvent() {
   present();
@@ -189,15 +204,17 @@ bool waitForEvent() {
 void windowGone(Window* w) {
   State& s = state();
   HWND h = w->hwnd;
-  s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(), [&](const Timer& t) { return t.hwnd == h; }),
-                 s.timers.end());
+  s.timers.erase(
+      std::remove_if(s.timers.begin(), s.timers.end(), [&](const Timer& t) { return t.hwnd == h; }),
+      s.timers.end());
   s.input.erase(std::remove_if(s.input.begin(), s.input.end(), [&](const MSG& m) { return m.hwnd == h; }),
                 s.input.end());
   {
     // Posts to the window go too: its handle may name another window after the quarantine.
     std::lock_guard<std::mutex> lock(s.postLock);
-    s.posted.erase(std::remove_if(s.posted.begin(), s.posted.end(), [&](const MSG& m) { return m.hwnd == h; }),
-                   s.posted.end());
+    s.posted.erase(
+        std::remove_if(s.posted.begin(), s.posted.end(), [&](const MSG& m) { return m.hwnd == h; }),
+        s.posted.end());
   }
   if (s.active == w) s.active = nullptr;
   if (s.focus == w) s.focus = nullptr;
@@ -347,7 +364,8 @@ LRESULT DispatchMessage(const MSG* msg) {
   }
   Window* w = find(msg->hwnd);
   if (!w) return 0;
-  if (g_observer) g_observer(MessageEvent{msg->hwnd, msg->message, msg->wParam, msg->lParam, true, s.sendDepth});
+  if (g_observer)
+    g_observer(MessageEvent{msg->hwnd, msg->message, msg->wParam, msg->lParam, true, s.sendDepth});
   traceMessage("dispatch", msg->hwnd, msg->message, msg->wParam, msg->lParam, s.sendDepth);
   WNDPROC proc = w->proc;
   unsigned paints = w->paints;
@@ -382,7 +400,9 @@ DWORD GetQueueStatus(UINT flags) {
   return DWORD(MAKELONG(WORD(fresh & flags), WORD(status & flags)));
 }
 
-BOOL InSendMessage() { return FALSE; }
+BOOL InSendMessage() {
+  return FALSE;
+}
 
 UINT RegisterWindowMessage(LPCSTR name) {
   if (!name || !*name) return 0;
@@ -399,12 +419,20 @@ DWORD GetMessagePos() {
   return DWORD(MAKELONG(WORD(m.pt.x), WORD(m.pt.y)));
 }
 
-LONG GetMessageTime() { return LONG(state().lastMsg.time); }
+LONG GetMessageTime() {
+  return LONG(state().lastMsg.time);
+}
 
-BOOL SetMessageQueue(int size) { return size > 0 && size <= 120 ? TRUE : FALSE; }
+BOOL SetMessageQueue(int size) {
+  return size > 0 && size <= 120 ? TRUE : FALSE;
+}
 
-DWORD GetTickCount() { return now(); }
-DWORD GetCurrentTime() { return now(); }
+DWORD GetTickCount() {
+  return now();
+}
+DWORD GetCurrentTime() {
+  return now();
+}
 
 // ---- timers -----------------------------------------------------------------------
 
@@ -430,7 +458,8 @@ UINT SetTimer(HWND hwnd, UINT id, UINT elapse, TIMERPROC proc) {
 
 BOOL KillTimer(HWND hwnd, UINT id) {
   State& s = state();
-  auto it = std::find_if(s.timers.begin(), s.timers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+  auto it = std::find_if(s.timers.begin(), s.timers.end(),
+                         [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
   if (it == s.timers.end()) return FALSE;
   s.timers.erase(it);
   return TRUE;

@@ -64,7 +64,8 @@ base::ErrorOr<gdi::Surface> decodeBmp(std::span<const uint8_t> file) {
   if (infoSize < kMinInfo || planes != 1) return bad("unknown header");
   if (compression != 0) return bad("compressed pixels are not supported");
   if (width <= 0 || width > kMaxSide || rows <= 0 || rows > kMaxSide) return bad("size out of range");
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return bad("unsupported bits per pixel");
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+    return bad("unsupported bits per pixel");
   uint32_t colours = bits <= 8 ? (used ? used : 1u << bits) : 0;
   if (colours > 256) return bad("colour table too large");
   size_t paletteAt = kFileHeader + size_t(infoSize);
@@ -83,9 +84,15 @@ base::ErrorOr<gdi::Surface> decodeBmp(std::span<const uint8_t> file) {
     for (int x = 0; x < width; ++x) {
       uint32_t px;
       switch (bits) {
-        case 1: px = paletteColour((row[x / 8] >> (7 - x % 8)) & 1); break;
-        case 4: px = paletteColour((row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF); break;
-        case 8: px = paletteColour(row[x]); break;
+        case 1:
+          px = paletteColour((row[x / 8] >> (7 - x % 8)) & 1);
+          break;
+        case 4:
+          px = paletteColour((row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF);
+          break;
+        case 8:
+          px = paletteColour(row[x]);
+          break;
         default: {
           const uint8_t* p = row + size_t(x) * (bits / 8);
           px = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
@@ -104,7 +111,8 @@ void paintWallpaper(HDC dc) {
   gdi::Surface block;
   if (s.tileWallpaper && (s.wallpaper->width < 128 || s.wallpaper->height < 128)) {
     const gdi::Surface& one = *s.wallpaper;
-    block = gdi::Surface(one.width * std::max(1, 128 / one.width), one.height * std::max(1, 128 / one.height));
+    block =
+        gdi::Surface(one.width * std::max(1, 128 / one.width), one.height * std::max(1, 128 / one.height));
     for (int y = 0; y < block.height; ++y)
       for (int x = 0; x < block.width; ++x) block.at(x, y) = one.at(x % one.width, y % one.height);
   }

@@ -1,9 +1,10 @@
 // Window classes, the window tree and Z-order, creation and destruction, window data,
 // properties and text. Creation and destruction send their messages in the documented
 // order; destroyed handles go back to the shared handle space (and its quarantine).
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 
 #include "base/handles.h"
 #include "platform/host/host.h"
@@ -15,7 +16,9 @@ using namespace w16;
 namespace user {
 namespace {
 
-bool sameName(const std::string& a, const char* b) { return b && strcasecmp(a.c_str(), b) == 0; }
+bool sameName(const std::string& a, const char* b) {
+  return b && strcasecmp(a.c_str(), b) == 0;
+}
 
 LRESULT desktopProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_ERASEBKGND) {
@@ -117,7 +120,9 @@ Window* findOrDesktop(HWND h) {
   return h ? find(h) : state().desktop;
 }
 
-bool isTopLevel(const Window* w) { return w && w->parent == state().desktop; }
+bool isTopLevel(const Window* w) {
+  return w && w->parent == state().desktop;
+}
 
 Window* topOf(Window* w) {
   while (w && w->parent && w->parent != state().desktop) w = w->parent;
@@ -289,11 +294,16 @@ bool classWordSlot(Class* c, int index, WORD** word, HBRUSH** brush, HCURSOR** c
   *brush = nullptr;
   *cursor = nullptr;
   *icon = nullptr;
-  if (index == GCW_HBRBACKGROUND) *brush = &c->wc.hbrBackground;
-  else if (index == GCW_HCURSOR) *cursor = &c->wc.hCursor;
-  else if (index == GCW_HICON) *icon = &c->wc.hIcon;
-  else if (index == GCW_STYLE) *word = &c->wc.style;
-  else return false;
+  if (index == GCW_HBRBACKGROUND)
+    *brush = &c->wc.hbrBackground;
+  else if (index == GCW_HCURSOR)
+    *cursor = &c->wc.hCursor;
+  else if (index == GCW_HICON)
+    *icon = &c->wc.hIcon;
+  else if (index == GCW_STYLE)
+    *word = &c->wc.style;
+  else
+    return false;
   return true;
 }
 }  // namespace
@@ -426,7 +436,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
   if (isTopLevel(w) && (style & WS_THICKFRAME)) {
     MINMAXINFO mmi;
     mmi.ptMaxSize = POINT{int16_t(s.screen.width), int16_t(s.screen.height)};
-    mmi.ptMinTrackSize = POINT{int16_t(GetSystemMetrics(SM_CXMINTRACK)), int16_t(GetSystemMetrics(SM_CYMINTRACK))};
+    mmi.ptMinTrackSize =
+        POINT{int16_t(GetSystemMetrics(SM_CXMINTRACK)), int16_t(GetSystemMetrics(SM_CYMINTRACK))};
     mmi.ptMaxTrackSize = mmi.ptMaxSize;
     SendMessage(hwnd, WM_GETMINMAXINFO, 0, lparam_from(&mmi));
   }
@@ -441,21 +452,26 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
   }
   w = find(hwnd);
   if (!w) return HWND();
-  SendMessage(hwnd, WM_SIZE, 0, MAKELPARAM(WORD(w->client.right - w->client.left), WORD(w->client.bottom - w->client.top)));
+  SendMessage(hwnd, WM_SIZE, 0,
+              MAKELPARAM(WORD(w->client.right - w->client.left), WORD(w->client.bottom - w->client.top)));
   if ((w = find(hwnd)) == nullptr) return HWND();
   gdi::Rect pcl = parentClient(w);
   SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(WORD(w->client.left - pcl.left), WORD(w->client.top - pcl.top)));
   if (!find(hwnd)) return HWND();
   if (style & WS_VISIBLE) {
-    ShowWindow(hwnd, (style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW);
+    ShowWindow(hwnd, (style & WS_MAXIMIZE)   ? SW_SHOWMAXIMIZED
+                     : (style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
+                                             : SW_SHOW);
   } else if (style & (WS_MAXIMIZE | WS_MINIMIZE)) {
     // Hidden but in that state: the rectangle changes, nothing is shown or activated.
     gdi::Rect pc2 = parentClient(w);
     int cw = pc2.right - pc2.left, ch = pc2.bottom - pc2.top;
     int ix = GetSystemMetrics(SM_CXICON), iy = GetSystemMetrics(SM_CYICON);
     w->style |= style & (WS_MAXIMIZE | WS_MINIMIZE);
-    if (style & WS_MAXIMIZE) SetWindowPos(hwnd, HWND(), 0, 0, cw, ch, SWP_NOZORDER | SWP_NOACTIVATE);
-    else SetWindowPos(hwnd, HWND(), 0, ch - iy, ix, iy, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (style & WS_MAXIMIZE)
+      SetWindowPos(hwnd, HWND(), 0, 0, cw, ch, SWP_NOZORDER | SWP_NOACTIVATE);
+    else
+      SetWindowPos(hwnd, HWND(), 0, ch - iy, ix, iy, SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if ((w = find(hwnd)) == nullptr) return HWND();
   if (isTopLevel(w) && !w->owner) callShellHooks(HSHELL_WINDOWCREATED, hwnd);
@@ -507,7 +523,9 @@ BOOL DestroyWindow(HWND hwnd) {
   return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) { return find(hwnd) != nullptr || (hwnd && state().desktop && hwnd == state().desktop->hwnd); }
+BOOL IsWindow(HWND hwnd) {
+  return find(hwnd) != nullptr || (hwnd && state().desktop && hwnd == state().desktop->hwnd);
+}
 
 BOOL IsWindowVisible(HWND hwnd) {
   Window* w = find(hwnd);
@@ -571,11 +589,16 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
   auto& c = w->parent->children;
   auto it = std::find(c.begin(), c.end(), w);
   switch (cmd) {
-    case GW_HWNDFIRST: return c.front()->hwnd;
-    case GW_HWNDLAST: return c.back()->hwnd;
-    case GW_HWNDNEXT: return (it + 1 != c.end()) ? (*(it + 1))->hwnd : HWND();
-    case GW_HWNDPREV: return (it != c.begin()) ? (*(it - 1))->hwnd : HWND();
-    default: return HWND();
+    case GW_HWNDFIRST:
+      return c.front()->hwnd;
+    case GW_HWNDLAST:
+      return c.back()->hwnd;
+    case GW_HWNDNEXT:
+      return (it + 1 != c.end()) ? (*(it + 1))->hwnd : HWND();
+    case GW_HWNDPREV:
+      return (it != c.begin()) ? (*(it - 1))->hwnd : HWND();
+    default:
+      return HWND();
   }
 }
 
@@ -597,7 +620,9 @@ int GetDlgCtrlID(HWND hwnd) {
   return w ? int16_t(w->id) : 0;
 }
 
-HTASK GetWindowTask(HWND hwnd) { return IsWindow(hwnd) ? HTASK(1) : HTASK(); }
+HTASK GetWindowTask(HWND hwnd) {
+  return IsWindow(hwnd) ? HTASK(1) : HTASK();
+}
 
 HWND FindWindow(LPCSTR className, LPCSTR title) {
   ensureInit();
@@ -636,7 +661,9 @@ BOOL EnumTaskWindows(HTASK task, WNDENUMPROC fn, LPARAM lParam) {
 // ---- window data ------------------------------------------------------------------
 
 namespace {
-bool extraRange(Window* w, int index, int bytes) { return index >= 0 && size_t(index) + size_t(bytes) <= w->extra.size(); }
+bool extraRange(Window* w, int index, int bytes) {
+  return index >= 0 && size_t(index) + size_t(bytes) <= w->extra.size();
+}
 uint32_t readExtra(Window* w, int index, int bytes) {
   uint32_t v = 0;
   for (int i = 0; i < bytes; ++i) v |= uint32_t(w->extra[size_t(index + i)]) << (8 * i);
@@ -686,10 +713,14 @@ WORD SetWindowWord(HWND hwnd, int index, WORD value) {
   Window* w = findOrDesktop(hwnd);
   if (!w) return 0;
   WORD old = GetWindowWord(hwnd, index);
-  if (index == GWW_ID) w->id = value;
-  else if (index == GWW_HINSTANCE) w->inst = HINSTANCE(value);
-  else if (extraRange(w, index, 2)) writeExtra(w, index, 2, value);
-  else return 0;
+  if (index == GWW_ID)
+    w->id = value;
+  else if (index == GWW_HINSTANCE)
+    w->inst = HINSTANCE(value);
+  else if (extraRange(w, index, 2))
+    writeExtra(w, index, 2, value);
+  else
+    return 0;
   return old;
 }
 
@@ -756,7 +787,9 @@ uintptr_t RemoveProp(HWND hwnd, LPCSTR name) {
   return 0;
 }
 
-void SetWindowText(HWND hwnd, LPCSTR text) { SendMessage(hwnd, WM_SETTEXT, 0, lparam_from(text ? text : "")); }
+void SetWindowText(HWND hwnd, LPCSTR text) {
+  SendMessage(hwnd, WM_SETTEXT, 0, lparam_from(text ? text : ""));
+}
 
 int GetWindowText(HWND hwnd, LPSTR buf, int size) {
   if (!buf || size <= 0) return 0;
@@ -764,7 +797,9 @@ int GetWindowText(HWND hwnd, LPSTR buf, int size) {
   return int(SendMessage(hwnd, WM_GETTEXT, WPARAM(size), lparam_from(buf)));
 }
 
-int GetWindowTextLength(HWND hwnd) { return int(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0)); }
+int GetWindowTextLength(HWND hwnd) {
+  return int(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
+}
 
 }  // namespace w16
 
@@ -792,10 +827,10 @@ bool checkInvariants() {
     stack.pop_back();
     for (Window* c : w->children) {
       if (c->parent != w || std::count(w->children.begin(), w->children.end(), c) != 1) return false;  // W1
-      if (c->owner && !isTopLevel(c->owner)) return false;                                               // W3
+      if (c->owner && !isTopLevel(c->owner)) return false;                                             // W3
       const gdi::Rect& r = c->rect;
       const gdi::Rect& k = c->client;
-      if (k.left < r.left || k.top < r.top || k.right > r.right || k.bottom > r.bottom) return false;    // W5
+      if (k.left < r.left || k.top < r.top || k.right > r.right || k.bottom > r.bottom) return false;  // W5
       stack.push_back(c);
     }
   }
@@ -804,8 +839,10 @@ bool checkInvariants() {
   if (s.active && !isTopLevel(s.active)) return false;
   bool seenNormal = false;  // W2
   for (Window* t : s.desktop->children) {
-    if (!(t->exStyle & WS_EX_TOPMOST)) seenNormal = true;
-    else if (seenNormal) return false;
+    if (!(t->exStyle & WS_EX_TOPMOST))
+      seenNormal = true;
+    else if (seenNormal)
+      return false;
   }
   return true;
 }

@@ -58,7 +58,7 @@ struct Window {
   bool destroying = false;
   bool inPaint = false;
   unsigned paints = 0;  // BeginPaint calls, so DispatchMessage knows whether WM_PAINT was answered
-  w16::HDC ownDC;  // CS_OWNDC: kept from the first GetDC or BeginPaint until destruction
+  w16::HDC ownDC;       // CS_OWNDC: kept from the first GetDC or BeginPaint until destruction
 };
 
 struct Timer {
@@ -159,8 +159,8 @@ void computeClient(Window* w);  // WM_NCCALCSIZE for the current rectangle
 bool routeOne();
 void routeEvent(const backend::InputEvent& ev);
 void applyKeyState(const w16::MSG& m);  // GetKeyState follows the messages retrieved
-bool waitForEvent();        // false when nothing can ever arrive (a stall)
-void noteArrival();         // something was queued or invalidated (any thread for posts)
+bool waitForEvent();                    // false when nothing can ever arrive (a stall)
+void noteArrival();                     // something was queued or invalidated (any thread for posts)
 uint32_t now();
 void activate(Window* w, w16::WPARAM how);
 void activateNext(Window* leaving);
@@ -180,7 +180,8 @@ void paintWallpaper(w16::HDC dc);
 
 // Message descriptors (descriptors.cpp).
 bool refusedFromScript(w16::UINT msg, w16::WPARAM wParam, w16::LPARAM lParam);
-void traceMessage(const char* how, w16::HWND hwnd, w16::UINT msg, w16::WPARAM wParam, w16::LPARAM lParam, int depth);
+void traceMessage(const char* how, w16::HWND hwnd, w16::UINT msg, w16::WPARAM wParam, w16::LPARAM lParam,
+                  int depth);
 
 w16::LRESULT send(Window* w, w16::UINT msg, w16::WPARAM wParam, w16::LPARAM lParam);
 

@@ -1,10 +1,10 @@
 // corva: the shell program. Until the shell frame exists it opens the machine (creating
 // the default one on first use), reports what it holds and exits. A bad host file or
 // an unusable machine folder ends it with a message and status 1.
-#include "platform/host/setup/machine.h"
-
 #include <iostream>
 #include <string>
+
+#include "platform/host/setup/machine.h"
 
 namespace {
 
@@ -13,8 +13,8 @@ void report(const host::MachineInfo& m) {
   std::cout << "Host configuration: " << m.config.file << "\n";
   std::cout << "Drives:\n";
   for (const host::DriveConfig& d : m.config.drives)
-    std::cout << "  " << d.letter << ":  " << host::driveKindName(d.type) << "  " << d.hostDirectory << "  [" << d.label
-              << "]" << (d.mediaPresent ? "" : "  (no media)") << "\n";
+    std::cout << "  " << d.letter << ":  " << host::driveKindName(d.type) << "  " << d.hostDirectory << "  ["
+              << d.label << "]" << (d.mediaPresent ? "" : "  (no media)") << "\n";
   std::cout << "Windows directory: " << m.config.windowsDirectory << "\n";
   std::cout << "System directory: " << m.config.systemDirectory << "\n";
   std::cout << "CORVA.INI: " << m.corvaIni << (m.corvaIniFound ? "" : " (missing)") << "\n";

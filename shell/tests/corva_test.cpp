@@ -2,7 +2,6 @@
 // reported with exit status 0, a second start finds it again, and a bad host file ends
 // it with status 1 and a message naming the file and line.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -50,7 +49,8 @@ TEST_F(Corva, FirstStartCreatesTheMachineAndTheNextFindsIt) {
   const std::string home = (root / "machine").string();
   CorvaRun first = runCorva("--home '" + home + "'");
   EXPECT_EQ(first.status, 0) << first.output;
-  EXPECT_NE(first.output.find("Corvane machine folder: " + home + " (created)"), std::string::npos) << first.output;
+  EXPECT_NE(first.output.find("Corvane machine folder: " + home + " (created)"), std::string::npos)
+      << first.output;
   EXPECT_NE(first.output.find("BASEDIR: F:\\CORVA (exists"), std::string::npos) << first.output;
   EXPECT_TRUE(std::filesystem::is_regular_file(root / "machine" / "c" / "WINDOWS" / "CORVA.INI"));
 

@@ -19,9 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   storage::KeyedPtr file = storage::idxOpen(drive.path("FUZZ.DX").c_str(), 'A');
   if (!file) return 0;
   int steps = 0;
-  for (const uint8_t* at = storage::idxFirst(*file); at && steps < 5000; at = storage::idxSkip(*file, 1)) ++steps;
+  for (const uint8_t* at = storage::idxFirst(*file); at && steps < 5000; at = storage::idxSkip(*file, 1))
+    ++steps;
   steps = 0;
-  for (const uint8_t* at = storage::idxLast(*file); at && steps < 5000; at = storage::idxSkip(*file, -1)) ++steps;
+  for (const uint8_t* at = storage::idxLast(*file); at && steps < 5000; at = storage::idxSkip(*file, -1))
+    ++steps;
   const std::string key(file->header.keyLength, 'M');
   const std::string value(file->header.dataLength, 'd');
   (void)storage::idxSeek(*file, key.data(), key.size());

@@ -1,16 +1,16 @@
 // Fuzz target of the named-block store reader: any file image is opened and read
 // through every reader operation; a store that starts sound must stay sound after a
 // write and a delete. Built with clang's libFuzzer only.
-#include "funcky/funcky.h"
-#include "storage/store.h"
-#include "storage/store_format.h"
-#include "testsupport/testsupport.h"
-
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "funcky/funcky.h"
+#include "storage/store.h"
+#include "storage/store_format.h"
+#include "testsupport/testsupport.h"
 
 namespace {
 

@@ -1,16 +1,14 @@
 // Keyed files with damaged or truncated pages: refused at open or by the operation that
 // meets the damage, with a reason, and never read out of bounds (the sanitizers watch).
-#include "storage/keyed.h"
-
-#include "base/bytes.h"
-#include "storage/keyed_format.h"
-#include "testsupport/testsupport.h"
-
-#include "keyed_fixture.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include "base/bytes.h"
+#include "keyed_fixture.h"
+#include "storage/keyed.h"
+#include "storage/keyed_format.h"
+#include "testsupport/testsupport.h"
 
 namespace storage {
 namespace {
@@ -28,7 +26,8 @@ class KeyedDamageTest : public keyedtest::CacheTest {
     KeyedPtr file = idxCreate(path.c_str(), nullptr, 'A', kKeyLength, 4, 0);
     ASSERT_TRUE(file);
     for (uint32_t i = 0; i < 60; ++i)
-      ASSERT_EQ(idxInsert(*file, key(std::to_string(1000 + i), kKeyLength).data(), keyedtest::data4(i).data()), 1);
+      ASSERT_EQ(
+          idxInsert(*file, key(std::to_string(1000 + i), kKeyLength).data(), keyedtest::data4(i).data()), 1);
     idxClose(std::move(file));
     pristine = keyedtest::hostBytes(host);
   }
@@ -59,7 +58,8 @@ class KeyedDamageTest : public keyedtest::CacheTest {
     steps = 0;
     for (const uint8_t* at = idxLast(file); at && steps < 1000; at = idxSkip(file, -1)) ++steps;
     note(steps < 60);
-    for (uint32_t i = 0; i < 60; i += 7) note(idxSeek(file, key(std::to_string(1000 + i), kKeyLength).data(), kKeyLength) == nullptr);
+    for (uint32_t i = 0; i < 60; i += 7)
+      note(idxSeek(file, key(std::to_string(1000 + i), kKeyLength).data(), kKeyLength) == nullptr);
     note(idxInsert(file, key("1005x", kKeyLength).data(), keyedtest::data4(99).data()) == 0);
     note(idxDelete(file, key("1031", kKeyLength).data(), keyedtest::data4(31).data()) == 0);
     std::string error;
@@ -101,23 +101,30 @@ TEST_F(KeyedDamageTest, DamagedPagesFailTheOperationsThatMeetThem) {
   } cases[] = {
       {"root cut short", [](KeyedDamageTest&, Bytes& b) { b.resize(kPageSize + 300); }},
       {"last pages cut off", [](KeyedDamageTest&, Bytes& b) { b.resize(b.size() - 3 * kPageSize); }},
-      {"root count beyond capacity", [](KeyedDamageTest&, Bytes& b) { b[kPageSize + fmt::kRootCount] = 200; }},
+      {"root count beyond capacity",
+       [](KeyedDamageTest&, Bytes& b) { b[kPageSize + fmt::kRootCount] = 200; }},
       {"root of an unknown type", [](KeyedDamageTest&, Bytes& b) { b[kPageSize] = 9; }},
-      {"root child out of range", [](KeyedDamageTest& t, Bytes& b) { t.put32(b, kPageSize + fmt::kRootEntries, 99999); }},
+      {"root child out of range",
+       [](KeyedDamageTest& t, Bytes& b) { t.put32(b, kPageSize + fmt::kRootEntries, 99999); }},
       {"next new page below the pages in use",
        [](KeyedDamageTest& t, Bytes& b) { t.put32(b, kPageSize + fmt::kRootNextNew, 3); }},
       {"leaf count beyond capacity",
        [](KeyedDamageTest& t, Bytes& b) { b[t.firstPath(b).back() * kPageSize + fmt::kLeafCount] = 250; }},
-      {"leaf of count 0", [](KeyedDamageTest& t, Bytes& b) { b[t.firstPath(b).back() * kPageSize + fmt::kLeafCount] = 0; }},
+      {"leaf of count 0",
+       [](KeyedDamageTest& t, Bytes& b) { b[t.firstPath(b).back() * kPageSize + fmt::kLeafCount] = 0; }},
       {"branch child pointing at the root",
-       [](KeyedDamageTest& t, Bytes& b) { t.put32(b, t.firstPath(b)[1] * kPageSize + fmt::kBranchEntries, 1); }},
+       [](KeyedDamageTest& t, Bytes& b) {
+         t.put32(b, t.firstPath(b)[1] * kPageSize + fmt::kBranchEntries, 1);
+       }},
       {"branch child pointing at itself",
        [](KeyedDamageTest& t, Bytes& b) {
          const uint32_t branch = t.firstPath(b)[1];
          t.put32(b, branch * kPageSize + fmt::kBranchEntries, branch);
        }},
-      {"leaf where a branch was", [](KeyedDamageTest& t, Bytes& b) { b[t.firstPath(b)[1] * kPageSize] = fmt::kLeafPage; }},
-      {"branch page typed as a root", [](KeyedDamageTest& t, Bytes& b) { b[t.firstPath(b)[1] * kPageSize] = fmt::kRootLeafPage; }},
+      {"leaf where a branch was",
+       [](KeyedDamageTest& t, Bytes& b) { b[t.firstPath(b)[1] * kPageSize] = fmt::kLeafPage; }},
+      {"branch page typed as a root",
+       [](KeyedDamageTest& t, Bytes& b) { b[t.firstPath(b)[1] * kPageSize] = fmt::kRootLeafPage; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +143,8 @@ TEST_F(KeyedDamageTest, ABadFreeListStopsTheInsertAndKeepsTheFile) {
   KeyedPtr file = idxOpen(path.c_str(), 'A');
   ASSERT_TRUE(file);
   for (uint32_t i = 0; i < 8; ++i)
-    ASSERT_EQ(idxDelete(*file, key(std::to_string(1000 + i), kKeyLength).data(), keyedtest::data4(i).data()), 1);
+    ASSERT_EQ(idxDelete(*file, key(std::to_string(1000 + i), kKeyLength).data(), keyedtest::data4(i).data()),
+              1);
   idxClose(std::move(file));
   Bytes bytes = keyedtest::hostBytes(host);
   const uint32_t head = u32(bytes, kPageSize + fmt::kRootFreeHead);
@@ -149,7 +157,8 @@ TEST_F(KeyedDamageTest, ABadFreeListStopsTheInsertAndKeepsTheFile) {
   int failed = 0;
   uint32_t failedAt = 0;
   for (; failedAt < 20; ++failedAt) {
-    failed = idxInsert(*file, key("2" + std::to_string(failedAt), kKeyLength).data(), keyedtest::data4(failedAt).data()) == 0;
+    failed = idxInsert(*file, key("2" + std::to_string(failedAt), kKeyLength).data(),
+                       keyedtest::data4(failedAt).data()) == 0;
     if (failed) break;
   }
   EXPECT_EQ(failed, 1);
@@ -168,7 +177,8 @@ TEST_F(KeyedDamageTest, BranchesThatShareTheirChildrenEndAWalkOverEqualKeys) {
   auto branch = [&](uint32_t page, size_t entriesAt, uint32_t child) {
     for (size_t i = 0; i < 3; ++i) {
       put32(bytes, page * kPageSize + entriesAt + i * (kKeyLength + 4), child);
-      std::copy(same.begin(), same.end(), bytes.begin() + std::ptrdiff_t(page * kPageSize + entriesAt + i * (kKeyLength + 4) + 4));
+      std::copy(same.begin(), same.end(),
+                bytes.begin() + std::ptrdiff_t(page * kPageSize + entriesAt + i * (kKeyLength + 4) + 4));
     }
     put32(bytes, page * kPageSize + entriesAt + 3 * (kKeyLength + 4), child);
   };

@@ -2,9 +2,6 @@
 // numbers as data, a full scan of a file, and host-file bytes.
 #pragma once
 
-#include "storage/keyed.h"
-#include "storage/pagecache.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +10,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "storage/keyed.h"
+#include "storage/pagecache.h"
 
 namespace keyedtest {
 
@@ -37,7 +37,8 @@ inline std::vector<std::pair<Bytes, Bytes>> scan(storage::KeyedFile& file) {
   std::vector<std::pair<Bytes, Bytes>> out;
   const size_t k = file.header.keyLength, d = file.header.dataLength;
   for (const uint8_t* at = storage::idxFirst(file); at; at = storage::idxSkip(file, 1))
-    out.emplace_back(Bytes(storage::idxCurrentKey(file), storage::idxCurrentKey(file) + k), Bytes(at, at + d));
+    out.emplace_back(Bytes(storage::idxCurrentKey(file), storage::idxCurrentKey(file) + k),
+                     Bytes(at, at + d));
   return out;
 }
 

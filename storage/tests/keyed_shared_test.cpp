@@ -1,19 +1,17 @@
 // Keyed files shared between two processes: one inserts and deletes while the other
 // seeks and skips through its cached pages, or both change it; each sees a correct file.
-#include "storage/keyed.h"
-
-#include "funcky/funcky.h"
-#include "storage/pagecache.h"
-#include "testsupport/testsupport.h"
-
-#include "keyed_fixture.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <random>
+
+#include "funcky/funcky.h"
+#include "keyed_fixture.h"
+#include "storage/keyed.h"
+#include "storage/pagecache.h"
+#include "testsupport/testsupport.h"
 
 namespace storage {
 namespace {
@@ -23,8 +21,12 @@ using keyedtest::key;
 constexpr int kKeyLength = 100;  // nine entries a page
 constexpr uint32_t kAnchors = 120;
 
-std::string anchorText(uint32_t i) { return "A" + std::to_string(1000 + i * 2); }
-std::string churnText(uint32_t i) { return "A" + std::to_string(1001 + (i % kAnchors) * 2) + "c" + std::to_string(i); }
+std::string anchorText(uint32_t i) {
+  return "A" + std::to_string(1000 + i * 2);
+}
+std::string churnText(uint32_t i) {
+  return "A" + std::to_string(1001 + (i % kAnchors) * 2) + "c" + std::to_string(i);
+}
 
 bool fileExists(const std::string& path) {
   const int handle = funcky::fileOpen(path.c_str(), funcky::kOpenRead);
@@ -37,7 +39,8 @@ bool fileExists(const std::string& path) {
 KeyedPtr createWithAnchors(const std::string& path, uint32_t count) {
   KeyedPtr file = idxCreate(path.c_str(), nullptr, kKeyedShared, kKeyLength, 4, 0);
   for (uint32_t i = 0; file && i < count; ++i)
-    if (idxInsert(*file, key(anchorText(i), kKeyLength).data(), keyedtest::data4(i).data()) != 1) file.reset();
+    if (idxInsert(*file, key(anchorText(i), kKeyLength).data(), keyedtest::data4(i).data()) != 1)
+      file.reset();
   return file;
 }
 
@@ -59,7 +62,8 @@ bool readerRounds(const std::string& path, const std::string& stop) {
     for (const uint8_t* at = idxFirst(*file); at; at = idxSkip(*file, 1)) {
       keyedtest::Bytes current(idxCurrentKey(*file), idxCurrentKey(*file) + kKeyLength);
       if (!previous.empty() && previous > current) return false;
-      if (current[0] == 'A' && std::string(reinterpret_cast<const char*>(current.data())).find('c') == std::string::npos)
+      if (current[0] == 'A' &&
+          std::string(reinterpret_cast<const char*>(current.data())).find('c') == std::string::npos)
         ++anchorsSeen;
       previous = current;
     }
@@ -89,23 +93,28 @@ TEST(KeyedShared, OneProcessChangesWhileTheOtherSeeksAndSkips) {
   std::map<uint32_t, bool> live;
   for (uint32_t op = 0; op < 1500; ++op) {
     if (live.empty() || random() % 3 != 0) {
-      ASSERT_EQ(idxInsert(*file, key(churnText(op), kKeyLength).data(), keyedtest::data4(100000 + op).data()), 1);
+      ASSERT_EQ(idxInsert(*file, key(churnText(op), kKeyLength).data(), keyedtest::data4(100000 + op).data()),
+                1);
       live[op] = true;
     } else {
       auto it = live.begin();
       std::advance(it, random() % live.size());
-      ASSERT_EQ(idxDelete(*file, key(churnText(it->first), kKeyLength).data(), keyedtest::data4(100000 + it->first).data()), 1);
+      ASSERT_EQ(idxDelete(*file, key(churnText(it->first), kKeyLength).data(),
+                          keyedtest::data4(100000 + it->first).data()),
+                1);
       live.erase(it);
     }
     // The writer's own reads stay right too.
     const uint32_t anchor = op % kAnchors;
-    ASSERT_TRUE(keyedtest::isData(idxSeek(*file, key(anchorText(anchor), kKeyLength).data(), kKeyLength), anchor));
+    ASSERT_TRUE(
+        keyedtest::isData(idxSeek(*file, key(anchorText(anchor), kKeyLength).data(), kKeyLength), anchor));
     if (op % 100 == 0) {
       ASSERT_EQ(keyedtest::check(*file), "");
     }
   }
   for (auto& [op, alive] : live)
-    ASSERT_EQ(idxDelete(*file, key(churnText(op), kKeyLength).data(), keyedtest::data4(100000 + op).data()), 1);
+    ASSERT_EQ(idxDelete(*file, key(churnText(op), kKeyLength).data(), keyedtest::data4(100000 + op).data()),
+              1);
   ASSERT_EQ(keyedtest::check(*file), "");
   const int stopHandle = funcky::fileCreate(stop.c_str(), 0);
   ASSERT_GE(stopHandle, 0);
@@ -132,11 +141,15 @@ TEST(KeyedShared, ReadersSeeEveryChangeOfTheOtherProcess) {
     });
   };
   for (uint32_t i = 0; i < 40; ++i) {
-    const keyedtest::Bytes anchor = key(anchorText(i * 3), kKeyLength), churn = key(churnText(i * 3), kKeyLength);
+    const keyedtest::Bytes anchor = key(anchorText(i * 3), kKeyLength),
+                           churn = key(churnText(i * 3), kKeyLength);
     ASSERT_TRUE(idxSeek(*file, anchor.data(), kKeyLength));  // warm the cache
-    ASSERT_EQ(other([&](KeyedFile& f) { return idxInsert(f, churn.data(), keyedtest::data4(7).data()) == 1; }), 0);
+    ASSERT_EQ(
+        other([&](KeyedFile& f) { return idxInsert(f, churn.data(), keyedtest::data4(7).data()) == 1; }), 0);
     EXPECT_TRUE(keyedtest::isData(idxSeek(*file, churn.data(), kKeyLength), 7)) << i;
-    ASSERT_EQ(other([&](KeyedFile& f) { return idxDelete(f, anchor.data(), keyedtest::data4(i * 3).data()) == 1; }), 0);
+    ASSERT_EQ(
+        other([&](KeyedFile& f) { return idxDelete(f, anchor.data(), keyedtest::data4(i * 3).data()) == 1; }),
+        0);
     EXPECT_FALSE(idxSeek(*file, anchor.data(), kKeyLength)) << i;
   }
   EXPECT_EQ(keyedtest::check(*file), "");
@@ -182,12 +195,15 @@ TEST(KeyedShared, AWriterTakesPagesFreedByAnotherFromTheFileNotItsCache) {
               KeyedPtr other = idxOpen(path.c_str(), kKeyedShared);
               bool ok = bool(other);
               for (uint32_t i = 150; ok && i < 200; ++i)
-                ok = idxDelete(*other, key(anchorText(i), kKeyLength).data(), keyedtest::data4(i).data()) == 1;
+                ok =
+                    idxDelete(*other, key(anchorText(i), kKeyLength).data(), keyedtest::data4(i).data()) == 1;
               return ok && idxClose(std::move(other)) == 1;
             }),
             0);
   for (uint32_t i = 0; i < 60; ++i)
-    ASSERT_EQ(idxInsert(*file, key(anchorText(10) + "n" + std::to_string(100 + i), kKeyLength).data(), keyedtest::data4(500 + i).data()), 1)
+    ASSERT_EQ(idxInsert(*file, key(anchorText(10) + "n" + std::to_string(100 + i), kKeyLength).data(),
+                        keyedtest::data4(500 + i).data()),
+              1)
         << i << " " << file->lastError;
   uint64_t entries = 0;
   EXPECT_EQ(keyedtest::check(*file, &entries), "");
@@ -233,12 +249,12 @@ TEST(KeyedShared, AWritersOwnChangeToABranchDoesNotMisplaceItsVisitedMarks) {
     ASSERT_EQ(idxDelete(*file, key(anchorText(i), kKeyLength).data(), keyedtest::data4(i).data()), 1) << i;
   EXPECT_TRUE(keyedtest::isData(idxSeek(*file, added.data(), kKeyLength), 77));
   // A delete in that leaf writes it back: from a stale copy it would drop the other's key.
-  ASSERT_EQ(idxDelete(*file, key(anchorText(starts[2]), kKeyLength).data(), keyedtest::data4(starts[2]).data()), 1);
+  ASSERT_EQ(
+      idxDelete(*file, key(anchorText(starts[2]), kKeyLength).data(), keyedtest::data4(starts[2]).data()), 1);
   EXPECT_EQ(keyedtest::check(*file), "");
   EXPECT_EQ(keyedtest::scan(*file).size(), kCount - starts[1]);
   idxClose(std::move(file));
 }
-
 
 // One of two writers: inserts and deletes keys of its own and finds each of them where it
 // should be; at the end the keys still live are listed, one per line, in `out`.
@@ -257,13 +273,15 @@ bool writerRounds(const std::string& path, char tag, uint32_t seed, const std::s
     } else {
       auto it = live.begin();
       std::advance(it, random() % live.size());
-      if (idxDelete(*file, key(text(it->first), kKeyLength).data(), keyedtest::data4(it->first).data()) != 1) return false;
+      if (idxDelete(*file, key(text(it->first), kKeyLength).data(), keyedtest::data4(it->first).data()) != 1)
+        return false;
       live.erase(it);
     }
     if (live.empty()) continue;
     auto it = live.begin();
     std::advance(it, random() % live.size());
-    if (!keyedtest::isData(idxSeek(*file, key(text(it->first), kKeyLength).data(), kKeyLength), it->first)) return false;
+    if (!keyedtest::isData(idxSeek(*file, key(text(it->first), kKeyLength).data(), kKeyLength), it->first))
+      return false;
   }
   std::string list;
   for (auto& [op, alive] : live) list += text(op) + "\n";
@@ -278,8 +296,10 @@ TEST(KeyedShared, TwoWritersChangingOneFileLoseNothing) {
   KeyedPtr file = createWithAnchors(path, 0);
   ASSERT_TRUE(file);
   idxClose(std::move(file));
-  const int first = testsupport::startChild([&] { return writerRounds(path, 'A', 1, drive.hostPath("A.TXT")); });
-  const int second = testsupport::startChild([&] { return writerRounds(path, 'B', 2, drive.hostPath("B.TXT")); });
+  const int first =
+      testsupport::startChild([&] { return writerRounds(path, 'A', 1, drive.hostPath("A.TXT")); });
+  const int second =
+      testsupport::startChild([&] { return writerRounds(path, 'B', 2, drive.hostPath("B.TXT")); });
   EXPECT_EQ(testsupport::waitChild(first), 0);
   EXPECT_EQ(testsupport::waitChild(second), 0);
   file = idxOpen(path.c_str(), kKeyedShared);
@@ -291,8 +311,10 @@ TEST(KeyedShared, TwoWritersChangingOneFileLoseNothing) {
   std::vector<std::string> expected, found;
   std::string line;
   for (uint8_t c : lists) {
-    if (c == '\n') expected.push_back(std::exchange(line, std::string()));
-    else line += char(c);
+    if (c == '\n')
+      expected.push_back(std::exchange(line, std::string()));
+    else
+      line += char(c);
   }
   std::sort(expected.begin(), expected.end());
   for (auto& [k, d] : keyedtest::scan(*file)) found.emplace_back(reinterpret_cast<const char*>(k.data()));

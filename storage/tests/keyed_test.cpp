@@ -3,19 +3,18 @@
 // a random oracle run (std::multimap) with the integrity checker after every operation.
 #include "storage/keyed.h"
 
-#include "base/bytes.h"
-#include "storage/keyed_format.h"
-#include "storage/pagecache.h"
-#include "testsupport/testsupport.h"
-
-#include "keyed_fixture.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
+
+#include "base/bytes.h"
+#include "keyed_fixture.h"
+#include "storage/keyed_format.h"
+#include "storage/pagecache.h"
+#include "testsupport/testsupport.h"
 
 namespace storage {
 namespace {
@@ -38,7 +37,9 @@ class KeyedTest : public keyedtest::CacheTest {
 uint32_t pageU32(const Bytes& file, uint32_t page, size_t at) {
   return base::getU32(base::asBytes(file.data(), file.size()), page * kPageSize + at);
 }
-uint8_t pageU8(const Bytes& file, uint32_t page, size_t at) { return file.at(page * kPageSize + at); }
+uint8_t pageU8(const Bytes& file, uint32_t page, size_t at) {
+  return file.at(page * kPageSize + at);
+}
 
 TEST_F(KeyedTest, HeaderAndEmptyRootBytes) {
   KeyedPtr file = idxCreate(path.c_str(), "UPPER(NAME)", 'A', 10, 4, 0);
@@ -64,7 +65,7 @@ TEST_F(KeyedTest, LengthsThatOverflowAPageCountAreRefused) {
   struct Case {
     int k, d;
     bool ok;
-  } cases[] = {{10, 4, true}, {1, 3, true},   {1, 2, false},  {3, 0, false},  {0, 4, false},
+  } cases[] = {{10, 4, true},  {1, 3, true},   {1, 2, false},   {3, 0, false},   {0, 4, false},
                {250, 4, true}, {331, 4, true}, {500, 4, false}, {1, 508, false}, {-1, 4, false}};
   for (const Case& c : cases) {
     std::string error;
@@ -161,19 +162,23 @@ TEST_F(KeyedTest, PrefixSeekDescendingOrderAndSkipEnds) {
 TEST_F(KeyedTest, DeletingTheCurrentEntryThenSkippingMovesToItsNeighbours) {
   KeyedPtr file = idxCreate(path.c_str(), nullptr, 'A', 200, 4, 0);  // 5 per leaf: many leaves
   ASSERT_TRUE(file);
-  for (uint32_t i = 0; i < 40; ++i) ASSERT_EQ(idxInsert(*file, key(std::to_string(100 + i), 200).data(), data4(i).data()), 1);
+  for (uint32_t i = 0; i < 40; ++i)
+    ASSERT_EQ(idxInsert(*file, key(std::to_string(100 + i), 200).data(), data4(i).data()), 1);
   struct Case {
     uint32_t deleted;
     int32_t skip;
     int expected;  // -1: null
-  } cases[] = {{10, 1, 11}, {10, -1, 9}, {0, 1, 1}, {0, -1, -1}, {39, 1, -1}, {39, -1, 38}, {20, 2, 22}, {4, 1, 5}};
+  } cases[] = {{10, 1, 11}, {10, -1, 9},  {0, 1, 1},   {0, -1, -1},
+               {39, 1, -1}, {39, -1, 38}, {20, 2, 22}, {4, 1, 5}};
   for (const Case& c : cases) {
     const Bytes k = key(std::to_string(100 + c.deleted), 200);
     ASSERT_TRUE(idxSeek(*file, k.data(), 200));
     ASSERT_EQ(idxDelete(*file, k.data(), data4(c.deleted).data()), 1);
     const uint8_t* at = idxSkip(*file, c.skip);
-    if (c.expected < 0) EXPECT_FALSE(at) << c.deleted << " " << c.skip;
-    else EXPECT_TRUE(keyedtest::isData(at, uint32_t(c.expected))) << c.deleted << " " << c.skip;
+    if (c.expected < 0)
+      EXPECT_FALSE(at) << c.deleted << " " << c.skip;
+    else
+      EXPECT_TRUE(keyedtest::isData(at, uint32_t(c.expected))) << c.deleted << " " << c.skip;
     ASSERT_EQ(idxInsert(*file, k.data(), data4(c.deleted).data()), 1);
     ASSERT_EQ(check(*file), "");
   }
@@ -185,7 +190,8 @@ TEST_F(KeyedTest, DeletingEverythingLeavesAnEmptyRootAndReusesFreedPages) {
   std::vector<uint32_t> order(300);
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
   std::shuffle(order.begin(), order.end(), std::mt19937(7));
-  for (uint32_t i : order) ASSERT_EQ(idxInsert(*file, key(std::to_string(i * 7919 % 1000), 100).data(), data4(i).data()), 1);
+  for (uint32_t i : order)
+    ASSERT_EQ(idxInsert(*file, key(std::to_string(i * 7919 % 1000), 100).data(), data4(i).data()), 1);
   ASSERT_TRUE(idxSeek(*file, "5", 1));
   EXPECT_GE(file->depth, 3);  // three levels at least
   std::shuffle(order.begin(), order.end(), std::mt19937(8));
@@ -201,12 +207,14 @@ TEST_F(KeyedTest, DeletingEverythingLeavesAnEmptyRootAndReusesFreedPages) {
   EXPECT_EQ(pageU8(bytes, 1, fmt::kRootCount), 0);
   const uint32_t nextNew = pageU32(bytes, 1, fmt::kRootNextNew);
   uint32_t freeCount = 0;
-  for (uint32_t page = pageU32(bytes, 1, fmt::kRootFreeHead); page != 0; page = pageU32(bytes, page, 0)) ++freeCount;
+  for (uint32_t page = pageU32(bytes, 1, fmt::kRootFreeHead); page != 0; page = pageU32(bytes, page, 0))
+    ++freeCount;
   EXPECT_EQ(freeCount, nextNew - 2);  // every page but the header and the root
 
   file = idxOpen(path.c_str(), 'A');
   ASSERT_TRUE(file);
-  for (uint32_t i = 0; i < 100; ++i) ASSERT_EQ(idxInsert(*file, key(std::to_string(i), 100).data(), data4(i).data()), 1);
+  for (uint32_t i = 0; i < 100; ++i)
+    ASSERT_EQ(idxInsert(*file, key(std::to_string(i), 100).data(), data4(i).data()), 1);
   EXPECT_EQ(check(*file), "");
   idxClose(std::move(file));
   bytes = keyedtest::hostBytes(host);
@@ -217,7 +225,8 @@ TEST_F(KeyedTest, DeletingEverythingLeavesAnEmptyRootAndReusesFreedPages) {
 TEST_F(KeyedTest, EmptyKeepsTheLengthAndStartsOver) {
   KeyedPtr file = idxCreate(path.c_str(), nullptr, 'A', 50, 4, 0);
   ASSERT_TRUE(file);
-  for (uint32_t i = 0; i < 200; ++i) ASSERT_EQ(idxInsert(*file, key(std::to_string(i), 50).data(), data4(i).data()), 1);
+  for (uint32_t i = 0; i < 200; ++i)
+    ASSERT_EQ(idxInsert(*file, key(std::to_string(i), 50).data(), data4(i).data()), 1);
   const size_t size = keyedtest::hostBytes(host).size();
   ASSERT_EQ(idxEmpty(*file), 1);
   EXPECT_FALSE(idxFirst(*file));
@@ -236,7 +245,8 @@ TEST(KeyedNumericKeys, LongsAndDoublesOrderByValue) {
     EXPECT_LT(keyFromLong(longs[i]), keyFromLong(longs[i + 1])) << longs[i];
     EXPECT_EQ(longFromKey(keyFromLong(longs[i]).data()), longs[i]);
   }
-  const double doubles[] = {-INFINITY, -1e300, -2.5, -1.0, -1e-300, 0.0, 1e-300, 0.5, 1.0, 2.5, 1e300, INFINITY};
+  const double doubles[] = {-INFINITY, -1e300, -2.5, -1.0, -1e-300, 0.0,
+                            1e-300,    0.5,    1.0,  2.5,  1e300,   INFINITY};
   for (size_t i = 0; i + 1 < std::size(doubles); ++i) {
     EXPECT_LT(keyFromDouble(doubles[i]), keyFromDouble(doubles[i + 1])) << doubles[i];
     EXPECT_EQ(doubleFromKey(keyFromDouble(doubles[i]).data()), doubles[i]);
@@ -259,7 +269,9 @@ std::string configName(const OracleConfig& config) {
   return "k" + std::to_string(config.keyLength) + (config.descending ? "desc" : "asc") + "keys" +
          std::to_string(config.keySpace) + "buffers" + std::to_string(config.cacheBuffers);
 }
-void PrintTo(const OracleConfig& config, std::ostream* out) { *out << configName(config); }
+void PrintTo(const OracleConfig& config, std::ostream* out) {
+  *out << configName(config);
+}
 
 class KeyedOracleTest : public KeyedTest, public ::testing::WithParamInterface<OracleConfig> {};
 
@@ -299,8 +311,10 @@ TEST_P(KeyedOracleTest, RandomSequencesMatchAMultimap) {
       ASSERT_EQ(idxDelete(*file, k1.data(), data4(value).data()), 1);
       // The file stands in the gap: a skip forward gives the entry that followed.
       const uint8_t* next = idxSkip(*file, 1);
-      if (after == oracle.end()) EXPECT_FALSE(next);
-      else EXPECT_TRUE(keyedtest::isData(next, after->second));
+      if (after == oracle.end())
+        EXPECT_FALSE(next);
+      else
+        EXPECT_TRUE(keyedtest::isData(next, after->second));
       oracle.erase(it);
       EXPECT_EQ(idxDelete(*file, k1.data(), data4(value).data()), 0);
     } else {
@@ -349,9 +363,11 @@ INSTANTIATE_TEST_SUITE_P(Configs, KeyedOracleTest,
                          ::testing::Values(OracleConfig{250, 0, 40, 1500},    // capacities 3-4: deep trees
                                            OracleConfig{250, 1, 400, 1500},   // descending
                                            OracleConfig{120, 0, 2000, 2500},  // few duplicates
-                                           OracleConfig{60, 0, 8, 2000},      // runs of equal keys over leaves
+                                           OracleConfig{60, 0, 8, 2000},  // runs of equal keys over leaves
                                            OracleConfig{250, 0, 300, 1500, 6}),
-                         [](const ::testing::TestParamInfo<OracleConfig>& info) { return configName(info.param); });
+                         [](const ::testing::TestParamInfo<OracleConfig>& info) {
+                           return configName(info.param);
+                         });
 
 }  // namespace
 }  // namespace storage

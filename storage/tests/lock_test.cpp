@@ -2,15 +2,14 @@
 // between processes, session slots, reader / writer sections and the bounded wait.
 #include "storage/lock.h"
 
-#include "dosapi/dos.h"
-#include "funcky/funcky.h"
-#include "testsupport/testsupport.h"
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <string>
+
+#include "dosapi/dos.h"
+#include "funcky/funcky.h"
+#include "testsupport/testsupport.h"
 
 namespace storage {
 namespace {
@@ -229,7 +228,7 @@ TEST_F(LockTest, ReadersShareWritersExclude) {
 
   ASSERT_EQ(enterWriter(a_, slotA), 1);
   EXPECT_FALSE(lockableFrom(b_, kGateOffset, 1));  // the writer holds the gate
-  EXPECT_EQ(enterReader(b_, slotB), 0);             // a new reader waits at the gate, then gives up
+  EXPECT_EQ(enterReader(b_, slotB), 0);            // a new reader waits at the gate, then gives up
   EXPECT_EQ(enterWriter(b_, slotB), 0);
   EXPECT_EQ(leaveWriter(a_, slotA), 1);
   EXPECT_TRUE(lockableFrom(b_, kWriterTestOffset, kWriterTestLength));
@@ -296,7 +295,9 @@ TEST_F(LockTest, WriterWaitsForReaderOfAnotherProcess) {
 }
 
 int yieldsWhileGivingUp = 0;
-void countYield() { ++yieldsWhileGivingUp; }
+void countYield() {
+  ++yieldsWhileGivingUp;
+}
 
 TEST_F(LockTest, BoundedWaitGivesUpAndReleasesTheGate) {
   uint32_t readerSlot = takeSessionSlot(a_), writerSlot = takeSessionSlot(b_);

@@ -3,12 +3,11 @@
 // buffers, and pages past the end of a file.
 #include "storage/pagecache.h"
 
-#include "funcky/funcky.h"
-#include "testsupport/testsupport.h"
-
-#include "keyed_fixture.h"
-
 #include <gtest/gtest.h>
+
+#include "funcky/funcky.h"
+#include "keyed_fixture.h"
+#include "testsupport/testsupport.h"
 
 namespace storage {
 namespace {
@@ -32,8 +31,11 @@ class PageCacheTest : public keyedtest::CacheTest {
     (void)funcky::fileClose(handle);
     keyedtest::CacheTest::TearDown();
   }
+
  public:
-  uint8_t onDisk(uint32_t page) { return keyedtest::hostBytes(drive.hostPath("P.DAT")).at(page * kPageSize + 7); }
+  uint8_t onDisk(uint32_t page) {
+    return keyedtest::hostBytes(drive.hostPath("P.DAT")).at(page * kPageSize + 7);
+  }
 
   TempDrive drive;
   int handle = -1;
@@ -48,7 +50,8 @@ TEST_F(PageCacheTest, ReplacementWriteBackAndFlush) {
        [](PageCacheTest& t) {
          PageBuffer* first = getPage(t.handle, 0, PageMode::Normal, PageChange::Mark);
          first->data[7] = 0xAA;
-         for (uint32_t page = 1; page < 20; ++page) (void)getPage(t.handle, page, PageMode::Normal, PageChange::Keep);
+         for (uint32_t page = 1; page < 20; ++page)
+           (void)getPage(t.handle, page, PageMode::Normal, PageChange::Keep);
          (void)getPage(t.handle, 3, PageMode::Normal, PageChange::Keep);  // page 3 is recent now
          EXPECT_EQ(t.onDisk(0), 1);
          const uint64_t writes = pageCacheStats().writes;
@@ -65,7 +68,8 @@ TEST_F(PageCacheTest, ReplacementWriteBackAndFlush) {
        }},
       {"equal stamps after the counter wrapped: the lower-numbered buffer goes",
        [](PageCacheTest& t) {
-         for (uint32_t page = 0; page < 20; ++page) (void)getPage(t.handle, page, PageMode::Normal, PageChange::Keep);
+         for (uint32_t page = 0; page < 20; ++page)
+           (void)getPage(t.handle, page, PageMode::Normal, PageChange::Keep);
          setPageUseCounter(0xFFFF'FFFF);
          (void)getPage(t.handle, 9, PageMode::Normal, PageChange::Keep);  // stamp 2^32-1, the counter wraps
          EXPECT_EQ(pageUseCounter(), 0u);

@@ -2,12 +2,6 @@
 // and padding, status codes, damaged files, a map oracle and two writing processes.
 #include "storage/store.h"
 
-#include "dosapi/dos.h"
-#include "funcky/funcky.h"
-#include "storage/lock.h"
-#include "storage/store_format.h"
-#include "testsupport/testsupport.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +12,12 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "dosapi/dos.h"
+#include "funcky/funcky.h"
+#include "storage/lock.h"
+#include "storage/store_format.h"
+#include "testsupport/testsupport.h"
 
 namespace storage {
 namespace {
@@ -114,15 +114,15 @@ Bytes entryBytes(const char* name, uint32_t offset, uint16_t length, uint8_t fla
 TEST_F(StoreTest, GoldenBytesAfterFixedSequence) {
   ResourceStore* store = create(3);
   ASSERT_EQ(store->sessionSlot, 1u);
-  ASSERT_EQ(write(store, "ABC", "hello"), 1);     // 84..88, the end of an empty store
-  ASSERT_EQ(write(store, "second", "xy"), 1);     // 89..90
-  ASSERT_EQ(write(store, "S", "abc", 0x03), 1);   // 91..93, scrambled and marked
-  ASSERT_EQ(deleteResource(store, "abc"), 1);     // 84..88 becomes a gap of 5
-  ASSERT_EQ(write(store, "new", "1234"), 1);      // 5 > 4: into the gap, first free slot 0
+  ASSERT_EQ(write(store, "ABC", "hello"), 1);    // 84..88, the end of an empty store
+  ASSERT_EQ(write(store, "second", "xy"), 1);    // 89..90
+  ASSERT_EQ(write(store, "S", "abc", 0x03), 1);  // 91..93, scrambled and marked
+  ASSERT_EQ(deleteResource(store, "abc"), 1);    // 84..88 becomes a gap of 5
+  ASSERT_EQ(write(store, "new", "1234"), 1);     // 5 > 4: into the gap, first free slot 0
 
   Bytes expected = {0xAA, 0x03, 0x00};
-  for (const Bytes& entry : {entryBytes("new", 84, 4, 0x04), entryBytes("second", 89, 2, 0x04),
-                             entryBytes("S", 91, 3, 0x07)})
+  for (const Bytes& entry :
+       {entryBytes("new", 84, 4, 0x04), entryBytes("second", 89, 2, 0x04), entryBytes("S", 91, 3, 0x07)})
     expected.insert(expected.end(), entry.begin(), entry.end());
   for (char c : std::string("1234oxy")) expected.push_back(static_cast<uint8_t>(c));
   // "abc" under the default constant 0x5A3C: key bytes 3C, 78, F1.
@@ -189,7 +189,8 @@ TEST_F(StoreTest, GapMustBeStrictlyLonger) {
   const Case cases[] = {{5, 5, false}, {6, 5, true}, {1, 0, true}, {0, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE("gap " + std::to_string(c.gap) + " length " + std::to_string(c.length));
-    ResourceStore* store = create(10, ("G" + std::to_string(c.gap) + std::to_string(c.length) + ".DAT").c_str());
+    ResourceStore* store =
+        create(10, ("G" + std::to_string(c.gap) + std::to_string(c.length) + ".DAT").c_str());
     const uint32_t dataStart = 3 + 27 * 10;
     ASSERT_EQ(write(store, "GAP", std::string(c.gap, 'g')), 1);
     ASSERT_EQ(write(store, "KEEP", "k"), 1);
@@ -234,7 +235,8 @@ TEST_F(StoreTest, ScrambledAndPaddedReads) {
     uint32_t count;
   };
   ASSERT_EQ(write(store, "PLAIN", "abcdef"), 1);
-  for (const Case& c : {Case{"SECRET", 9, 9}, Case{"PLAIN", 4, 4}, Case{"PLAIN", 10, 6}, Case{"SECRET", 0, 0}}) {
+  for (const Case& c :
+       {Case{"SECRET", 9, 9}, Case{"PLAIN", 4, 4}, Case{"PLAIN", 10, 6}, Case{"SECRET", 0, 0}}) {
     SCOPED_TRACE(std::string(c.name) + " size " + std::to_string(c.size));
     void* data = nullptr;
     ASSERT_EQ(readResourcePadded(store, c.name, &data, c.size), c.count);
@@ -335,7 +337,7 @@ TEST_F(StoreTest, StatusCodes) {
   const Bytes full = hostBytes(host_);
   EXPECT_EQ(write(store, "C", "c"), 0);  // no free slot
   EXPECT_EQ(resourceStatus(), kResourceNoMemory);
-  EXPECT_EQ(hostBytes(host_), full);  // the file is as it was
+  EXPECT_EQ(hostBytes(host_), full);          // the file is as it was
   EXPECT_EQ(write(store, "A", "longer"), 1);  // a grown block frees its own slot first
   EXPECT_EQ(readBlock(store, "A"), "longer");
 
@@ -547,13 +549,15 @@ TEST_F(StoreTest, TwoProcessesShareOneStore) {
       bool ok = true;
       for (int round = 0; round < 150 && ok; ++round) {
         const std::string name = std::string(1, tag) + std::to_string(round % 40);
-        const std::string text(static_cast<size_t>(10 + (round * 7) % 90), static_cast<char>(tag + round % 3));
+        const std::string text(static_cast<size_t>(10 + (round * 7) % 90),
+                               static_cast<char>(tag + round % 3));
         ok = write(mine, name.c_str(), text, round % 2 ? kResourceScrambled : 0) == 1 &&
              readBlock(mine, name.c_str()) == text;
         if (ok && round % 5 == 4) ok = deleteResource(mine, name.c_str()) == 1;
         // A block of the other process, read while it writes: whole or absent, never torn.
         const char other = tag == 'P' ? 'Q' : 'P';
-        const std::string theirs = readBlock(mine, (std::string(1, other) + std::to_string(round % 40)).c_str());
+        const std::string theirs =
+            readBlock(mine, (std::string(1, other) + std::to_string(round % 40)).c_str());
         if (ok && theirs != "<missing>")
           ok = theirs.size() >= 10 && theirs[0] >= other && theirs[0] <= other + 2 &&
                theirs.find_first_not_of(theirs[0]) == std::string::npos;
@@ -580,8 +584,8 @@ TEST_F(StoreTest, TwoProcessesShareOneStore) {
   for (const ResourceEntry& e : entries.list) {
     const std::string name(e.name, strnlen(e.name, kResourceNameSize));
     const int round = std::stoi(name.substr(1)) + 40 * ((149 - std::stoi(name.substr(1))) / 40);
-    EXPECT_EQ(readBlock(store, name.c_str()),
-              std::string(static_cast<size_t>(10 + (round * 7) % 90), static_cast<char>(name[0] + round % 3)));
+    EXPECT_EQ(readBlock(store, name.c_str()), std::string(static_cast<size_t>(10 + (round * 7) % 90),
+                                                          static_cast<char>(name[0] + round % 3)));
   }
 }
 

@@ -4,19 +4,18 @@
 // under record locks (counting without losing an increment; appending and editing).
 #include "storage/workarea.h"
 
-#include "funcky/funcky.h"
-#include "storage/keyed.h"
-#include "testsupport/testsupport.h"
-
-#include "keyed_fixture.h"
-#include "table_fixture.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
 #include <random>
 #include <set>
+
+#include "funcky/funcky.h"
+#include "keyed_fixture.h"
+#include "storage/keyed.h"
+#include "table_fixture.h"
+#include "testsupport/testsupport.h"
 
 namespace storage {
 namespace {
@@ -61,7 +60,8 @@ struct OrderSpec {
   int descending;
   KeyFunc (*make)();
 };
-const OrderSpec kOrders[] = {{"NAME.DX", 10, 0, upperName}, {"CITY.DX", 18, 1, cityName}, {"AGE.DX", 4, 0, age}};
+const OrderSpec kOrders[] = {
+    {"NAME.DX", 10, 0, upperName}, {"CITY.DX", 18, 1, cityName}, {"AGE.DX", 4, 0, age}};
 
 class WorkAreaTest : public keyedtest::CacheTest {
  protected:
@@ -77,7 +77,9 @@ class WorkAreaTest : public keyedtest::CacheTest {
   }
   void createOrders() {
     for (const OrderSpec& spec : kOrders)
-      ASSERT_EQ(dbCreateIndex(*area, drive.path(spec.file).c_str(), nullptr, spec.keyLength, spec.descending, spec.make()), 1);
+      ASSERT_EQ(dbCreateIndex(*area, drive.path(spec.file).c_str(), nullptr, spec.keyLength, spec.descending,
+                              spec.make()),
+                1);
   }
   int32_t add(const std::string& name, const std::string& city, int years) {
     const int32_t record = dbAppend(*area);
@@ -97,7 +99,8 @@ class WorkAreaTest : public keyedtest::CacheTest {
     for (int o = 0; o < area->orderCount && fault.empty(); ++o) {
       KeyedPtr order = idxOpen(area->orders[size_t(o)]->path.c_str(), 'A');
       if (!order) return "order unreadable";
-      if (std::string error = keyedtest::check(*order); !error.empty()) fault = "order " + std::to_string(o) + ": " + error;
+      if (std::string error = keyedtest::check(*order); !error.empty())
+        fault = "order " + std::to_string(o) + ": " + error;
       const KeyFunc function = kOrders[o].make();
       std::set<int32_t> seen;
       for (auto& [key, data] : keyedtest::scan(*order)) {
@@ -110,7 +113,8 @@ class WorkAreaTest : public keyedtest::CacheTest {
         const KeyBytes expected = function(*reader, *order);
         keyedtest::Bytes want(key.size(), 0);
         std::memcpy(want.data(), expected.data, std::min(want.size(), expected.length));
-        if (want != key) fault = "order " + std::to_string(o) + " holds a stale key of record " + std::to_string(record);
+        if (want != key)
+          fault = "order " + std::to_string(o) + " holds a stale key of record " + std::to_string(record);
       }
       for (uint32_t record = 1; record <= tableRecordCount(*reader) && fault.empty(); ++record) {
         (void)gotoRecord(*reader, int32_t(record));
@@ -178,7 +182,9 @@ TEST_F(WorkAreaTest, EdgesOfMovesAndOrders) {
   EXPECT_EQ(dbSkip(*area, -1), 3);  // cities descending: PARIS, NICE, LYON
   // A 17th order is refused and 16 stay open.
   for (int i = 3; i < kMaxOrders; ++i)
-    ASSERT_EQ(dbCreateIndex(*area, drive.path("X" + std::to_string(i) + ".DX").c_str(), nullptr, 10, 0, upperName()), 1);
+    ASSERT_EQ(dbCreateIndex(*area, drive.path("X" + std::to_string(i) + ".DX").c_str(), nullptr, 10, 0,
+                            upperName()),
+              1);
   EXPECT_EQ(dbCreateIndex(*area, drive.path("X17.DX").c_str(), nullptr, 10, 0, upperName()), 0);
   EXPECT_EQ(dbOpenIndex(*area, drive.path("NAME.DX").c_str(), upperName()), nullptr);
   EXPECT_EQ(area->orderCount, kMaxOrders);
@@ -261,17 +267,37 @@ TEST_F(WorkAreaTest, RandomEditsAndMovesKeepEveryOrderConsistent) {
     const uint32_t count = dbLastRec(*area);
     const uint32_t action = random() % 12;
     switch (action) {
-      case 0: add(randomName(), cities[random() % 4], int(random() % 90)); break;
+      case 0:
+        add(randomName(), cities[random() % 4], int(random() % 90));
+        break;
       case 1:
-      case 2: (void)dbPutField(*area, kName, randomName().c_str(), kNulTerminated); break;
-      case 3: (void)dbPutField(*area, kAge, std::to_string(random() % 90).c_str(), kNulTerminated); break;
-      case 4: (void)dbDelete(*area); break;
-      case 5: (void)dbRecall(*area); break;
-      case 6: (void)dbGoto(*area, int32_t(1 + random() % count)); break;
-      case 7: (void)dbSkip(*area, int32_t(random() % 7) - 3); break;
-      case 8: (void)dbseek(*area, randomName().substr(0, 1 + random() % 3).c_str()); break;
-      case 9: (void)(random() % 2 ? dbGoTop(*area) : dbGoBottom(*area)); break;
-      case 10: (void)dbSetOrder(*area, int(random() % 4)); break;
+      case 2:
+        (void)dbPutField(*area, kName, randomName().c_str(), kNulTerminated);
+        break;
+      case 3:
+        (void)dbPutField(*area, kAge, std::to_string(random() % 90).c_str(), kNulTerminated);
+        break;
+      case 4:
+        (void)dbDelete(*area);
+        break;
+      case 5:
+        (void)dbRecall(*area);
+        break;
+      case 6:
+        (void)dbGoto(*area, int32_t(1 + random() % count));
+        break;
+      case 7:
+        (void)dbSkip(*area, int32_t(random() % 7) - 3);
+        break;
+      case 8:
+        (void)dbseek(*area, randomName().substr(0, 1 + random() % 3).c_str());
+        break;
+      case 9:
+        (void)(random() % 2 ? dbGoTop(*area) : dbGoBottom(*area));
+        break;
+      case 10:
+        (void)dbSetOrder(*area, int(random() % 4));
+        break;
       case 11:
         if (random() % 10 == 0) {
           ASSERT_EQ(dbReindex(*area), 1);

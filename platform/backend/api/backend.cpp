@@ -19,7 +19,11 @@ void uninstall() {
   g_installed = false;
 }
 
-const Backend& current() { return g_backend; }
-bool installed() { return g_installed; }
+const Backend& current() {
+  return g_backend;
+}
+bool installed() {
+  return g_installed;
+}
 
 }  // namespace backend

@@ -111,7 +111,7 @@ Backend backendOf(T* b) {
 
 void install(const Backend& b);  // replaces the current one
 void uninstall();
-const Backend& current();        // an empty Backend when none is installed
+const Backend& current();  // an empty Backend when none is installed
 bool installed();
 
 }  // namespace backend

@@ -15,16 +15,16 @@ enum class FontFamily : uint8_t { Sans, Serif, Mono };
 // What the font mapper asks for: the family decided from the face name and pitch bits,
 // the pixel height of the character (without internal leading), weight and style.
 struct FontRequest {
-  std::string face;       // the face name as the caller gave it (for GetTextFace)
+  std::string face;  // the face name as the caller gave it (for GetTextFace)
   FontFamily family = FontFamily::Sans;
-  int pixelHeight = 13;   // em height in pixels (the ascent plus descent of the cell minus leading)
+  int pixelHeight = 13;  // em height in pixels (the ascent plus descent of the cell minus leading)
   int weight = 400;
   bool italic = false;
-  bool oem = false;       // OEM character set: bytes map through CP437, else CP1252
+  bool oem = false;  // OEM character set: bytes map through CP437, else CP1252
 };
 
 struct FontMetrics {
-  int height = 0;             // cell height = ascent + descent
+  int height = 0;  // cell height = ascent + descent
   int ascent = 0;
   int descent = 0;
   int internalLeading = 0;
@@ -32,7 +32,7 @@ struct FontMetrics {
   int aveCharWidth = 0;
   int maxCharWidth = 0;
   bool fixedPitch = false;
-  std::string face;           // the face the provider used
+  std::string face;  // the face the provider used
 };
 
 // One glyph as an 8-bit coverage mask (0 = none, 255 = full). left/top place the mask
@@ -50,8 +50,8 @@ class FontFace {
  public:
   virtual ~FontFace() = default;
   virtual const FontMetrics& metrics() const = 0;
-  virtual int advance(uint8_t ch) = 0;             // pixels, for a character code of the font's code page
-  virtual const Glyph& glyph(uint8_t ch) = 0;      // cached by the face
+  virtual int advance(uint8_t ch) = 0;         // pixels, for a character code of the font's code page
+  virtual const Glyph& glyph(uint8_t ch) = 0;  // cached by the face
 };
 
 class FontProvider {

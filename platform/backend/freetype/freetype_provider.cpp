@@ -41,7 +41,9 @@ class FreeTypeFace : public FontFace {
     metrics_.externalLeading = lineGap > 0 ? lineGap : 0;
     metrics_.fixedPitch = FT_IS_FIXED_WIDTH(face_) != 0;
     auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face_, FT_SFNT_OS2));
-    if (os2 && face_->units_per_EM) metrics_.aveCharWidth = int((long(os2->xAvgCharWidth) * em + face_->units_per_EM / 2) / face_->units_per_EM);
+    if (os2 && face_->units_per_EM)
+      metrics_.aveCharWidth =
+          int((long(os2->xAvgCharWidth) * em + face_->units_per_EM / 2) / face_->units_per_EM);
     if (metrics_.aveCharWidth <= 0) metrics_.aveCharWidth = advance('x');
     metrics_.maxCharWidth = int(sm.max_advance >> 6);
     metrics_.face = request.face;
@@ -96,11 +98,13 @@ class FreeTypeProvider : public FontProvider {
     config_ = FcConfigCreate();
     if (!config_) return false;
     // The system's font cache only (Debian keeps it current); no user or home configuration.
-    FcConfigParseAndLoadFromMemory(config_,
-                                   reinterpret_cast<const FcChar8*>(
-                                       "<?xml version=\"1.0\"?><fontconfig><cachedir>/var/cache/fontconfig</cachedir></fontconfig>"),
-                                   FcFalse);
-    for (const std::string& d : dirs) FcConfigAppFontAddDir(config_, reinterpret_cast<const FcChar8*>(d.c_str()));
+    FcConfigParseAndLoadFromMemory(
+        config_,
+        reinterpret_cast<const FcChar8*>(
+            "<?xml version=\"1.0\"?><fontconfig><cachedir>/var/cache/fontconfig</cachedir></fontconfig>"),
+        FcFalse);
+    for (const std::string& d : dirs)
+      FcConfigAppFontAddDir(config_, reinterpret_cast<const FcChar8*>(d.c_str()));
     return !fileFor(FontFamily::Sans, false, false).empty();
   }
   ~FreeTypeProvider() override {
@@ -121,7 +125,9 @@ class FreeTypeProvider : public FontProvider {
     auto key = std::make_tuple(family, bold, italic);
     auto it = files_.find(key);
     if (it != files_.end()) return it->second;
-    const char* const* names = family == FontFamily::Serif ? kSerif : family == FontFamily::Mono ? kMono : kSans;
+    const char* const* names = family == FontFamily::Serif  ? kSerif
+                               : family == FontFamily::Mono ? kMono
+                                                            : kSans;
     std::string found;
     for (int i = 0; i < 2 && found.empty(); ++i) {
       FcPattern* p = FcPatternCreate();

@@ -13,7 +13,8 @@ namespace backend {
 
 // Fonts are looked up only in these folders (no user or machine fontconfig files are read).
 // Null when FreeType cannot start or no usable face exists for the sans family.
-std::unique_ptr<FontProvider> createFreeTypeProvider(const std::vector<std::string>& fontDirs = {"/usr/share/fonts"});
+std::unique_ptr<FontProvider> createFreeTypeProvider(const std::vector<std::string>& fontDirs = {
+                                                         "/usr/share/fonts"});
 
 // The font file the provider would use for a family and style, or "" (for tests and diagnostics).
 std::string freeTypeFontFile(FontProvider& provider, FontFamily family, bool bold, bool italic);

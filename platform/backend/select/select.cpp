@@ -34,8 +34,8 @@ class HeadlessOpen final : public OpenBackend {
 
 }  // namespace
 
-std::unique_ptr<OpenBackend> openBackend(int width, int height, Choice choice, bool fullscreen, std::string* why,
-                                         bool hostFonts) {
+std::unique_ptr<OpenBackend> openBackend(int width, int height, Choice choice, bool fullscreen,
+                                         std::string* why, bool hostFonts) {
   if (choice != Choice::Headless) {
     std::string error;
     if (auto sdl = sdl::SdlBackend::open(width, height, fullscreen, &error)) {

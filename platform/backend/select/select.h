@@ -27,7 +27,7 @@ class OpenBackend {
 // With hostFonts (the host file's [fonts] mode = host) the real back end draws text with
 // FreeType; the headless one always keeps the metric font, as does SDL when FreeType finds
 // no fonts (said in *why).
-std::unique_ptr<OpenBackend> openBackend(int width, int height, Choice choice, bool fullscreen, std::string* why,
-                                         bool hostFonts = false);
+std::unique_ptr<OpenBackend> openBackend(int width, int height, Choice choice, bool fullscreen,
+                                         std::string* why, bool hostFonts = false);
 
 }  // namespace backend

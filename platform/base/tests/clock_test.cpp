@@ -55,8 +55,8 @@ TEST(Clock, DosWordsAndBiosTicks) {
   EXPECT_EQ(dosTimeWord(when), (15 << 11) | (4 << 5) | 29);  // seconds rounded down to even
   LocalDateTime back = fromDosWords(dosDateWord(when), dosTimeWord(when));
   EXPECT_EQ(back, (LocalDateTime{2026, 12, 21, 15, 4, 58, 0, 1}));
-  EXPECT_EQ(dosDateWord({1970, 5, 5}), (0 << 9) | (5 << 5) | 5);     // clamped to 1980
-  EXPECT_EQ(dosDateWord({2200, 5, 5}), (127 << 9) | (5 << 5) | 5);   // clamped to 2107
+  EXPECT_EQ(dosDateWord({1970, 5, 5}), (0 << 9) | (5 << 5) | 5);    // clamped to 1980
+  EXPECT_EQ(dosDateWord({2200, 5, 5}), (127 << 9) | (5 << 5) | 5);  // clamped to 2107
   EXPECT_EQ(biosTicksSinceMidnight({2026, 1, 1, 0, 0, 0, 0}), 0u);
   EXPECT_EQ(biosTicksSinceMidnight({2026, 1, 1, 12, 0, 0, 0}), 0x1800B0u / 2);
   EXPECT_EQ(biosTicksSinceMidnight({2026, 1, 1, 23, 59, 59, 999}), 0x1800AFu);

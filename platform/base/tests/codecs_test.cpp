@@ -73,8 +73,8 @@ TEST(Codecs, WindowPlacementRectPointColorGoldenBytes) {
   wp.rcNormalPosition = {100, 200, 740, -32768};
   std::array<std::byte, 22> buffer{};
   ASSERT_TRUE(encodeWindowPlacement(wp, buffer));
-  EXPECT_EQ(bytesOf(buffer), (std::vector<uint8_t>{0x16, 0, 0x02, 0, 0x03, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x0A,
-                                                  0,    0x14, 0, 0x64, 0, 0xC8, 0, 0xE4, 0x02, 0x00, 0x80}));
+  EXPECT_EQ(bytesOf(buffer), (std::vector<uint8_t>{0x16, 0, 0x02, 0, 0x03, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x0A, 0,
+                                                   0x14, 0, 0x64, 0, 0xC8, 0, 0xE4, 0x02, 0x00, 0x80}));
   auto back = decodeWindowPlacement(buffer);
   ASSERT_TRUE(back.ok());
   EXPECT_EQ(back->length, 22);

@@ -1,10 +1,11 @@
 #include "base/codepage.h"
-#include "win16/ansi.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+#include "win16/ansi.h"
 
 using namespace base;
 
@@ -38,16 +39,18 @@ TEST(CodePage, Cp1252AssignedBytesRoundTripAndGapsAreUnassigned) {
 }
 
 TEST(CodePage, DosUpperCaseTable) {
-  struct Case { uint8_t in, out; } cases[] = {
-      {'a', 'A'}, {'z', 'Z'}, {'A', 'A'}, {'1', '1'}, {'~', '~'},
-      {0x81, 0x9A},  // u-umlaut -> U-umlaut
-      {0x82, 'E'},   // e-acute -> E
-      {0x84, 0x8E}, {0x86, 0x8F}, {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5},
-      {0x85, 'A'}, {0x98, 'Y'}, {0xA0, 'A'}, {0xA3, 'U'},
-      {0x9A, 0x9A}, {0xE1, 0xE1}, {0xB3, 0xB3}, {0xFF, 0xFF},
+  struct Case {
+    uint8_t in, out;
+  } cases[] = {
+      {'a', 'A'},   {'z', 'Z'},   {'A', 'A'},   {'1', '1'},   {'~', '~'},   {0x81, 0x9A},  // u-umlaut ->
+                                                                                           // U-umlaut
+      {0x82, 'E'},                                                                         // e-acute -> E
+      {0x84, 0x8E}, {0x86, 0x8F}, {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}, {0x85, 'A'},
+      {0x98, 'Y'},  {0xA0, 'A'},  {0xA3, 'U'},  {0x9A, 0x9A}, {0xE1, 0xE1}, {0xB3, 0xB3}, {0xFF, 0xFF},
   };
   for (const Case& c : cases) EXPECT_EQ(cp437Upper(c.in), c.out) << int(c.in);
-  for (int b = 0; b < 256; ++b) EXPECT_EQ(cp437Upper(cp437Upper(static_cast<uint8_t>(b))), cp437Upper(static_cast<uint8_t>(b)));
+  for (int b = 0; b < 256; ++b)
+    EXPECT_EQ(cp437Upper(cp437Upper(static_cast<uint8_t>(b))), cp437Upper(static_cast<uint8_t>(b)));
 }
 
 TEST(CodePage, AnsiCaseAndConversionSurface) {
@@ -64,8 +67,12 @@ TEST(CodePage, AnsiCaseAndConversionSurface) {
   char ansi[32];
   ASSERT_TRUE(w16::OemToAnsi("\x82\xC9\xCD\xBB\xB3\xDB\xE0", ansi));
   EXPECT_STREQ(ansi, "\xE9+-+|#a");
-  char inPlace[] = "\x81" "ber";
+  char inPlace[] =
+      "\x81"
+      "ber";
   ASSERT_TRUE(w16::OemToAnsi(inPlace, inPlace));
-  EXPECT_STREQ(inPlace, "\xFC" "ber");
+  EXPECT_STREQ(inPlace,
+               "\xFC"
+               "ber");
   EXPECT_FALSE(w16::AnsiToOem(nullptr, oem));
 }

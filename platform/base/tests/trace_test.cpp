@@ -1,10 +1,11 @@
-#include "base/error.h"
 #include "base/trace.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "base/error.h"
 
 using namespace base;
 

@@ -1,11 +1,11 @@
 // Fuzz target of DOS path resolution and the find pattern: any bytes as a path (scripts
 // pass paths through) must give a path or a DOS error, never a crash or a read out of
 // bounds; a resolved path always stays within the 127-byte limit and inside the drive.
-#include "dosapi/dos.h"
-#include "testsupport/testsupport.h"
-
 #include <cstdlib>
 #include <string>
+
+#include "dosapi/dos.h"
+#include "testsupport/testsupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static testsupport::TempDrive drive('T');

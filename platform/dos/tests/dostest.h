@@ -2,19 +2,18 @@
 // helpers to build host trees and to turn results into comparable values.
 #pragma once
 
-#include "dosapi/dos.h"
-#include "platform/dos/dosint.h"
-#include "testsupport/testsupport.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "dosapi/dos.h"
+#include "platform/dos/dosint.h"
+#include "testsupport/testsupport.h"
 
 namespace dostest {
 
@@ -40,7 +39,9 @@ class DosTest : public ::testing::Test {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
   }
-  void hostDir(const std::string& relative) { std::filesystem::create_directories(drive.root() + "/" + relative); }
+  void hostDir(const std::string& relative) {
+    std::filesystem::create_directories(drive.root() + "/" + relative);
+  }
   std::string hostRead(const std::string& relative) {
     std::ifstream in(drive.root() + "/" + relative, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -52,7 +53,9 @@ class DosTest : public ::testing::Test {
   testsupport::TempDrive drive{'T'};
 };
 
-inline int code(dos::DosError error) { return static_cast<int>(error); }
+inline int code(dos::DosError error) {
+  return static_cast<int>(error);
+}
 template <typename T>
 int code(const dos::Result<T>& result) {
   return static_cast<int>(result.error());

@@ -1,8 +1,8 @@
 // Path parsing and resolution: separators, case, '.' and '..', 8.3 cutting, invalid
 // names, limits, UNC, devices, visibility of host names, creation names, reverse map.
-#include "dostest.h"
-
 #include <unistd.h>
+
+#include "dostest.h"
 
 using namespace dostest;
 
@@ -14,8 +14,10 @@ class Paths : public DosTest {
     hostFile("Foo/bar.txt", "bar");
     hostFile("LONGFILENAME.TXT");
     hostFile("a.b.c");
-    hostFile("caf\xC3\xA9.txt");           // "café.txt": CP437 0x82, DOS upper case 'E'
-    hostFile("\xC3\xBC" "ber.txt");        // "über.txt": CP437 0x81, upper 0x9A
+    hostFile("caf\xC3\xA9.txt");  // "café.txt": CP437 0x82, DOS upper case 'E'
+    hostFile(
+        "\xC3\xBC"
+        "ber.txt");                            // "über.txt": CP437 0x81, upper 0x9A
     hostFile("\xE6\x97\xA5\xE6\x9C\xAC.txt");  // no CP437 form
     hostFile("DUP.TXT", "upper");
     hostFile("dup.txt", "lower");
@@ -63,8 +65,22 @@ TEST_F(Paths, ResolutionTable) {
       {"", "", nullptr, "", 2, false},
       {"T:\\CAFE.TXT", "", "T:\\CAFE.TXT", "caf\xC3\xA9.txt", 0, true},
       {"T:\\caf\x82.txt", "", "T:\\CAFE.TXT", "caf\xC3\xA9.txt", 0, true},
-      {"T:\\\x81" "ber.txt", "", "T:\\\x9A" "BER.TXT", "\xC3\xBC" "ber.txt", 0, true},
-      {"T:\\\x9A" "BER.TXT", "", "T:\\\x9A" "BER.TXT", "\xC3\xBC" "ber.txt", 0, true},
+      {"T:\\\x81"
+       "ber.txt",
+       "",
+       "T:\\\x9A"
+       "BER.TXT",
+       "\xC3\xBC"
+       "ber.txt",
+       0, true},
+      {"T:\\\x9A"
+       "BER.TXT",
+       "",
+       "T:\\\x9A"
+       "BER.TXT",
+       "\xC3\xBC"
+       "ber.txt",
+       0, true},
       {"T:\\dup.txt", "", "T:\\DUP.TXT", "DUP.TXT", 0, true},
       {"T:\\'Q'~!.#$%", "", "T:\\'Q'~!.#$%", "'Q'~!.#$%", 0, false},
   };
@@ -100,10 +116,10 @@ TEST_F(Paths, DeviceNamesExistInEveryDirectory) {
 
 TEST_F(Paths, VisibilityOfHostNames) {
   const std::pair<const char*, const char*> names[] = {
-      {"bar.txt", "BAR.TXT"},     {"README", "README"},         {"caf\xC3\xA9.txt", "CAFE.TXT"},
-      {"LONGFILENAME.TXT", nullptr}, {"a.b.c", nullptr},        {"x.html", nullptr},
-      {"with space", nullptr},    {".hidden", nullptr},         {"\xE6\x97\xA5.txt", nullptr},
-      {"bad\xFF", nullptr},        {"semi;colon", nullptr},      {"trail.", nullptr},
+      {"bar.txt", "BAR.TXT"},        {"README", "README"},    {"caf\xC3\xA9.txt", "CAFE.TXT"},
+      {"LONGFILENAME.TXT", nullptr}, {"a.b.c", nullptr},      {"x.html", nullptr},
+      {"with space", nullptr},       {".hidden", nullptr},    {"\xE6\x97\xA5.txt", nullptr},
+      {"bad\xFF", nullptr},          {"semi;colon", nullptr}, {"trail.", nullptr},
   };
   for (auto [host, dosName] : names) {
     SCOPED_TRACE(host);

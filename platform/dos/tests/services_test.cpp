@@ -1,25 +1,26 @@
 // The remaining DOS services: error tables and bookkeeping, find, attributes, devices,
 // the hook and the critical-error callback, contexts, drives, clock and handle odds.
-#include "dostest.h"
-
-#include "base/clock.h"
-
 #include <sys/xattr.h>
 
 #include <cerrno>
 #include <vector>
+
+#include "base/clock.h"
+#include "dostest.h"
 
 using namespace dostest;
 
 namespace {
 
 TEST(DosErrors, ErrnoTable) {
-  struct Row { int hostErrno, file, lock; };
+  struct Row {
+    int hostErrno, file, lock;
+  };
   const Row rows[] = {
-      {ENOENT, 2, 2},  {ENOTDIR, 3, 3},   {EMFILE, 4, 4},     {EACCES, 5, 33}, {EAGAIN, 5, 33},
-      {EPERM, 5, 5},   {EROFS, 5, 5},     {EISDIR, 5, 5},     {ENOTEMPTY, 5, 5}, {EBADF, 6, 5},
-      {ENOMEM, 8, 8},  {EXDEV, 17, 17},   {ENOLCK, 36, 36},   {EEXIST, 80, 80}, {EOPNOTSUPP, 5, 1},
-      {EINVAL, 5, 1},  {EIO, 5, 33},      {0, 0, 0},
+      {ENOENT, 2, 2}, {ENOTDIR, 3, 3}, {EMFILE, 4, 4},   {EACCES, 5, 33},   {EAGAIN, 5, 33},
+      {EPERM, 5, 5},  {EROFS, 5, 5},   {EISDIR, 5, 5},   {ENOTEMPTY, 5, 5}, {EBADF, 6, 5},
+      {ENOMEM, 8, 8}, {EXDEV, 17, 17}, {ENOLCK, 36, 36}, {EEXIST, 80, 80},  {EOPNOTSUPP, 5, 1},
+      {EINVAL, 5, 1}, {EIO, 5, 33},    {0, 0, 0},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(code(dos::errorFromErrno(row.hostErrno)), row.file) << row.hostErrno;
@@ -28,11 +29,14 @@ TEST(DosErrors, ErrnoTable) {
 }
 
 TEST(DosErrors, ExtendedErrorTable) {
-  struct Row { dos::DosError error; int errorClass, action, locus; };
+  struct Row {
+    dos::DosError error;
+    int errorClass, action, locus;
+  };
   const Row rows[] = {
-      {dos::DosError::AccessDenied, 3, 3, 2},     {dos::DosError::SharingViolation, 10, 2, 2},
-      {dos::DosError::LockViolation, 10, 2, 2},   {dos::DosError::FileNotFound, 8, 3, 2},
-      {dos::DosError::NotReady, 5, 7, 2},         {dos::DosError::FileExists, 12, 3, 2},
+      {dos::DosError::AccessDenied, 3, 3, 2},   {dos::DosError::SharingViolation, 10, 2, 2},
+      {dos::DosError::LockViolation, 10, 2, 2}, {dos::DosError::FileNotFound, 8, 3, 2},
+      {dos::DosError::NotReady, 5, 7, 2},       {dos::DosError::FileExists, 12, 3, 2},
       {dos::DosError::None, 0, 0, 0},
   };
   for (const Row& row : rows) {
@@ -54,7 +58,11 @@ TEST_F(Services, EveryFailureSetsAnErrorEverySuccessClearsIt) {
   ASSERT_TRUE(dos::setAttributes("T:\\RO.TXT", dos::kAttrReadOnly).ok());
   testsupport::TempDrive other('S');
   dos::currentContext().currentDirs['T' - 'A'] = "D\\E";
-  struct Case { const char* what; std::function<dos::DosError()> call; int error; };
+  struct Case {
+    const char* what;
+    std::function<dos::DosError()> call;
+    int error;
+  };
   const Case cases[] = {
       {"open missing", [] { return dos::openFile("T:\\NONE.TXT", 0).error(); }, 2},
       {"open bad mode", [] { return dos::openFile("T:\\RO.TXT", 0x03).error(); }, 12},
@@ -72,7 +80,12 @@ TEST_F(Services, EveryFailureSetsAnErrorEverySuccessClearsIt) {
       {"rmdir current", [] { return dos::removeDirectory("T:\\D\\E").error(); }, 16},
       {"chdir to a file", [] { return dos::changeDirectory("T:\\RO.TXT").error(); }, 3},
       {"close bad handle", [] { return dos::closeFile(200).error(); }, 6},
-      {"read bad handle", [] { char b; return dos::readFile(77, &b, 1).error(); }, 6},
+      {"read bad handle",
+       [] {
+         char b;
+         return dos::readFile(77, &b, 1).error();
+       },
+       6},
       {"unknown drive", [] { return dos::getAttributes("K:\\X").error(); }, 15},
       {"current dir of unknown drive", [] { return dos::currentDirectory(11).error(); }, 15},
       {"free space of unknown drive", [] { return dos::diskFreeSpace(11).error(); }, 15},
@@ -331,7 +344,8 @@ TEST_F(Services, ClockVersionAndFileStamps) {
   EXPECT_EQ(dos::version().minor, 22);
   auto h = dos::createFile("T:\\STAMP.TXT", 0);
   ASSERT_TRUE(h.ok());
-  dos::FileStamp stamp{static_cast<uint16_t>((13 << 11) | (5 << 5) | 21), static_cast<uint16_t>((46 << 9) | (7 << 5) | 4)};
+  dos::FileStamp stamp{static_cast<uint16_t>((13 << 11) | (5 << 5) | 21),
+                       static_cast<uint16_t>((46 << 9) | (7 << 5) | 4)};
   ASSERT_TRUE(dos::setFileStamp(*h, stamp).ok());
   auto back = dos::getFileStamp(*h);
   ASSERT_TRUE(back.ok());
@@ -352,9 +366,14 @@ TEST_F(Services, WriteOfZeroTruncatesSeekPastEndAndExtendedOpen) {
   ASSERT_TRUE(dos::closeFile(*h).ok());
   EXPECT_EQ(hostRead("W.BIN"), "ab");
 
-  struct Case { const char* path; uint8_t action; int error; uint8_t taken; };
+  struct Case {
+    const char* path;
+    uint8_t action;
+    int error;
+    uint8_t taken;
+  };
   const Case cases[] = {
-      {"T:\\W.BIN", 0x01, 0, 1}, {"T:\\W.BIN", 0x00, 80, 0}, {"T:\\W.BIN", 0x12, 0, 3},
+      {"T:\\W.BIN", 0x01, 0, 1},   {"T:\\W.BIN", 0x00, 80, 0},  {"T:\\W.BIN", 0x12, 0, 3},
       {"T:\\NEW.BIN", 0x01, 2, 0}, {"T:\\NEW.BIN", 0x10, 0, 2}, {"T:\\NEW.BIN", 0x33, 87, 0},
   };
   for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 // Share modes and byte-range locks, between two handles of one process and between
 // two processes (a forked child plays the second workstation).
-#include "dostest.h"
-
 #include <sys/wait.h>
+
+#include "dostest.h"
 
 using namespace dostest;
 
@@ -32,7 +32,8 @@ constexpr ShareCase kShareMatrix[] = {
 
 TEST_F(Sharing, MatrixBetweenTwoHandlesOfOneProcess) {
   for (const ShareCase& c : kShareMatrix) {
-    SCOPED_TRACE(testing::Message() << std::hex << "first 0x" << int(c.first) << " second 0x" << int(c.second));
+    SCOPED_TRACE(testing::Message() << std::hex << "first 0x" << int(c.first) << " second 0x"
+                                    << int(c.second));
     auto first = dos::openFile(path, c.first);
     ASSERT_TRUE(first.ok());
     auto second = dos::openFile(path, c.second);
@@ -48,7 +49,8 @@ TEST_F(Sharing, MatrixBetweenTwoHandlesOfOneProcess) {
 
 TEST_F(Sharing, MatrixBetweenTwoProcesses) {
   for (const ShareCase& c : kShareMatrix) {
-    SCOPED_TRACE(testing::Message() << std::hex << "first 0x" << int(c.first) << " second 0x" << int(c.second));
+    SCOPED_TRACE(testing::Message() << std::hex << "first 0x" << int(c.first) << " second 0x"
+                                    << int(c.second));
     auto first = dos::openFile(path, c.first);
     ASSERT_TRUE(first.ok());
     int result = testsupport::runInChild([&] {
@@ -78,9 +80,8 @@ TEST_F(Sharing, ReadOnlyFilesOpenInCompatibilityModeOnEveryWorkstation) {
 TEST_F(Sharing, RefusedCreateLeavesTheFileIntact) {
   auto holder = dos::openFile(path, 0x20);  // read, deny write
   ASSERT_TRUE(holder.ok());
-  EXPECT_EQ(testsupport::runInChild([&] {
-              return dos::createFile(path, 0).error() == dos::DosError::SharingViolation;
-            }),
+  EXPECT_EQ(testsupport::runInChild(
+                [&] { return dos::createFile(path, 0).error() == dos::DosError::SharingViolation; }),
             0);
   EXPECT_EQ(hostRead("SHARED.DAT"), "0123456789");
 }
@@ -113,14 +114,14 @@ class Locks : public Sharing {
 TEST_F(Locks, ConflictBetweenHandlesAndExactUnlock) {
   ASSERT_TRUE(dos::lockRegion(a, 100, 10).ok());
   EXPECT_EQ(code(dos::lockRegion(b, 105, 1)), 33);
-  EXPECT_EQ(code(dos::lockRegion(a, 109, 5)), 33);  // overlaps its own range
-  EXPECT_EQ(code(dos::unlockRegion(a, 100, 5)), 33);  // not the exact range
+  EXPECT_EQ(code(dos::lockRegion(a, 109, 5)), 33);     // overlaps its own range
+  EXPECT_EQ(code(dos::unlockRegion(a, 100, 5)), 33);   // not the exact range
   EXPECT_EQ(code(dos::unlockRegion(b, 100, 10)), 33);  // not this handle's range
-  EXPECT_TRUE(dos::lockRegion(a, 110, 1).ok());      // adjacent is fine
+  EXPECT_TRUE(dos::lockRegion(a, 110, 1).ok());        // adjacent is fine
   EXPECT_TRUE(dos::unlockRegion(a, 100, 10).ok());
   EXPECT_TRUE(dos::lockRegion(b, 105, 1).ok());
-  EXPECT_EQ(code(dos::lockRegion(b, 110, 1)), 33);   // a still holds 110
-  EXPECT_EQ(code(dos::lockRegion(a, 5, 0)), 1);      // length 0 is refused
+  EXPECT_EQ(code(dos::lockRegion(b, 110, 1)), 33);  // a still holds 110
+  EXPECT_EQ(code(dos::lockRegion(a, 5, 0)), 1);     // length 0 is refused
   EXPECT_EQ(code(dos::lockRegion(999, 5, 1)), 6);
 }
 

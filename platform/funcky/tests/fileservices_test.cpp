@@ -1,11 +1,11 @@
-#include "funcky/funcky.h"
-#include "base/clock.h"
-#include "dosapi/dos.h"
-#include "testsupport/testsupport.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include "base/clock.h"
+#include "dosapi/dos.h"
+#include "funcky/funcky.h"
+#include "testsupport/testsupport.h"
 
 using namespace funcky;
 
@@ -77,7 +77,11 @@ TEST_F(FileServicesOnDos, WriteOfZeroWritesNothingAndErrorsAreRecorded) {
   EXPECT_EQ(lastDosError(), 0);
   EXPECT_NE(fileClose(h), 0);
   char byte;
-  const struct { const char* what; int result; int error; } cases[] = {
+  const struct {
+    const char* what;
+    int result;
+    int error;
+  } cases[] = {
       {"read closed", fileRead(h, &byte, 1), 6},
       {"write closed", fileWrite(h, "x", 1), 6},
       {"write 0 to closed", fileWrite(h, "", 0), 6},
@@ -101,9 +105,12 @@ TEST_F(FileServicesOnDos, FailedSeekKeepsThePosition) {
   int h = fileCreate(drive.path("SEEK.BIN").c_str(), 0);
   ASSERT_GE(h, 0);
   ASSERT_EQ(fileWrite(h, "abcdef", 6), 6);
-  const struct { int32_t offset; int origin; } cases[] = {
-      {-1, kSeekStart}, {INT32_MIN, kSeekStart}, {0x7FFFFFFF, kSeekCurrent},
-      {0x7FFFFFFF, kSeekEnd}, {-10, kSeekCurrent}, {-7, kSeekEnd},
+  const struct {
+    int32_t offset;
+    int origin;
+  } cases[] = {
+      {-1, kSeekStart},       {INT32_MIN, kSeekStart}, {0x7FFFFFFF, kSeekCurrent},
+      {0x7FFFFFFF, kSeekEnd}, {-10, kSeekCurrent},     {-7, kSeekEnd},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.offset << " from " << c.origin);

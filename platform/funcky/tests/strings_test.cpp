@@ -1,15 +1,19 @@
 // String and memory helpers of the function library.
-#include "funcky/funcky.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
+#include "funcky/funcky.h"
+
 using namespace funcky;
 
 TEST(Strings, PathSplitTable) {
-  struct Case { const char* path; const char *drive, *dir, *name, *ext; int fits; };
+  struct Case {
+    const char* path;
+    const char *drive, *dir, *name, *ext;
+    int fits;
+  };
   const std::string longDir = "C:\\" + std::string(70, 'D') + "\\F.TXT";
   const Case cases[] = {
       {"C:\\DIR\\SUB\\NAME.EXT", "C:", "\\DIR\\SUB\\", "NAME", ".EXT", 1},
@@ -69,8 +73,13 @@ TEST(Strings, TrimAndDecimalConversions) {
   EXPECT_STREQ(strLTrim(text), "padded");
   char blank[] = "    ";
   EXPECT_STREQ(strTrim(blank), "");
-  const std::pair<const char*, int32_t> numbers[] = {
-      {"  42", 42}, {"-17", -17}, {"+7x", 7}, {"", 0}, {"abc", 0}, {"-2147483648", INT32_MIN}, {"2147483647", INT32_MAX}};
+  const std::pair<const char*, int32_t> numbers[] = {{"  42", 42},
+                                                     {"-17", -17},
+                                                     {"+7x", 7},
+                                                     {"", 0},
+                                                     {"abc", 0},
+                                                     {"-2147483648", INT32_MIN},
+                                                     {"2147483647", INT32_MAX}};
   for (auto [input, value] : numbers) EXPECT_EQ(atoi32(input), value) << input;
   EXPECT_EQ(atoi16("-32768"), INT16_MIN);
   EXPECT_EQ(atoi16("40000"), static_cast<int16_t>(40000));  // wraps as a 16-bit number

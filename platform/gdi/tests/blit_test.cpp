@@ -48,7 +48,7 @@ TEST(BitBltRop, EachRasterOperationCombinesPatternSourceAndDest) {
     DeleteObject(brush);
   }
   Canvas dest(1, 1);
-  EXPECT_FALSE(BitBlt(dest.dc, 0, 0, 1, 1, HDC(), 0, 0, SRCCOPY));  // needs a source
+  EXPECT_FALSE(BitBlt(dest.dc, 0, 0, 1, 1, HDC(), 0, 0, SRCCOPY));   // needs a source
   EXPECT_TRUE(BitBlt(dest.dc, 0, 0, 1, 1, HDC(), 0, 0, BLACKNESS));  // does not
 }
 
@@ -162,10 +162,11 @@ TEST(Bitmaps, DibRowsConvertFromPalettesAndBottomUpOrder) {
   info1.h.biWidth = 3;
   info1.h.biHeight = 2;
   info1.h.biBitCount = 1;
-  info1.colors[0] = RGBQUAD{0, 0, 255, 0};  // red
-  info1.colors[1] = RGBQUAD{255, 0, 0, 0};  // blue
+  info1.colors[0] = RGBQUAD{0, 0, 255, 0};            // red
+  info1.colors[1] = RGBQUAD{255, 0, 0, 0};            // blue
   uint8_t rows1[8] = {0x40, 0, 0, 0, 0xA0, 0, 0, 0};  // bottom: 0 1 0; top: 1 0 1
-  HBITMAP bm = CreateDIBitmap(HDC(), &info1.h, CBM_INIT, rows1, reinterpret_cast<BITMAPINFO*>(&info1), DIB_RGB_COLORS);
+  HBITMAP bm =
+      CreateDIBitmap(HDC(), &info1.h, CBM_INIT, rows1, reinterpret_cast<BITMAPINFO*>(&info1), DIB_RGB_COLORS);
   ASSERT_TRUE(bool(bm));
   HDC dc = CreateCompatibleDC(HDC());
   HBITMAP old = SelectObject(dc, bm);
@@ -183,8 +184,8 @@ TEST(Bitmaps, DibRowsConvertFromPalettesAndBottomUpOrder) {
   out.bmiHeader.biBitCount = 24;
   uint8_t bits[24] = {};
   EXPECT_EQ(GetDIBits(dc, bm, 0, 2, bits, &out, DIB_RGB_COLORS), 2);
-  EXPECT_EQ(bits[0], 255);  // blue pixel: B first
-  EXPECT_EQ(bits[5], 255);  // red pixel: R third
+  EXPECT_EQ(bits[0], 255);       // blue pixel: B first
+  EXPECT_EQ(bits[5], 255);       // red pixel: R third
   EXPECT_EQ(bits[12 + 2], 255);  // second row starts at 12 (9 bytes padded)
   // And as 1-bit and 4-bit rows with their colour tables.
   struct {
@@ -197,7 +198,7 @@ TEST(Bitmaps, DibRowsConvertFromPalettesAndBottomUpOrder) {
   uint8_t nibbles[8] = {};
   ASSERT_EQ(GetDIBits(dc, bm, 0, 2, nibbles, reinterpret_cast<BITMAPINFO*>(&paletted), DIB_RGB_COLORS), 2);
   EXPECT_EQ(paletted.h.biClrUsed, 16u);
-  EXPECT_EQ(paletted.colors[nibbles[0] >> 4].rgbRed, 255);  // bottom row, first pixel: red
+  EXPECT_EQ(paletted.colors[nibbles[0] >> 4].rgbRed, 255);   // bottom row, first pixel: red
   EXPECT_EQ(paletted.colors[nibbles[0] & 15].rgbBlue, 255);  // then blue
   paletted.h.biBitCount = 1;
   uint8_t mono[8] = {};
@@ -208,12 +209,14 @@ TEST(Bitmaps, DibRowsConvertFromPalettesAndBottomUpOrder) {
   DeleteDC(dc);
   DeleteObject(bm);
   info1.h.biBitCount = 7;  // unsupported layout: refused, nothing leaks
-  EXPECT_FALSE(bool(CreateDIBitmap(HDC(), &info1.h, CBM_INIT, rows1, reinterpret_cast<BITMAPINFO*>(&info1), 0)));
+  EXPECT_FALSE(
+      bool(CreateDIBitmap(HDC(), &info1.h, CBM_INIT, rows1, reinterpret_cast<BITMAPINFO*>(&info1), 0)));
   // Headers read from icon and image files: sizes no bitmap can have are refused cleanly.
   info1.h.biBitCount = 1;
   for (LONG height : {LONG(INT32_MIN), LONG(0x8000), LONG(-0x8000)}) {
     info1.h.biHeight = height;
-    EXPECT_FALSE(bool(CreateDIBitmap(HDC(), &info1.h, CBM_INIT, rows1, reinterpret_cast<BITMAPINFO*>(&info1), 0)))
+    EXPECT_FALSE(
+        bool(CreateDIBitmap(HDC(), &info1.h, CBM_INIT, rows1, reinterpret_cast<BITMAPINFO*>(&info1), 0)))
         << height;
   }
   HBITMAP small = CreateBitmap(3, 2, 1, 32, nullptr);

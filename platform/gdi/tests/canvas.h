@@ -11,13 +11,20 @@ namespace gditest {
 
 inline char colourChar(w16::COLORREF c) {
   switch (c) {
-    case 0xFFFFFF: return '.';
-    case 0x000000: return '#';
-    case 0x0000FF: return 'r';
-    case 0x00FF00: return 'g';
-    case 0xFF0000: return 'b';
-    case 0x808080: return 'y';
-    default: return '?';
+    case 0xFFFFFF:
+      return '.';
+    case 0x000000:
+      return '#';
+    case 0x0000FF:
+      return 'r';
+    case 0x00FF00:
+      return 'g';
+    case 0xFF0000:
+      return 'b';
+    case 0x808080:
+      return 'y';
+    default:
+      return '?';
   }
 }
 

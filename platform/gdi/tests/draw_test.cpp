@@ -12,7 +12,9 @@ using Rows = std::vector<std::string>;
 
 namespace {
 
-HBRUSH blackBrush() { return GetStockObject(BLACK_BRUSH).as<HBRUSH>(); }
+HBRUSH blackBrush() {
+  return GetStockObject(BLACK_BRUSH).as<HBRUSH>();
+}
 
 TEST(DrawEdges, PrimitivesExcludeRightAndBottomAndLineEnd) {
   struct Case {
@@ -21,25 +23,64 @@ TEST(DrawEdges, PrimitivesExcludeRightAndBottomAndLineEnd) {
     Rows expected;
   };
   const Case cases[] = {
-      {"FillRect 1,1-4,3", [](HDC dc) { RECT r{1, 1, 4, 3}; FillRect(dc, &r, blackBrush()); },
+      {"FillRect 1,1-4,3",
+       [](HDC dc) {
+         RECT r{1, 1, 4, 3};
+         FillRect(dc, &r, blackBrush());
+       },
        {"......", ".###..", ".###..", "......", "......"}},
-      {"FillRect empty", [](HDC dc) { RECT r{3, 1, 3, 4}; FillRect(dc, &r, blackBrush()); },
+      {"FillRect empty",
+       [](HDC dc) {
+         RECT r{3, 1, 3, 4};
+         FillRect(dc, &r, blackBrush());
+       },
        {"......", "......", "......", "......", "......"}},
-      {"Rectangle white fill", [](HDC dc) { Rectangle(dc, 0, 0, 5, 4); },
+      {"Rectangle white fill",
+       [](HDC dc) { Rectangle(dc, 0, 0, 5, 4); },
        {"#####.", "#...#.", "#...#.", "#####.", "......"}},
-      {"FrameRect", [](HDC dc) { RECT r{1, 0, 5, 4}; FrameRect(dc, &r, blackBrush()); },
+      {"FrameRect",
+       [](HDC dc) {
+         RECT r{1, 0, 5, 4};
+         FrameRect(dc, &r, blackBrush());
+       },
        {".####.", ".#..#.", ".#..#.", ".####.", "......"}},
-      {"LineTo horizontal", [](HDC dc) { MoveTo(dc, 1, 2); LineTo(dc, 5, 2); },
+      {"LineTo horizontal",
+       [](HDC dc) {
+         MoveTo(dc, 1, 2);
+         LineTo(dc, 5, 2);
+       },
        {"......", "......", ".####.", "......", "......"}},
-      {"LineTo vertical up", [](HDC dc) { MoveTo(dc, 2, 4); LineTo(dc, 2, 0); },
+      {"LineTo vertical up",
+       [](HDC dc) {
+         MoveTo(dc, 2, 4);
+         LineTo(dc, 2, 0);
+       },
        {"......", "..#...", "..#...", "..#...", "..#..."}},
-      {"LineTo diagonal", [](HDC dc) { MoveTo(dc, 0, 0); LineTo(dc, 4, 4); },
+      {"LineTo diagonal",
+       [](HDC dc) {
+         MoveTo(dc, 0, 0);
+         LineTo(dc, 4, 4);
+       },
        {"#.....", ".#....", "..#...", "...#..", "......"}},
-      {"Polyline joins once", [](HDC dc) { POINT p[] = {{0, 0}, {3, 0}, {3, 3}}; Polyline(dc, p, 3); },
+      {"Polyline joins once",
+       [](HDC dc) {
+         POINT p[] = {{0, 0}, {3, 0}, {3, 3}};
+         Polyline(dc, p, 3);
+       },
        {"####..", "...#..", "...#..", "......", "......"}},
-      {"InvertRect", [](HDC dc) { RECT r{0, 0, 2, 2}; FillRect(dc, &r, blackBrush()); RECT i{1, 1, 3, 3}; InvertRect(dc, &i); },
+      {"InvertRect",
+       [](HDC dc) {
+         RECT r{0, 0, 2, 2};
+         FillRect(dc, &r, blackBrush());
+         RECT i{1, 1, 3, 3};
+         InvertRect(dc, &i);
+       },
        {"##....", "#.#...", ".##...", "......", "......"}},
-      {"PatBlt BLACKNESS then DSTINVERT", [](HDC dc) { PatBlt(dc, 0, 0, 3, 1, BLACKNESS); PatBlt(dc, 1, 0, 3, 1, DSTINVERT); },
+      {"PatBlt BLACKNESS then DSTINVERT",
+       [](HDC dc) {
+         PatBlt(dc, 0, 0, 3, 1, BLACKNESS);
+         PatBlt(dc, 1, 0, 3, 1, DSTINVERT);
+       },
        {"#..#..", "......", "......", "......", "......"}},
   };
   for (const Case& c : cases) {
@@ -165,7 +206,8 @@ TEST(DrawPattern, AlignedToDcOriginPlusBrushOrigin) {
     UnrealizeObject(brush);
     RECT r{0, 0, 10, 10};
     FillRect(canvas.dc, &r, brush);
-    EXPECT_EQ(canvas.count(0), c.dotX + 8 < 10 && c.dotY + 8 < 10 ? 4 : (c.dotX + 8 < 10 || c.dotY + 8 < 10 ? 2 : 1))
+    EXPECT_EQ(canvas.count(0),
+              c.dotX + 8 < 10 && c.dotY + 8 < 10 ? 4 : (c.dotX + 8 < 10 || c.dotY + 8 < 10 ? 2 : 1))
         << c.orgX << "," << c.orgY;
     EXPECT_EQ(GetPixel(canvas.dc, c.dotX, c.dotY), COLORREF(0)) << c.orgX << "," << c.orgY;
   }
@@ -235,7 +277,7 @@ TEST(DrawDc, SaveAndRestoreBringBackObjectsAndColours) {
   EXPECT_EQ(GetTextColor(canvas.dc), COLORREF(0));
   EXPECT_FALSE(RestoreDC(canvas.dc, 1));  // nothing left to restore
   EXPECT_EQ(gdi::checkInvariants(), "");
-  EXPECT_TRUE(DeleteObject(red));         // no longer selected anywhere
+  EXPECT_TRUE(DeleteObject(red));  // no longer selected anywhere
 }
 
 TEST(DrawObjects, SelectedObjectsCannotBeDeletedAndLeaksAreCounted) {
@@ -254,7 +296,7 @@ TEST(DrawObjects, SelectedObjectsCannotBeDeletedAndLeaksAreCounted) {
   SelectObject(dc, oldFont);
   EXPECT_TRUE(DeleteObject(brush));
   EXPECT_TRUE(DeleteObject(font));
-  EXPECT_FALSE(DeleteObject(brush));               // stale handle
+  EXPECT_FALSE(DeleteObject(brush));                     // stale handle
   EXPECT_TRUE(DeleteObject(GetStockObject(BLACK_PEN)));  // stock objects ignore deletion
   EXPECT_TRUE(DeleteDC(dc));
   EXPECT_EQ(gdi::liveObjects().total(), before.total());
@@ -272,7 +314,7 @@ TEST(DrawObjects, SelectedObjectsCannotBeDeletedAndLeaksAreCounted) {
   SelectObject(b, other);
   HDC c = CreateCompatibleDC(HDC());
   EXPECT_TRUE(bool(SelectObject(c, bm)));  // free in b's current state, though b saved it
-  EXPECT_TRUE(RestoreDC(b, -1));          // so b does not take it back
+  EXPECT_TRUE(RestoreDC(b, -1));           // so b does not take it back
   EXPECT_NE(GetPixel(b, 0, 0), CLR_INVALID);
   EXPECT_EQ(gdi::checkInvariants(), "");
   DeleteDC(c);

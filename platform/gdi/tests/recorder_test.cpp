@@ -1,8 +1,9 @@
 // The recording DC: calls of watched windows' DCs (and memory DCs made from them) are
 // recorded with their resolved objects, before rasterising, in a stable text form.
+#include "platform/gdi/recorder.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/gdi/recorder.h"
 #include "platform/gdi/surface.h"
 
 using namespace w16;

@@ -37,9 +37,12 @@ TEST(Region, RandomOperationsMatchAPixelOracle) {
         for (int y = 0; y < N; ++y)
           for (int x = 0; x < N; ++x)
             if (!r.contains(x, y)) oracle[y][x] = false;
-      if (op == 0) region.unite(r);
-      else if (op == 1) region.subtract(r);
-      else region.intersect(r);
+      if (op == 0)
+        region.unite(r);
+      else if (op == 1)
+        region.subtract(r);
+      else
+        region.intersect(r);
       ASSERT_TRUE(region.checkInvariants()) << "round " << round << " step " << step;
       ASSERT_EQ(gridOf(region), oracle) << "round " << round << " step " << step;
     }

@@ -22,8 +22,9 @@ std::vector<std::byte>& appBundle() {
       for (int y = 0; y < 32; ++y) s += (y == 0 ? "r" + std::string(31, '.') : std::string(32, '.')) + "\n";
       return s;
     }();
-    const std::string brush = "pxa 1\nkind bitmap\nsize 8 8\npalette\n. white\n# black\npixels\n#.......\n" +
-                              std::string("........\n........\n........\n........\n........\n........\n........\n");
+    const std::string brush =
+        "pxa 1\nkind bitmap\nsize 8 8\npalette\n. white\n# black\npixels\n#.......\n" +
+        std::string("........\n........\n........\n........\n........\n........\n........\n");
     auto r = rcc::compile("Corvane ICON \"c.pxa\"\nBkGrndBrush2 BITMAP \"b.pxa\"", "app.rc",
                           [&](const std::string& path) -> std::optional<std::string> {
                             if (path == "c.pxa") return icon;

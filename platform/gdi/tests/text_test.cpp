@@ -70,10 +70,10 @@ TEST(TextMetrics, PinnedMetricFontValues) {
       {"MS Sans Serif 8pt", sansFont(-11), false, 13, 10, 6, 400, false, ANSI_CHARSET},
       {"MS Sans Serif cell 13", sansFont(13), false, 13, 10, 6, 400, false, ANSI_CHARSET},
       {"OEM fixed", GetStockObject(OEM_FIXED_FONT).as<HFONT>(), true, 12, 10, 8, 400, true, OEM_CHARSET},
-      {"Courier New", CreateFont(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Courier New"), false, 13, 10, 7, 700,
-       true, ANSI_CHARSET},
-      {"unknown fixed pitch", CreateFont(-11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, FIXED_PITCH, "NoSuchFace"), false, 13,
-       10, 7, 400, true, ANSI_CHARSET},
+      {"Courier New", CreateFont(-11, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Courier New"), false, 13, 10,
+       7, 700, true, ANSI_CHARSET},
+      {"unknown fixed pitch", CreateFont(-11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, FIXED_PITCH, "NoSuchFace"),
+       false, 13, 10, 7, 400, true, ANSI_CHARSET},
   };
   for (const Case& c : cases) {
     Canvas canvas(1, 1);
@@ -200,7 +200,11 @@ TEST(DrawTextTable, FlagsTextAndRectangle) {
       {"a&&b", DT_CALCRECT | S, {0, 0, 100, 5}, 13, {0, 0, 18, 13}},
       {"&File", DT_CALCRECT | S | DT_NOPREFIX, {0, 0, 100, 5}, 13, {0, 0, 24, 13}},
       {"a\tb", DT_CALCRECT | S | DT_EXPANDTABS, {0, 0, 100, 5}, 13, {0, 0, 54, 13}},
-      {"a\tb", S | DT_EXPANDTABS | DT_TABSTOP | (4 << 8), {0, 0, 100, 13}, 13, {0, 2, 29, 10}},  // 4-char tabs
+      {"a\tb",
+       S | DT_EXPANDTABS | DT_TABSTOP | (4 << 8),
+       {0, 0, 100, 13},
+       13,
+       {0, 2, 29, 10}},  // 4-char tabs
       {"a\tb", DT_CALCRECT | S, {0, 0, 100, 5}, 13, {0, 0, 12, 13}},
       {"", DT_CALCRECT | S, {5, 5, 100, 50}, 13, {5, 5, 5, 18}},
       // Drawing: ink box of the box glyphs (rows 2-9 of each 13-pixel line).
@@ -224,7 +228,8 @@ TEST(DrawTextTable, FlagsTextAndRectangle) {
     EXPECT_EQ(h, c.height) << '"' << c.text << "\" " << std::hex << c.format;
     bool calc = (c.format & DT_CALCRECT) && !(c.format & DT_TABSTOP);  // with DT_TABSTOP bit 10 is tab size
     if (calc) {
-      EXPECT_EQ((Ink{r.left, r.top, r.right, r.bottom}), c.ink) << '"' << c.text << "\" " << std::hex << c.format;
+      EXPECT_EQ((Ink{r.left, r.top, r.right, r.bottom}), c.ink)
+          << '"' << c.text << "\" " << std::hex << c.format;
       EXPECT_EQ(canvas.count(0), 0) << "DT_CALCRECT draws nothing";
     } else {
       EXPECT_EQ(inkBox(canvas), c.ink) << '"' << c.text << "\" " << std::hex << c.format;
@@ -235,8 +240,15 @@ TEST(DrawTextTable, FlagsTextAndRectangle) {
 TEST(DrawTextTable, RandomTextsMeasureAsTheyDrawAndStayInTheirRectangle) {
   std::mt19937 rng(11);
   const char alphabet[] = "aaaa  bbbW.i&\t\r\n";
-  const UINT flagChoices[] = {0, DT_SINGLELINE, DT_WORDBREAK, DT_EXPANDTABS, DT_CENTER, DT_RIGHT, DT_NOPREFIX,
-                              DT_VCENTER | DT_SINGLELINE, DT_BOTTOM | DT_SINGLELINE};
+  const UINT flagChoices[] = {0,
+                              DT_SINGLELINE,
+                              DT_WORDBREAK,
+                              DT_EXPANDTABS,
+                              DT_CENTER,
+                              DT_RIGHT,
+                              DT_NOPREFIX,
+                              DT_VCENTER | DT_SINGLELINE,
+                              DT_BOTTOM | DT_SINGLELINE};
   for (int round = 0; round < 300; ++round) {
     std::string text;
     for (int n = int(rng() % 40); n > 0; --n) text += alphabet[rng() % (sizeof alphabet - 1)];
@@ -277,12 +289,12 @@ TEST(TabbedText, StopsFromTheOriginArgument) {
     int width;
   };
   const Case cases[] = {
-      {"a\tb", 0, 0, {}, 54},               // none: every 8 average characters
-      {"a\tb", 0, 0, {20}, 26},             // one: every n pixels
+      {"a\tb", 0, 0, {}, 54},    // none: every 8 average characters
+      {"a\tb", 0, 0, {20}, 26},  // one: every n pixels
       {"aaaa\tb", 0, 0, {20}, 46},
-      {"a\tb\tc", 0, 0, {10, 30}, 36},      // several: those positions
-      {"a\tb\tc\td", 0, 0, {10, 30}, 48},   // past the last stop: a blank's width
-      {"a\tb", 5, 0, {20}, 21},             // stops measured from the origin, not from x
+      {"a\tb\tc", 0, 0, {10, 30}, 36},     // several: those positions
+      {"a\tb\tc\td", 0, 0, {10, 30}, 48},  // past the last stop: a blank's width
+      {"a\tb", 5, 0, {20}, 21},            // stops measured from the origin, not from x
       {"a\tb", 5, 5, {20}, 26},
   };
   for (const Case& c : cases) {
@@ -294,7 +306,8 @@ TEST(TabbedText, StopsFromTheOriginArgument) {
     EXPECT_EQ(HIWORD(r), 13);
     EXPECT_EQ(inkBox(canvas).right, c.x + c.width - 1) << c.text << " x=" << c.x;
     if (c.x == c.origin) {
-      EXPECT_EQ(LOWORD(GetTabbedTextExtent(canvas.dc, c.text, n, int(c.tabs.size()), tabs)), c.width) << c.text;
+      EXPECT_EQ(LOWORD(GetTabbedTextExtent(canvas.dc, c.text, n, int(c.tabs.size()), tabs)), c.width)
+          << c.text;
     }
   }
 }
@@ -349,7 +362,7 @@ TEST(TextOutput, OpaqueClippedAlignedAndRotated) {
   EXPECT_EQ(GetPixel(canvas.dc, 16, 5), COLORREF(0x000000));  // 'b' starts at 16
   EXPECT_EQ(GetPixel(canvas.dc, 18, 5), COLORREF(0xFFFFFF));  // clipped at the right
   int16_t dx[2] = {10, 10};
-  ExtTextOut(canvas.dc, 0, 0, 0, nullptr, "xy", 2, dx);  // explicit advances
+  ExtTextOut(canvas.dc, 0, 0, 0, nullptr, "xy", 2, dx);      // explicit advances
   EXPECT_EQ(GetPixel(canvas.dc, 5, 5), COLORREF(0x0000FF));  // the opaque cell of the first 'a'
   EXPECT_EQ(GetPixel(canvas.dc, 6, 5), COLORREF(0xFFFFFF));  // 'y' is not at its natural advance
   EXPECT_EQ(GetPixel(canvas.dc, 10, 5), COLORREF(0));        // but at dx[0]

@@ -1,10 +1,10 @@
 // Fuzz target of the host-file parser: any text parses to a configuration or to an
 // error naming the file and a line; a configuration always has the drives its
 // Windows directory and boot drive need. Built with clang's libFuzzer only.
-#include "platform/host/host.h"
-
 #include <cstdlib>
 #include <string_view>
+
+#include "platform/host/host.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -2,15 +2,15 @@
 // base directory and the network file-system check on it.
 #include "platform/host/setup/machine.h"
 
-#include "dosapi/dos.h"
-#include "win16/profile.h"
-
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
+
+#include "dosapi/dos.h"
+#include "win16/profile.h"
 
 namespace host {
 namespace {
@@ -24,12 +24,18 @@ constexpr long kSmb2Magic = 0xFE534D42;
 
 dos::DriveType dosType(DriveKind kind) {
   switch (kind) {
-    case DriveKind::Floppy: return dos::DriveType::Floppy;
-    case DriveKind::Hard: return dos::DriveType::Hard;
-    case DriveKind::Network: return dos::DriveType::Network;
-    case DriveKind::CdRom: return dos::DriveType::CdRom;
-    case DriveKind::Ram: return dos::DriveType::Ram;
-    case DriveKind::Subst: return dos::DriveType::Subst;
+    case DriveKind::Floppy:
+      return dos::DriveType::Floppy;
+    case DriveKind::Hard:
+      return dos::DriveType::Hard;
+    case DriveKind::Network:
+      return dos::DriveType::Network;
+    case DriveKind::CdRom:
+      return dos::DriveType::CdRom;
+    case DriveKind::Ram:
+      return dos::DriveType::Ram;
+    case DriveKind::Subst:
+      return dos::DriveType::Subst;
   }
   return dos::DriveType::Hard;
 }
@@ -50,13 +56,21 @@ base::ErrorOr<void> populateDefaultMachine(const HostConfig& config) {
     dos::Result<dos::ResolvedPath> resolved = dos::resolvePath(dir);
     if (resolved && resolved->exists) continue;
     if (!dos::makeDirectory(dir))
-      return base::makeError(static_cast<int>(dos::lastError()), "cannot create " + dir + " (DOS error " +
-                                                                     std::to_string(static_cast<int>(dos::lastError())) + ")");
+      return base::makeError(
+          static_cast<int>(dos::lastError()),
+          "cannot create " + dir + " (DOS error " + std::to_string(static_cast<int>(dos::lastError())) + ")");
   }
-  struct Entry { const char* file; const char* section; const char* key; const char* value; };
+  struct Entry {
+    const char* file;
+    const char* section;
+    const char* key;
+    const char* value;
+  };
   static const Entry entries[] = {
-      {"WIN.INI", "windows", "load", ""},         {"WIN.INI", "windows", "run", ""},
-      {"WIN.INI", "Desktop", "Wallpaper", "(None)"}, {"WIN.INI", "Desktop", "TileWallpaper", "0"},
+      {"WIN.INI", "windows", "load", ""},
+      {"WIN.INI", "windows", "run", ""},
+      {"WIN.INI", "Desktop", "Wallpaper", "(None)"},
+      {"WIN.INI", "Desktop", "TileWallpaper", "0"},
       {"SYSTEM.INI", "boot", "shell", "progman.exe"},
       {"CORVA.INI", "CONFIG", "BASEDIR", "F:\\CORVA"},
   };
@@ -110,13 +124,14 @@ bool isNetworkFileSystem(long fileSystemType) {
   return type == kNfsMagic || type == kSmbMagic || type == kCifsMagic || type == kSmb2Magic;
 }
 
-base::ErrorOr<void> checkBaseDirectoryTrust(const DriveConfig& drive, long fileSystemType, const std::string& baseDir) {
+base::ErrorOr<void> checkBaseDirectoryTrust(const DriveConfig& drive, long fileSystemType,
+                                            const std::string& baseDir) {
   if (!isNetworkFileSystem(fileSystemType) || drive.trustLocks) return {};
-  return base::makeError(1, "the base directory " + baseDir + " is on drive " + drive.letter + ": (" +
-                                drive.hostDirectory +
-                                "), a network file system whose byte-range locks are not trusted; put it on a "
-                                "local file system or set 'trustlocks = yes' in [drive." + drive.letter +
-                                "] of the host file");
+  return base::makeError(
+      1, "the base directory " + baseDir + " is on drive " + drive.letter + ": (" + drive.hostDirectory +
+             "), a network file system whose byte-range locks are not trusted; put it on a "
+             "local file system or set 'trustlocks = yes' in [drive." +
+             drive.letter + "] of the host file");
 }
 
 base::ErrorOr<MachineInfo> openMachine(const StartOptions& options) {
@@ -124,7 +139,8 @@ base::ErrorOr<MachineInfo> openMachine(const StartOptions& options) {
   info.options = options;
   std::error_code error;
   if (!fs::exists(options.hostFile, error)) {
-    if (options.hostFileNamed) return base::makeError(2, options.hostFile + ": host configuration file not found");
+    if (options.hostFileNamed)
+      return base::makeError(2, options.hostFile + ": host configuration file not found");
     // First use: the default machine.
     fs::create_directories(options.home, error);
     if (error) return fileError("cannot create the machine folder " + options.home, error);
@@ -159,7 +175,8 @@ base::ErrorOr<MachineInfo> openMachine(const StartOptions& options) {
       const DriveConfig* drive = info.config.drive(static_cast<char>('A' + resolved->drive));
       struct statfs fsInfo {};
       if (drive && info.baseDirExists && ::statfs(info.baseDirHost.c_str(), &fsInfo) == 0)
-        if (auto trusted = checkBaseDirectoryTrust(*drive, static_cast<long>(fsInfo.f_type), info.baseDir); !trusted)
+        if (auto trusted = checkBaseDirectoryTrust(*drive, static_cast<long>(fsInfo.f_type), info.baseDir);
+            !trusted)
           return base::makeError(1, info.config.file + ": " + trusted.error().message);
     }
   }

@@ -3,21 +3,21 @@
 // DOS layer, and report what the machine holds (Windows directory, BASEDIR of CORVA.INI).
 #pragma once
 
-#include "platform/host/host.h"
-
 #include <string>
+
+#include "platform/host/host.h"
 
 namespace host {
 
 struct MachineInfo {
   StartOptions options;
-  bool created = false;            // the default machine was made by this call
+  bool created = false;  // the default machine was made by this call
   HostConfig config;
-  std::string corvaIni;            // DOS path of CORVA.INI in the Windows directory
+  std::string corvaIni;  // DOS path of CORVA.INI in the Windows directory
   bool corvaIniFound = false;
-  std::string baseDir;             // [CONFIG] BASEDIR, "" when absent
+  std::string baseDir;  // [CONFIG] BASEDIR, "" when absent
   bool baseDirExists = false;
-  std::string baseDirHost;         // host path of BASEDIR when it resolves
+  std::string baseDirHost;  // host path of BASEDIR when it resolves
 };
 
 // Maps the configuration's drives (each directory must exist unless its media is
@@ -27,7 +27,8 @@ base::ErrorOr<void> applyHostConfig(const HostConfig& config);
 // A base directory on NFS or SMB is refused unless its drive trusts the locks there:
 // several workstations meet through byte-range locks, which those may not honour.
 bool isNetworkFileSystem(long fileSystemType);
-base::ErrorOr<void> checkBaseDirectoryTrust(const DriveConfig& drive, long fileSystemType, const std::string& baseDir);
+base::ErrorOr<void> checkBaseDirectoryTrust(const DriveConfig& drive, long fileSystemType,
+                                            const std::string& baseDir);
 
 // Opens (creating on first use when no host file was named) the machine of `options`.
 base::ErrorOr<MachineInfo> openMachine(const StartOptions& options);

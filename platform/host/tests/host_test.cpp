@@ -27,7 +27,8 @@ TEST(HostConfig, DefaultTextGivesTheDefaultMachine) {
   EXPECT_TRUE(config->share);
   EXPECT_EQ(config->dosMajor * 100 + config->dosMinor, 622);
   EXPECT_EQ(config->fontMode, FontMode::Host);  // a new machine shows real fonts
-  EXPECT_EQ(HostConfig{}.fontMode, FontMode::Metric);  // a configuration made in code (tests) keeps the pinned font
+  EXPECT_EQ(HostConfig{}.fontMode,
+            FontMode::Metric);  // a configuration made in code (tests) keeps the pinned font
 }
 
 TEST(HostConfig, EverySectionIsRead) {
@@ -105,7 +106,10 @@ TEST(HostConfig, EverySectionIsRead) {
 
 TEST(HostConfig, BadInputNamesFileAndLine) {
   const std::string drives = "[drives]\nC = c\nF = shared\n";  // lines 1-3
-  struct Case { std::string text; std::string message; } cases[] = {
+  struct Case {
+    std::string text;
+    std::string message;
+  } cases[] = {
       {drives + "[bogus]\n", "h.ini:4: unknown section [bogus]"},
       {drives + "[screen]\ncolors = 17\n", "h.ini:5: screen colors must be 2, 16 or 256, not '17'"},
       {drives + "[screen]\nwidth = wide\n", "h.ini:5: screen width must be 320-4096, not 'wide'"},
@@ -119,16 +123,22 @@ TEST(HostConfig, BadInputNamesFileAndLine) {
       {drives + "[drives]\n", "h.ini:4: section [drives] appears twice (first on line 1)"},
       {drives + "[drive.G]\n", "h.ini:4: [drive.g] describes drive G: which [drives] does not map"},
       {drives + "[drive.1]\n", "h.ini:4: [drive.1] does not name a drive letter A-Z"},
-      {drives + "[drive.F]\ntype = tape\n", "h.ini:5: drive type 'tape' is not floppy, hard, network, cdrom, ram or subst"},
+      {drives + "[drive.F]\ntype = tape\n",
+       "h.ini:5: drive type 'tape' is not floppy, hard, network, cdrom, ram or subst"},
       {drives + "[drive.F]\nlabel = TWELVE_CHARS\n", "h.ini:5: a drive label has 1 to 11 characters"},
-      {drives + "[drive.F]\nlabel = corvane_c\n", "h.ini:3: drive F: has the same label as drive C: (CORVANE_C)"},
+      {drives + "[drive.F]\nlabel = corvane_c\n",
+       "h.ini:3: drive F: has the same label as drive C: (CORVANE_C)"},
       {drives + "[drive.F]\nremote = perhaps\n", "h.ini:5: 'remote' must be yes or no, not 'perhaps'"},
       {drives + "[drive.F]\nsize = -1\n", "h.ini:5: 'size' must be auto or a byte count, not '-1'"},
       {drives + "[drive.F]\ncmos = 5\n", "h.ini:5: 'cmos' must be a diskette type 0-4, not '5'"},
       {drives + "[drive.F]\nmedia = gone\n", "h.ini:5: 'media' must be present or absent, not 'gone'"},
-      {drives + "[windows]\ndir = WINDOWS\n", "h.ini:5: Windows directory 'WINDOWS' is not a DOS path like C:\\WINDOWS of at most 64 characters"},
-      {drives + "[windows]\ndir = D:\\WINDOWS\n", "h.ini:5: Windows directory D:\\WINDOWS is on drive D:, which is not mapped"},
-      {drives + "[windows]\ndir = C:\\" + std::string(62, 'W') + "\n", "h.ini:5: Windows directory 'C:\\" + std::string(62, 'W') + "' is not a DOS path like C:\\WINDOWS of at most 64 characters"},
+      {drives + "[windows]\ndir = WINDOWS\n",
+       "h.ini:5: Windows directory 'WINDOWS' is not a DOS path like C:\\WINDOWS of at most 64 characters"},
+      {drives + "[windows]\ndir = D:\\WINDOWS\n",
+       "h.ini:5: Windows directory D:\\WINDOWS is on drive D:, which is not mapped"},
+      {drives + "[windows]\ndir = C:\\" + std::string(62, 'W') + "\n",
+       "h.ini:5: Windows directory 'C:\\" + std::string(62, 'W') +
+           "' is not a DOS path like C:\\WINDOWS of at most 64 characters"},
       {drives + "[dos]\nboot = Q\n", "h.ini:5: boot drive Q: is not mapped"},
       {drives + "[dos]\nboot = CD\n", "h.ini:5: 'boot' must be a drive letter, not 'CD'"},
       {drives + "[dos]\nversion = six\n", "h.ini:5: 'version' must read like 6.22, not 'six'"},

@@ -1,15 +1,14 @@
 #include "platform/host/setup/machine.h"
 
-#include "dosapi/dos.h"
-#include "win16/profile.h"
-
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "dosapi/dos.h"
+#include "win16/profile.h"
 
 using namespace host;
 namespace fs = std::filesystem;
@@ -122,14 +121,17 @@ TEST(MachineTrust, NetworkFileSystemsNeedTrustForTheBaseDirectory) {
   DriveConfig drive;
   drive.letter = 'F';
   drive.hostDirectory = "/srv/shared";
-  struct Case { long type; bool trust; bool ok; } cases[] = {
-      {0xEF53, false, true},        // ext4
-      {0x01021994, false, true},    // tmpfs
-      {0x6969, false, false},       // NFS
-      {0x6969, true, true},
-      {0xFF534D42, false, false},   // CIFS
-      {0xFE534D42, false, false},   // SMB2
-      {0x517B, false, false},       // SMB
+  struct Case {
+    long type;
+    bool trust;
+    bool ok;
+  } cases[] = {
+      {0xEF53, false, true},                                   // ext4
+      {0x01021994, false, true},                               // tmpfs
+      {0x6969, false, false},                                  // NFS
+      {0x6969, true, true},       {0xFF534D42, false, false},  // CIFS
+      {0xFE534D42, false, false},                              // SMB2
+      {0x517B, false, false},                                  // SMB
       {0x517B, true, true},
   };
   for (const Case& c : cases) {

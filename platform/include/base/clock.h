@@ -32,8 +32,8 @@ class WallClock {
   virtual LocalDateTime now() = 0;
 };
 
-uint32_t tickCount();        // from the installed tick source (the real one by default)
-LocalDateTime localNow();    // from the installed wall clock (the host's local time by default)
+uint32_t tickCount();      // from the installed tick source (the real one by default)
+LocalDateTime localNow();  // from the installed wall clock (the host's local time by default)
 // Install a source (null restores the real one). The caller keeps it alive while installed.
 void setTickSource(TickSource* source);
 void setWallClock(WallClock* clock);

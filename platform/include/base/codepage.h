@@ -24,7 +24,9 @@ std::optional<uint8_t> unicodeToCp437(char32_t codePoint);
 // capitals where one exists and to the plain capital otherwise (0x82 e-acute -> 'E',
 // 0x81 u-umlaut -> 0x9A). Every other byte maps to itself.
 const std::array<uint8_t, 256>& cp437UpperTable();
-inline uint8_t cp437Upper(uint8_t byte) { return cp437UpperTable()[byte]; }
+inline uint8_t cp437Upper(uint8_t byte) {
+  return cp437UpperTable()[byte];
+}
 
 // CP1252 case mapping used by AnsiUpper and AnsiLower and by case-insensitive
 // comparisons of window text and profile names.

@@ -42,6 +42,6 @@ void handleFree(uint16_t value);                         // ignores values not i
 void* handleLookup(uint16_t value, HandleKind kind);     // null unless live and of that kind
 HandleKind handleKind(uint16_t value);                   // Free when not in use
 size_t handleLiveCount();
-size_t handleFreeCount();                                // values available now (quarantine excluded)
+size_t handleFreeCount();  // values available now (quarantine excluded)
 
 }  // namespace base

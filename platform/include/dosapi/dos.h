@@ -57,7 +57,7 @@ class [[nodiscard]] Result {
   DosError error_ = DosError::None;
 };
 
-struct Done {};          // the value of a service that returns nothing
+struct Done {};  // the value of a service that returns nothing
 using Status = Result<Done>;
 
 // Extended error (59h): code with its class, action and locus.
@@ -81,13 +81,13 @@ enum class DriveType { Floppy, Hard, Network, CdRom, Ram, Subst };
 // Facts of one drive, as the host configuration describes it.
 struct DriveInfo {
   DriveType type = DriveType::Hard;
-  std::string label;                   // volume label, at most 11 characters ("" = none)
-  bool removable = false;              // IOCTL 4408h
-  bool remote = false;                 // IOCTL 4409h bit 12
-  std::optional<uint64_t> size;        // bytes; empty = from the host file system
-  std::optional<uint64_t> freeBytes;   // bytes; empty = from the host file system
-  int cmos = 0;                        // diskette type 1-4 for floppies
-  bool mediaPresent = true;            // false: "drive not ready" (critical error, then 21)
+  std::string label;                  // volume label, at most 11 characters ("" = none)
+  bool removable = false;             // IOCTL 4408h
+  bool remote = false;                // IOCTL 4409h bit 12
+  std::optional<uint64_t> size;       // bytes; empty = from the host file system
+  std::optional<uint64_t> freeBytes;  // bytes; empty = from the host file system
+  int cmos = 0;                       // diskette type 1-4 for floppies
+  bool mediaPresent = true;           // false: "drive not ready" (critical error, then 21)
 };
 
 // The facts a type implies when the host file gives no more (removable for floppies,
@@ -100,22 +100,22 @@ void mapDrive(char letter, const std::string& hostDirectory, DriveType type = Dr
 void mapDrive(char letter, const std::string& hostDirectory, const DriveInfo& info);
 void unmapDrive(char letter);
 bool isDriveMapped(char letter);
-std::optional<DriveInfo> driveInfo(char letter);        // empty when not mapped
-std::optional<std::string> driveRoot(char letter);      // host directory, empty when not mapped
-void setMediaPresent(char letter, bool present);        // media inserted or removed
+std::optional<DriveInfo> driveInfo(char letter);    // empty when not mapped
+std::optional<std::string> driveRoot(char letter);  // host directory, empty when not mapped
+void setMediaPresent(char letter, bool present);    // media inserted or removed
 
 // ---- Paths --------------------------------------------------------------------------
 
-constexpr size_t kMaxPath = 127;        // full DOS path "X:\...", without the NUL
-constexpr size_t kMaxCurrentDir = 63;   // current directory without "X:\" (47h buffer of 64)
+constexpr size_t kMaxPath = 127;       // full DOS path "X:\...", without the NUL
+constexpr size_t kMaxCurrentDir = 63;  // current directory without "X:\" (47h buffer of 64)
 
 struct ResolvedPath {
-  std::string dosPath;     // canonical "X:\DIR\NAME.EXT", upper case
-  std::string hostPath;    // host path (for a name that does not exist yet: its creation name)
-  int drive = 0;           // 0 = A
-  bool exists = false;     // the last component exists on the host
+  std::string dosPath;   // canonical "X:\DIR\NAME.EXT", upper case
+  std::string hostPath;  // host path (for a name that does not exist yet: its creation name)
+  int drive = 0;         // 0 = A
+  bool exists = false;   // the last component exists on the host
   bool isDirectory = false;
-  std::string device;      // "NUL", "CON", "LPT1", ... when the name is a device
+  std::string device;  // "NUL", "CON", "LPT1", ... when the name is a device
 };
 
 enum class PathUse { File, Wildcard };  // Wildcard: ? and * allowed in the last component
@@ -153,9 +153,9 @@ class DosContext {
   DosContextState Save() const;
   void Restore(const DosContextState& state);
 
-  uint8_t currentDrive = 2;                  // 0 = A; C by default
-  std::array<std::string, 26> currentDirs;   // "" = root, else "DIR\SUB"
-  uint8_t* dta = nullptr;                    // find data transfer area (at least 43 bytes)
+  uint8_t currentDrive = 2;                 // 0 = A; C by default
+  std::array<std::string, 26> currentDirs;  // "" = root, else "DIR\SUB"
+  uint8_t* dta = nullptr;                   // find data transfer area (at least 43 bytes)
   ExtendedError lastError;
   std::array<uint8_t, 128> defaultDta{};
 };
@@ -181,8 +181,8 @@ struct DosCall {
   uint16_t vm = 1;  // in-process calls of the shell run in the system VM
   uint8_t ah = 0, al = 0;
   uint16_t bx = 0, cx = 0, dx = 0, di = 0, si = 0;
-  std::string path;        // first path (as given)
-  std::string path2;       // second path (rename)
+  std::string path;               // first path (as given)
+  std::string path2;              // second path (rename)
   std::array<uint8_t, 12> fcb{};  // drive + 11 name bytes (FCB services)
   uint8_t currentDrive = 0;
   std::string currentDir;
@@ -190,7 +190,7 @@ struct DosCall {
 
 struct DosVerdict {
   bool allow = true;
-  uint16_t ax = 0;  // AX returned on refusal (normally the error code)
+  uint16_t ax = 0;      // AX returned on refusal (normally the error code)
   ExtendedError error;  // what 59h then reports
 };
 
@@ -200,11 +200,13 @@ void SetCallHook(DosCallHook hook);
 
 // ---- System switches and facts -----------------------------------------------------------
 
-void setShareLoaded(bool loaded);  // false: every lock reports error 1 and no sharing checks
-bool shareLoaded();                // int 2Fh 1000h
+void setShareLoaded(bool loaded);                  // false: every lock reports error 1 and no sharing checks
+bool shareLoaded();                                // int 2Fh 1000h
 void setDosVersion(uint8_t major, uint8_t minor);  // default 6.22
-struct DosVersion { uint8_t major, minor; };
-DosVersion version();              // 30h
+struct DosVersion {
+  uint8_t major, minor;
+};
+DosVersion version();  // 30h
 
 struct DosDateTime {
   int year = 1980, month = 1, day = 1;
@@ -219,8 +221,12 @@ using Handle = uint16_t;
 constexpr int kMaxHandles = 255;
 
 enum : uint8_t {
-  kAttrReadOnly = 0x01, kAttrHidden = 0x02, kAttrSystem = 0x04, kAttrVolume = 0x08,
-  kAttrDirectory = 0x10, kAttrArchive = 0x20,
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrVolume = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
 };
 
 // Paths are DOS paths (see resolvePath); handles are the lowest free of 0-254 (0-4 are
@@ -238,17 +244,22 @@ Result<uint32_t> writeFile(Handle handle, const void* buffer, uint32_t count);
 // 42h: origin 0 takes offset as unsigned, 1 and 2 as signed; past the end is allowed,
 // before the start or beyond 32 bits gives 87.
 Result<uint32_t> seekFile(Handle handle, int32_t offset, uint8_t origin);
-Result<Handle> duplicateHandle(Handle handle);                             // 45h: shares position and locks
-Result<Handle> createNewFile(std::string_view path, uint8_t attributes);   // 5Bh; 80 if it exists
-struct TempFile { Handle handle; std::string path; };
+Result<Handle> duplicateHandle(Handle handle);                            // 45h: shares position and locks
+Result<Handle> createNewFile(std::string_view path, uint8_t attributes);  // 5Bh; 80 if it exists
+struct TempFile {
+  Handle handle;
+  std::string path;
+};
 // 5Ah: a new file with a unique 8-hex-digit name in `directory` ("X:\DIR\" or "X:\DIR").
 Result<TempFile> createTempFile(std::string_view directory, uint8_t attributes);
 enum : uint8_t { kActionOpen = 0x01, kActionReplace = 0x02, kActionCreate = 0x10 };
-struct ExtendedOpen { Handle handle; uint8_t actionTaken; };  // 1 opened, 2 created, 3 replaced
+struct ExtendedOpen {
+  Handle handle;
+  uint8_t actionTaken;
+};  // 1 opened, 2 created, 3 replaced
 // 6Ch: action low nibble when the file exists (0 fail with 80, 1 open, 2 replace), high
 // nibble when it does not (0 fail with 2, 1 create); 87 for other actions.
-Result<ExtendedOpen> extendedOpen(std::string_view path, uint8_t mode, uint8_t attributes,
-                                  uint8_t action);
+Result<ExtendedOpen> extendedOpen(std::string_view path, uint8_t mode, uint8_t attributes, uint8_t action);
 // 5Ch: an OFD lock, conflicting with every other description in any process (33). A range
 // overlapping one of the handle's own is 33; unlock needs the exact range (else 33);
 // length 0 is 1; with SHARE off every call is 1.
@@ -272,9 +283,11 @@ Status renameFile(std::string_view from, std::string_view to);
 // accepted without effect); 5 when asked to set directory or volume bits.
 Result<uint8_t> getAttributes(std::string_view path);
 Status setAttributes(std::string_view path, uint8_t attributes);
-struct FileStamp { uint16_t time = 0, date = 0; };                      // DOS words
-Result<FileStamp> getFileStamp(Handle handle);                          // 5700h
-Status setFileStamp(Handle handle, FileStamp stamp);                    // 5701h
+struct FileStamp {
+  uint16_t time = 0, date = 0;
+};                                                    // DOS words
+Result<FileStamp> getFileStamp(Handle handle);        // 5700h
+Status setFileStamp(Handle handle, FileStamp stamp);  // 5701h
 
 // One find result, also written to the DTA (attr @21, time @22, date @24, size @26, name @30).
 struct FindEntry {
@@ -291,28 +304,34 @@ Result<FindEntry> findNext();
 FindEntry decodeFindData(const uint8_t* dta);
 Result<std::string> volumeLabel(int drive);  // extended-FCB search 11h with attribute 08h
 
-Status makeDirectory(std::string_view path);    // 39h: 5 when the name exists
-Status removeDirectory(std::string_view path);  // 3Ah: 5 when not empty, 16 for a current directory
-Status changeDirectory(std::string_view path);  // 3Bh: the context's directory of that drive
+Status makeDirectory(std::string_view path);      // 39h: 5 when the name exists
+Status removeDirectory(std::string_view path);    // 3Ah: 5 when not empty, 16 for a current directory
+Status changeDirectory(std::string_view path);    // 3Bh: the context's directory of that drive
 Result<std::string> currentDirectory(int drive);  // 47h: drive 0 = current, 1 = A; no "X:\"
 
 // ---- Drive services -----------------------------------------------------------------------
 
-int currentDrive();                // 19h: 0 = A
-int selectDrive(int drive);        // 0Eh: 0 = A; returns the number of drive letters
+int currentDrive();          // 19h: 0 = A
+int selectDrive(int drive);  // 0Eh: 0 = A; returns the number of drive letters
 struct DiskSpace {
   uint16_t sectorsPerCluster, availableClusters, bytesPerSector, totalClusters;
 };
 Result<DiskSpace> diskFreeSpace(int drive);  // 36h: drive 0 = current, 1 = A
-struct AllocationInfo { uint8_t sectorsPerCluster, mediaDescriptor; uint16_t bytesPerSector, totalClusters; };
+struct AllocationInfo {
+  uint8_t sectorsPerCluster, mediaDescriptor;
+  uint16_t bytesPerSector, totalClusters;
+};
 Result<AllocationInfo> allocationInfo(int drive);  // 1Ch: drive 0 = current, 1 = A
-Result<bool> isRemovable(int drive);       // 4408h: drive 0 = current, 1 = A
-Result<uint16_t> deviceAttributes(int drive);  // 4409h: bit 12 = remote
-void diskReset();                           // 0Dh: makes every open file durable
-int bootDrive();                            // 3305h: 1 = A
+Result<bool> isRemovable(int drive);               // 4408h: drive 0 = current, 1 = A
+Result<uint16_t> deviceAttributes(int drive);      // 4409h: bit 12 = remote
+void diskReset();                                  // 0Dh: makes every open file durable
+int bootDrive();                                   // 3305h: 1 = A
 void setBootDrive(int drive);
 // CD-ROM (int 2Fh 1500h): number of CD drives and the first (0 = A); 150Bh: is it one.
-struct CdRomInfo { int count; int first; };
+struct CdRomInfo {
+  int count;
+  int first;
+};
 CdRomInfo cdromInfo();
 bool isCdRom(int drive);
 // Absolute read (int 25h) of one sector, used as a drive-ready test: 21 without media.

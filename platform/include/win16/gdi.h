@@ -60,7 +60,7 @@ struct BITMAP {
   int16_t bmHeight = 0;
   int16_t bmWidthBytes = 0;  // bytes per row of GetBitmapBits, even
   BYTE bmPlanes = 1;
-  BYTE bmBitsPixel = 0;      // 1 (monochrome) or 32 (device compatible)
+  BYTE bmBitsPixel = 0;  // 1 (monochrome) or 32 (device compatible)
   void* bmBits = nullptr;
 };
 
@@ -104,7 +104,7 @@ struct PAINTSTRUCT {
 HDC CreateDC(const char* driver, const char* device, const char* output, const void* init);  // "DISPLAY" only
 HDC CreateCompatibleDC(HDC dc);  // memory DC with a 1x1 monochrome bitmap selected; dc may be 0
 BOOL DeleteDC(HDC dc);
-int SaveDC(HDC dc);                // level (1, 2, ...) or 0
+int SaveDC(HDC dc);                 // level (1, 2, ...) or 0
 BOOL RestoreDC(HDC dc, int level);  // level < 0: relative to the top
 int GetDeviceCaps(HDC dc, int index);
 BOOL DPtoLP(HDC dc, POINT* points, int count);  // MM_TEXT: the identity
@@ -171,7 +171,8 @@ BOOL PtVisible(HDC dc, int x, int y);
 BOOL TextOut(HDC dc, int x, int y, const char* text, int count);
 BOOL ExtTextOut(HDC dc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
                 const int16_t* dx);
-int DrawText(HDC dc, const char* text, int count, RECT* rect, UINT format);  // height drawn; count -1 = NUL-terminated
+int DrawText(HDC dc, const char* text, int count, RECT* rect,
+             UINT format);  // height drawn; count -1 = NUL-terminated
 LONG TabbedTextOut(HDC dc, int x, int y, const char* text, int count, int tabCount, const int16_t* tabs,
                    int tabOrigin);  // MAKELONG(width, height)
 DWORD GetTabbedTextExtent(HDC dc, const char* text, int count, int tabCount, const int16_t* tabs);
@@ -197,9 +198,10 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
                        const BITMAPINFO* info, UINT usage);
 // bits null: fills the header (32 bits). Rows of 1 bit (black/white table), 4 and 8 bits (the 16
 // standard colours, nearest match), 24 and 32 bits; the colour table is written after the header.
-int GetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, void* bits, BITMAPINFO* info, UINT usage);
-int SetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info,
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, void* bits, BITMAPINFO* info,
               UINT usage);
+int SetDIBits(HDC dc, HBITMAP bitmap, UINT startScan, UINT scanLines, const void* bits,
+              const BITMAPINFO* info, UINT usage);
 LONG GetBitmapBits(HBITMAP bitmap, LONG count, void* bits);
 LONG SetBitmapBits(HBITMAP bitmap, DWORD count, const void* bits);
 

@@ -22,7 +22,7 @@ void* GlobalLock(HGLOBAL mem);
 BOOL GlobalUnlock(HGLOBAL mem);  // TRUE while still locked
 HGLOBAL GlobalFree(HGLOBAL mem);
 HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags);  // a locked block moves only with GMEM_MOVEABLE
-DWORD GlobalSize(HGLOBAL mem);                                 // 0 for a bad handle
+DWORD GlobalSize(HGLOBAL mem);                                // 0 for a bad handle
 UINT GlobalPageLock(HGLOBAL mem);
 UINT GlobalPageUnlock(HGLOBAL mem);
 DWORD GlobalCompact(DWORD minFree);
@@ -37,7 +37,8 @@ F MakeProcInstance(F fn, HINSTANCE) {
 template <class F>
 void FreeProcInstance(F) {}
 
-DWORD GetVersion();   // LOWORD 0x0A03 (Windows 3.10, major in the low byte), HIWORD the host's DOS version (0x0616 = 6.22)
+DWORD GetVersion();   // LOWORD 0x0A03 (Windows 3.10, major in the low byte), HIWORD the host's DOS version
+                      // (0x0616 = 6.22)
 DWORD GetWinFlags();  // WF_PMODE | WF_CPU486 | WF_ENHANCED | WF_80x87 by default
 int SetHandleCount(int count);  // min(count, 255)
 // Copy the directory (DOS path, upper case) and return its length; when the buffer is too

@@ -22,7 +22,8 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
 // The value's leading decimal digits (modulo 65536), else `defaultValue`.
 UINT GetPrivateProfileInt(const char* section, const char* key, int16_t defaultValue, const char* file);
 
-int16_t GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer, int16_t size);
+int16_t GetProfileString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                         int16_t size);
 BOOL WriteProfileString(const char* section, const char* key, const char* value);
 UINT GetProfileInt(const char* section, const char* key, int16_t defaultValue);
 

@@ -26,7 +26,9 @@ struct ResName {
   }
   constexpr bool isId() const { return text == nullptr; }
 };
-constexpr ResName MAKEINTRESOURCE(uint16_t id) { return ResName::fromId(id); }
+constexpr ResName MAKEINTRESOURCE(uint16_t id) {
+  return ResName::fromId(id);
+}
 
 inline constexpr ResName IDC_ARROW = MAKEINTRESOURCE(32512);
 inline constexpr ResName IDC_IBEAM = MAKEINTRESOURCE(32513);

@@ -67,7 +67,9 @@ struct HGDIOBJ {
   template <class Tag>
   constexpr HGDIOBJ(Handle<Tag> h) : value(h.value) {}
   template <class H>
-  constexpr H as() const { return H(value); }
+  constexpr H as() const {
+    return H(value);
+  }
   constexpr explicit operator bool() const { return value != 0; }
   friend constexpr bool operator==(HGDIOBJ a, HGDIOBJ b) { return a.value == b.value; }
 };
@@ -87,23 +89,39 @@ struct RECT {
   int16_t bottom = 0;
 };
 
-constexpr WORD LOWORD(LPARAM l) { return static_cast<WORD>(static_cast<uint32_t>(l) & 0xFFFF); }
-constexpr WORD HIWORD(LPARAM l) { return static_cast<WORD>((static_cast<uint32_t>(l) >> 16) & 0xFFFF); }
-constexpr BYTE LOBYTE(WORD w) { return static_cast<BYTE>(w & 0xFF); }
-constexpr BYTE HIBYTE(WORD w) { return static_cast<BYTE>(w >> 8); }
+constexpr WORD LOWORD(LPARAM l) {
+  return static_cast<WORD>(static_cast<uint32_t>(l) & 0xFFFF);
+}
+constexpr WORD HIWORD(LPARAM l) {
+  return static_cast<WORD>((static_cast<uint32_t>(l) >> 16) & 0xFFFF);
+}
+constexpr BYTE LOBYTE(WORD w) {
+  return static_cast<BYTE>(w & 0xFF);
+}
+constexpr BYTE HIBYTE(WORD w) {
+  return static_cast<BYTE>(w >> 8);
+}
 constexpr LONG MAKELONG(WORD lo, WORD hi) {
   return static_cast<LONG>(static_cast<uint32_t>(lo) | (static_cast<uint32_t>(hi) << 16));
 }
-constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) { return static_cast<LPARAM>(static_cast<uint32_t>(MAKELONG(lo, hi))); }
+constexpr LPARAM MAKELPARAM(WORD lo, WORD hi) {
+  return static_cast<LPARAM>(static_cast<uint32_t>(MAKELONG(lo, hi)));
+}
 constexpr POINT MAKEPOINT(LPARAM l) {
   return POINT{static_cast<int16_t>(LOWORD(l)), static_cast<int16_t>(HIWORD(l))};
 }
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
   return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
 }
-constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
-constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
-constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
+constexpr BYTE GetRValue(COLORREF c) {
+  return static_cast<BYTE>(c & 0xFF);
+}
+constexpr BYTE GetGValue(COLORREF c) {
+  return static_cast<BYTE>((c >> 8) & 0xFF);
+}
+constexpr BYTE GetBValue(COLORREF c) {
+  return static_cast<BYTE>((c >> 16) & 0xFF);
+}
 
 // Pointer messages: lParam carries a native pointer inside the process.
 template <class T>

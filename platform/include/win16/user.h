@@ -254,4 +254,4 @@ void JournalSystemModal(bool on);
 // Modules above the window manager (controls, dialogs) register their global classes
 // through an installer: it runs now when the manager is up, and again at every start.
 void AddClassInstaller(void (*install)());
-}
+}  // namespace w16x

@@ -1,11 +1,12 @@
 // Global memory, system facts, the Windows directories and the DOS environment.
+#include "win16/kernel.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
 #include "platform/host/host.h"
-#include "win16/kernel.h"
 
 using namespace w16;
 
@@ -39,7 +40,7 @@ TEST(GlobalMemory, BadHandlesFailAndAreCounted) {
   size_t misuses = kernel::globalMisuses();
   HGLOBAL g = GlobalAlloc(GMEM_FIXED, 10);
   ASSERT_FALSE(GlobalFree(g));
-  EXPECT_EQ(GlobalFree(g), g);  // double free
+  EXPECT_EQ(GlobalFree(g), g);        // double free
   EXPECT_EQ(GlobalLock(g), nullptr);  // use after free
   EXPECT_EQ(GlobalSize(g), 0u);
   EXPECT_EQ(kernel::globalMisuses(), misuses + 2);

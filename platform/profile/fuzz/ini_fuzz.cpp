@@ -1,10 +1,10 @@
 // Fuzz target of the profile-file text model: any bytes read back byte for byte, and
 // an edit reads back as written while the other sections keep their keys. Built with
 // clang's libFuzzer only.
-#include "platform/profile/inifile.h"
-
 #include <cstdlib>
 #include <string>
+
+#include "platform/profile/inifile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

@@ -6,15 +6,23 @@ using profile::IniText;
 
 TEST(IniText, EditsKeepTheFilesShape) {
   enum Op { Set, DeleteKey, DeleteSection };
-  struct Case { const char* before; Op op; const char* section; const char* key; const char* value; const char* after; } cases[] = {
+  struct Case {
+    const char* before;
+    Op op;
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* after;
+  } cases[] = {
       {"", Set, "S", "k", "v", "[S]\r\nk=v\r\n"},
-      {"[S]\r\n", Set, "s", "k", "v", "[S]\r\nk=v\r\n"},                        // empty section: right after its header
-      {"[S]", Set, "S", "k", "v", "[S]\r\nk=v"},                                // header without a line ending
-      {"[A]\nx=1\n\n; note\n[B]\n", Set, "A", "y", "2", "[A]\nx=1\ny=2\n\n; note\n[B]\n"},  // LF file stays LF
+      {"[S]\r\n", Set, "s", "k", "v", "[S]\r\nk=v\r\n"},  // empty section: right after its header
+      {"[S]", Set, "S", "k", "v", "[S]\r\nk=v"},          // header without a line ending
+      {"[A]\nx=1\n\n; note\n[B]\n", Set, "A", "y", "2",
+       "[A]\nx=1\ny=2\n\n; note\n[B]\n"},  // LF file stays LF
       {"[A]\nx=1\n", Set, "B", "y", "2", "[A]\nx=1\n\n[B]\ny=2\n"},
-      {"[A]\nx=1\n\n", Set, "B", "y", "2", "[A]\nx=1\n\n[B]\ny=2\n"},          // no second blank line
+      {"[A]\nx=1\n\n", Set, "B", "y", "2", "[A]\nx=1\n\n[B]\ny=2\n"},  // no second blank line
       {"[A]\r\nx = 1 \r\n", Set, "a", "X", "1", "[A]\r\nX=1\r\n"},
-      {"[A]\r\nx=1\r\n", Set, "A", "x", "1", "[A]\r\nx=1\r\n"},                // unchanged
+      {"[A]\r\nx=1\r\n", Set, "A", "x", "1", "[A]\r\nx=1\r\n"},  // unchanged
       {"[A]\nx=1\n[B]\nx=2\n[a]\nx=3\n", DeleteKey, "A", "X", nullptr, "[A]\n[B]\nx=2\n[a]\n"},
       {"[A]\nx=1\n[B]\nx=2\n[a]\nx=3\n", DeleteSection, "a", nullptr, nullptr, "[B]\nx=2\n"},
       {"top=1\n[A]\nx=1\n", DeleteSection, "A", nullptr, nullptr, "top=1\n"},
@@ -22,9 +30,15 @@ TEST(IniText, EditsKeepTheFilesShape) {
   for (const Case& c : cases) {
     IniText ini(c.before);
     switch (c.op) {
-      case Set: ini.setValue(c.section, c.key, c.value); break;
-      case DeleteKey: ini.deleteKey(c.section, c.key); break;
-      case DeleteSection: ini.deleteSection(c.section); break;
+      case Set:
+        ini.setValue(c.section, c.key, c.value);
+        break;
+      case DeleteKey:
+        ini.deleteKey(c.section, c.key);
+        break;
+      case DeleteSection:
+        ini.deleteSection(c.section);
+        break;
     }
     EXPECT_EQ(ini.str(), c.after) << c.before;
   }

@@ -1,10 +1,6 @@
 #include "win16/profile.h"
 
-#include "platform/host/host.h"
-#include "testsupport/testsupport.h"
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstring>
@@ -12,6 +8,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "platform/host/host.h"
+#include "testsupport/testsupport.h"
 
 using namespace w16;
 
@@ -29,7 +28,9 @@ void writeHost(const std::string& path, const std::string& text) {
   out << text;
 }
 
-std::string golden(const std::string& name) { return readHost(std::string(CORVANE_TEST_DATA) + "/" + name); }
+std::string golden(const std::string& name) {
+  return readHost(std::string(CORVANE_TEST_DATA) + "/" + name);
+}
 
 // Drive C with a Windows directory C:\WINDOWS holding a copy of original.ini as TEST.INI.
 class Profile : public ::testing::Test {
@@ -57,19 +58,26 @@ std::string getString(const char* section, const char* key, const char* def = ""
 }  // namespace
 
 TEST_F(Profile, ValuesAreTrimmedCaseIgnoredAndCut) {
-  struct Case { const char* section; const char* key; const char* def; int16_t size; std::string expected; } cases[] = {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* def;
+    int16_t size;
+    std::string expected;
+  } cases[] = {
       {"CONFIG", "BASEDIR", "", 256, "F:\\CORVA"},
       {"config", "serverbaseaddress", "", 256, "1000"},
       {"Old", "b", "", 256, "two words"},
-      {"Old", "q", "", 256, "\"quoted\""},      // quotes kept
-      {"Old", "lf", "", 256, "only"},           // an LF-only line reads like the others
-      {"CONFIG", "BASEDIR", "", 4, "F:\\"},     // cut to size - 1
+      {"Old", "q", "", 256, "\"quoted\""},   // quotes kept
+      {"Old", "lf", "", 256, "only"},        // an LF-only line reads like the others
+      {"CONFIG", "BASEDIR", "", 4, "F:\\"},  // cut to size - 1
       {"CONFIG", "missing", "dflt  ", 256, "dflt"},
       {"nosuch", "BASEDIR", "x y ", 256, "x y"},
       {"CONFIG", "missing", "default", 3, "de"},
       {"CONFIG", "missing", nullptr, 256, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(getString(c.section, c.key, c.def, c.size), c.expected) << c.section << "/" << c.key;
+  for (const Case& c : cases)
+    EXPECT_EQ(getString(c.section, c.key, c.def, c.size), c.expected) << c.section << "/" << c.key;
   char one[1] = {'x'};
   EXPECT_EQ(GetPrivateProfileString("CONFIG", "BASEDIR", "", one, 1, "TEST.INI"), 0);
   EXPECT_EQ(one[0], '\0');
@@ -79,9 +87,13 @@ TEST_F(Profile, ValuesAreTrimmedCaseIgnoredAndCut) {
 
 TEST_F(Profile, KeyListsAreCutAtSizeMinusTwo) {
   const std::string full("BASEDIR\0ServerBaseAddress\0\0", 27);
-  struct Case { int16_t size; int16_t result; std::string bytes; } cases[] = {
+  struct Case {
+    int16_t size;
+    int16_t result;
+    std::string bytes;
+  } cases[] = {
       {100, 26, full},
-      {27, 26, full},                                       // exactly fits
+      {27, 26, full},  // exactly fits
       {26, 24, std::string("BASEDIR\0ServerBaseAddres\0\0", 26)},
       {10, 8, std::string("BASEDIR\0\0\0", 10)},
       {2, 0, std::string("\0\0", 2)},
@@ -100,23 +112,33 @@ TEST_F(Profile, KeyListsAreCutAtSizeMinusTwo) {
 }
 
 TEST_F(Profile, IntegersTakeLeadingDigits) {
-  struct Case { const char* key; int16_t def; UINT expected; } cases[] = {
+  struct Case {
+    const char* key;
+    int16_t def;
+    UINT expected;
+  } cases[] = {
       {"n", 7, 12}, {"big", 7, 70000 & 0xFFFF}, {"neg", 7, 7}, {"b", 7, 7}, {"a", 7, 1}, {"none", -1, 0xFFFF},
   };
-  for (const Case& c : cases) EXPECT_EQ(GetPrivateProfileInt("OLD", c.key, c.def, "TEST.INI"), c.expected) << c.key;
+  for (const Case& c : cases)
+    EXPECT_EQ(GetPrivateProfileInt("OLD", c.key, c.def, "TEST.INI"), c.expected) << c.key;
   EXPECT_EQ(GetPrivateProfileInt("CONFIG", "ServerBaseAddress", 0, "TEST.INI"), 1000);
 }
 
 TEST_F(Profile, WritesMatchGoldenFiles) {
-  struct Case { const char* section; const char* key; const char* value; const char* golden; } cases[] = {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* golden;
+  } cases[] = {
       {"old", "B", nullptr, "delete_key.ini"},
       {"OLD", nullptr, nullptr, "delete_section.ini"},
-      {nullptr, nullptr, nullptr, "original.ini"},         // flush changes nothing
-      {"config", "NEWKEY", "x", "new_key.ini"},             // after the last key of its section
+      {nullptr, nullptr, nullptr, "original.ini"},  // flush changes nothing
+      {"config", "NEWKEY", "x", "new_key.ini"},     // after the last key of its section
       {"Config", "basedir", "G:\\X", "replace_key.ini"},
-      {"CORV", "BAUD", "9600", "last_section_key.ini"},     // file without a final line ending
+      {"CORV", "BAUD", "9600", "last_section_key.ini"},  // file without a final line ending
       {"New Section", "k", "v", "new_section.ini"},
-      {"Old", "nosuch", nullptr, "original.ini"},           // deleting what is absent
+      {"Old", "nosuch", nullptr, "original.ini"},  // deleting what is absent
       {"nosuch", nullptr, nullptr, "original.ini"},
   };
   for (const Case& c : cases) {
@@ -127,9 +149,17 @@ TEST_F(Profile, WritesMatchGoldenFiles) {
 }
 
 TEST_F(Profile, LinesThatWouldBreakTheFileAreRefused) {
-  struct Case { const char* section; const char* key; const char* value; } cases[] = {
-      {"CONFIG", "BASEDIR", "x\r\n[Evil]\r\nk=v"}, {"CONFIG", "a\nb", "v"}, {"A]B", "k", "v"},
-      {"CONFIG", "k=v", "w"}, {nullptr, "k", "v"}, {"CONFIG", "k", "v"},
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"CONFIG", "BASEDIR", "x\r\n[Evil]\r\nk=v"},
+      {"CONFIG", "a\nb", "v"},
+      {"A]B", "k", "v"},
+      {"CONFIG", "k=v", "w"},
+      {nullptr, "k", "v"},
+      {"CONFIG", "k", "v"},
   };
   for (size_t i = 0; i + 1 < std::size(cases); ++i)
     EXPECT_FALSE(WritePrivateProfileString(cases[i].section, cases[i].key, cases[i].value, "TEST.INI")) << i;

@@ -112,12 +112,18 @@ bool readItems(Reader& r, std::vector<MenuItem>& items, int depth) {
 
 const char* resTypeName(ResType type) {
   switch (type) {
-    case ResType::Cursor: return "CURSOR";
-    case ResType::Bitmap: return "BITMAP";
-    case ResType::Icon: return "ICON";
-    case ResType::Menu: return "MENU";
-    case ResType::Dialog: return "DIALOG";
-    case ResType::String: return "STRING";
+    case ResType::Cursor:
+      return "CURSOR";
+    case ResType::Bitmap:
+      return "BITMAP";
+    case ResType::Icon:
+      return "ICON";
+    case ResType::Menu:
+      return "MENU";
+    case ResType::Dialog:
+      return "DIALOG";
+    case ResType::String:
+      return "STRING";
   }
   return "?";
 }
@@ -259,7 +265,8 @@ ErrorOr<DialogTemplate> decodeDialog(ConstBytes data) {
 }
 
 std::vector<std::byte> writeBundle(std::vector<BundleItem> items) {
-  std::sort(items.begin(), items.end(), [](const BundleItem& a, const BundleItem& b) { return keyLess(a.key, b.key); });
+  std::sort(items.begin(), items.end(),
+            [](const BundleItem& a, const BundleItem& b) { return keyLess(a.key, b.key); });
   for (size_t i = 1; i < items.size(); ++i) assert(keyLess(items[i - 1].key, items[i].key));
   size_t entries = kHeaderSize;
   size_t names = entries + items.size() * kEntrySize;
@@ -295,7 +302,9 @@ std::vector<std::byte> writeBundle(std::vector<BundleItem> items) {
 }
 
 ErrorOr<BundleView> BundleView::open(ConstBytes b) {
-  auto bad = [](const std::string& what) { return makeError(1, "The resource bundle is damaged: " + what + "."); };
+  auto bad = [](const std::string& what) {
+    return makeError(1, "The resource bundle is damaged: " + what + ".");
+  };
   if (b.size() < kHeaderSize || std::memcmp(b.data(), "CVRB", 4) != 0) return bad("no bundle header");
   if (base::getU16(b, kHeaderVersion) != kBundleVersion) return bad("unknown version");
   size_t count = base::getU16(b, kHeaderCount);
@@ -322,8 +331,10 @@ ErrorOr<BundleView> BundleView::open(ConstBytes b) {
       if (key.name.empty()) return bad("entry " + std::to_string(i) + " has an empty name");
     }
     size_t dataAt = base::getU32(b, e + kEntryData), length = base::getU32(b, e + kEntryLength);
-    if (!base::spanFits(b.size(), dataAt, length)) return bad("entry " + std::to_string(i) + " data runs past the end");
-    if (!view.keys_.empty() && !keyLess(view.keys_.back(), key)) return bad("entries are not sorted or repeat");
+    if (!base::spanFits(b.size(), dataAt, length))
+      return bad("entry " + std::to_string(i) + " data runs past the end");
+    if (!view.keys_.empty() && !keyLess(view.keys_.back(), key))
+      return bad("entries are not sorted or repeat");
     view.keys_.push_back(std::move(key));
     view.data_.push_back(b.subspan(dataAt, length));
   }
@@ -353,19 +364,21 @@ namespace {
 std::string quoted(const std::string& s) {
   std::string r = "\"";
   for (unsigned char c : s) {
-    if (c == '"' || c == '\\') r += '\\', r += char(c);
+    if (c == '"' || c == '\\')
+      r += '\\', r += char(c);
     else if (c < 32 || c >= 127) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\x%02X", c);
       r += buf;
-    } else r += char(c);
+    } else
+      r += char(c);
   }
   return r + "\"";
 }
 void dumpMenu(std::string& out, const std::vector<MenuItem>& items, int depth) {
   for (const MenuItem& m : items) {
-    out += std::string(size_t(depth) * 2 + 2, ' ') + "item " + quoted(m.text) + " id=" + std::to_string(m.id) +
-           " flags=" + std::to_string(m.flags) + "\n";
+    out += std::string(size_t(depth) * 2 + 2, ' ') + "item " + quoted(m.text) +
+           " id=" + std::to_string(m.id) + " flags=" + std::to_string(m.flags) + "\n";
     dumpMenu(out, m.children, depth + 1);
   }
 }
@@ -378,7 +391,8 @@ std::string BundleView::dump() const {
     out += keys_[i].text();
     switch (keys_[i].type) {
       case ResType::String:
-        out += " " + quoted(std::string(reinterpret_cast<const char*>(data_[i].data()), data_[i].size())) + "\n";
+        out +=
+            " " + quoted(std::string(reinterpret_cast<const char*>(data_[i].data()), data_[i].size())) + "\n";
         break;
       case ResType::Bitmap:
       case ResType::Icon:
@@ -391,8 +405,8 @@ std::string BundleView::dump() const {
         uint32_t sum = 0;
         for (uint32_t p : image->pixels) sum = sum * 31 + p;
         for (uint8_t m : image->andMask) sum = sum * 3 + m;
-        std::snprintf(buf, sizeof buf, " %dx%d hot=%d,%d sum=%08X\n", image->width, image->height, image->hotX,
-                      image->hotY, unsigned(sum));
+        std::snprintf(buf, sizeof buf, " %dx%d hot=%d,%d sum=%08X\n", image->width, image->height,
+                      image->hotX, image->hotY, unsigned(sum));
         out += buf;
         break;
       }
@@ -413,8 +427,8 @@ std::string BundleView::dump() const {
         out += buf + quoted(d->fontFace) + " caption=" + quoted(d->caption) + " menu=" + quoted(d->menu) +
                " class=" + quoted(d->className) + "\n";
         for (const DialogControl& c : d->controls) {
-          std::snprintf(buf, sizeof buf, " id=%u style=%08X ex=%08X %d,%d,%d,%d\n", unsigned(c.id), unsigned(c.style),
-                        unsigned(c.exStyle), c.x, c.y, c.cx, c.cy);
+          std::snprintf(buf, sizeof buf, " id=%u style=%08X ex=%08X %d,%d,%d,%d\n", unsigned(c.id),
+                        unsigned(c.style), unsigned(c.exStyle), c.x, c.y, c.cx, c.cy);
           out += "  control " + quoted(c.className) + " " + quoted(c.text) + buf;
         }
         break;

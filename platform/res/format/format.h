@@ -33,7 +33,8 @@ enum class ResType : uint16_t { Cursor = 1, Bitmap = 2, Icon = 3, Menu = 4, Dial
 const char* resTypeName(ResType type);
 
 constexpr size_t kHeaderSize = 16;
-constexpr size_t kHeaderMagic = 0, kHeaderVersion = 4, kHeaderCount = 6, kHeaderEntries = 8, kHeaderTotal = 12;
+constexpr size_t kHeaderMagic = 0, kHeaderVersion = 4, kHeaderCount = 6, kHeaderEntries = 8,
+                 kHeaderTotal = 12;
 constexpr size_t kEntrySize = 16;
 constexpr size_t kEntryType = 0, kEntryId = 2, kEntryName = 4, kEntryData = 8, kEntryLength = 12;
 constexpr uint16_t kBundleVersion = 1;
@@ -46,8 +47,8 @@ struct ImageData {
   int height = 0;
   int hotX = 0;
   int hotY = 0;
-  std::vector<uint32_t> pixels;   // width * height, 0x00RRGGBB (the XOR image of icons)
-  std::vector<uint8_t> andMask;   // width * height for icons and cursors, 1 = keep the screen
+  std::vector<uint32_t> pixels;  // width * height, 0x00RRGGBB (the XOR image of icons)
+  std::vector<uint8_t> andMask;  // width * height for icons and cursors, 1 = keep the screen
 };
 
 struct MenuItem {
@@ -75,7 +76,7 @@ struct DialogTemplate {
   uint16_t fontSize = 0;  // 0: no FONT statement
   std::string fontFace;
   std::string caption;
-  std::string menu;       // menu name, or "#id"
+  std::string menu;  // menu name, or "#id"
   std::string className;
   std::vector<DialogControl> controls;
 };

@@ -28,7 +28,8 @@ base::ErrorOr<size_t> readDib(ConstBytes b, size_t at, int rows, bool halfHeight
   uint32_t used = base::getU32(b, at + 32);
   if (headerSize < 40 || headerSize > 1024) return bad(file, "unknown bitmap header size");
   if (planes != 1 || compression != 0) return bad(file, "only uncompressed single-plane bitmaps are read");
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return bad(file, "unsupported bits per pixel");
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)
+    return bad(file, "unsupported bits per pixel");
   bool topDown = height < 0;
   int64_t h = topDown ? -int64_t(height) : int64_t(height);
   if (halfHeight) h /= 2;
@@ -41,7 +42,8 @@ base::ErrorOr<size_t> readDib(ConstBytes b, size_t at, int rows, bool halfHeight
   if (!base::spanFits(b.size(), palette, colours * 4)) return bad(file, "the palette runs past the end");
   size_t rowBytes = ((size_t(width) * bits + 31) / 32) * 4;
   size_t pixels = palette + colours * 4;
-  if (!base::spanFits(b.size(), pixels, rowBytes * size_t(h))) return bad(file, "the pixel rows run past the end");
+  if (!base::spanFits(b.size(), pixels, rowBytes * size_t(h)))
+    return bad(file, "the pixel rows run past the end");
   image.width = width;
   image.height = int(h);
   image.pixels.assign(size_t(width) * size_t(h), 0);
@@ -52,15 +54,20 @@ base::ErrorOr<size_t> readDib(ConstBytes b, size_t at, int rows, bool halfHeight
       uint32_t p;
       if (bits >= 24) {
         size_t q = row + size_t(x) * (bits / 8);
-        p = uint32_t(base::getU8(b, q)) | (uint32_t(base::getU8(b, q + 1)) << 8) | (uint32_t(base::getU8(b, q + 2)) << 16);
+        p = uint32_t(base::getU8(b, q)) | (uint32_t(base::getU8(b, q + 1)) << 8) |
+            (uint32_t(base::getU8(b, q + 2)) << 16);
       } else {
         size_t index;
-        if (bits == 8) index = base::getU8(b, row + size_t(x));
-        else if (bits == 4) index = (base::getU8(b, row + size_t(x) / 2) >> ((x & 1) ? 0 : 4)) & 15;
-        else index = (base::getU8(b, row + size_t(x) / 8) >> (7 - (x & 7))) & 1;
+        if (bits == 8)
+          index = base::getU8(b, row + size_t(x));
+        else if (bits == 4)
+          index = (base::getU8(b, row + size_t(x) / 2) >> ((x & 1) ? 0 : 4)) & 15;
+        else
+          index = (base::getU8(b, row + size_t(x) / 8) >> (7 - (x & 7))) & 1;
         if (index >= colours) return bad(file, "a pixel names a colour the palette lacks");
         size_t c = palette + index * 4;
-        p = uint32_t(base::getU8(b, c)) | (uint32_t(base::getU8(b, c + 1)) << 8) | (uint32_t(base::getU8(b, c + 2)) << 16);
+        p = uint32_t(base::getU8(b, c)) | (uint32_t(base::getU8(b, c + 1)) << 8) |
+            (uint32_t(base::getU8(b, c + 2)) << 16);
       }
       image.pixels[size_t(y) * size_t(width) + size_t(x)] = p;
     }
@@ -71,7 +78,8 @@ base::ErrorOr<size_t> readDib(ConstBytes b, size_t at, int rows, bool halfHeight
 }  // namespace
 
 base::ErrorOr<res::ImageData> readBmpFile(ConstBytes b, const std::string& file) {
-  if (b.size() < 14 || base::getU8(b, 0) != 'B' || base::getU8(b, 1) != 'M') return bad(file, "not a BMP file");
+  if (b.size() < 14 || base::getU8(b, 0) != 'B' || base::getU8(b, 1) != 'M')
+    return bad(file, "not a BMP file");
   res::ImageData image;
   image.kind = res::ResType::Bitmap;
   auto end = readDib(b, 14, -1, false, file, image);
@@ -99,13 +107,15 @@ base::ErrorOr<res::ImageData> readIconFile(ConstBytes b, const std::string& file
   if (!end) return end.error();
   if (image.width != w) return bad(file, "the image width does not match its directory entry");
   size_t maskRow = ((size_t(w) + 31) / 32) * 4;
-  if (!base::spanFits(entry.size(), end.value(), maskRow * size_t(h))) return bad(file, "the AND mask runs past the end");
+  if (!base::spanFits(entry.size(), end.value(), maskRow * size_t(h)))
+    return bad(file, "the AND mask runs past the end");
   image.andMask.assign(size_t(w) * size_t(h), 0);
   for (int r = 0; r < h; ++r)
     for (int x = 0; x < w; ++x)
       image.andMask[size_t(h - 1 - r) * size_t(w) + size_t(x)] =
           (base::getU8(entry, end.value() + size_t(r) * maskRow + size_t(x) / 8) >> (7 - (x & 7))) & 1;
-  if (image.hotX >= image.width || image.hotY >= image.height) return bad(file, "the hot spot lies outside the image");
+  if (image.hotX >= image.width || image.hotY >= image.height)
+    return bad(file, "the hot spot lies outside the image");
   return image;
 }
 

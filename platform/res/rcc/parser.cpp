@@ -28,7 +28,7 @@ const std::map<std::string, uint32_t>& surfaceConstants() {
 enum class Tok { Ident, Number, String, Punct, End };
 struct Token {
   Tok kind = Tok::End;
-  std::string text;   // identifier (as written), string bytes (CP1252), punctuation
+  std::string text;  // identifier (as written), string bytes (CP1252), punctuation
   uint32_t number = 0;
   int line = 0;
 };
@@ -48,7 +48,9 @@ std::string joinPath(const std::string& base, const std::string& rel) {
   return dirOf(base) + rel;
 }
 
-std::string upper(const std::string& s) { return res::upperName(s); }
+std::string upper(const std::string& s) {
+  return res::upperName(s);
+}
 
 class Compiler {
  public:
@@ -80,10 +82,14 @@ class Compiler {
       ++i;
       return;
     }
-    if ((c & 0xE0) == 0xC0) cp = c & 0x1F, extra = 1;
-    else if ((c & 0xF0) == 0xE0) cp = c & 0x0F, extra = 2;
-    else if ((c & 0xF8) == 0xF0) cp = c & 0x07, extra = 3;
-    else fail(line, "the text is not valid UTF-8");
+    if ((c & 0xE0) == 0xC0)
+      cp = c & 0x1F, extra = 1;
+    else if ((c & 0xF0) == 0xE0)
+      cp = c & 0x0F, extra = 2;
+    else if ((c & 0xF8) == 0xF0)
+      cp = c & 0x07, extra = 3;
+    else
+      fail(line, "the text is not valid UTF-8");
     for (size_t k = 1; k <= extra; ++k) {
       if (i + k >= src.size()) fail(line, "the text is not valid UTF-8");
       unsigned char d = static_cast<unsigned char>(src[i + k]);
@@ -166,8 +172,9 @@ class Compiler {
       i += 2;
       size_t s = i;
       while (i < src.size() && std::isxdigit(static_cast<unsigned char>(src[i]))) {
-        v = v * 16 + uint64_t(std::isdigit(static_cast<unsigned char>(src[i])) ? src[i] - '0'
-                                                                              : std::tolower(src[i]) - 'a' + 10);
+        v = v * 16 + uint64_t(std::isdigit(static_cast<unsigned char>(src[i]))
+                                  ? src[i] - '0'
+                                  : std::tolower(src[i]) - 'a' + 10);
         if (v > 0xFFFFFFFFull) fail(line, "a number is too large");
         ++i;
       }
@@ -205,16 +212,27 @@ class Compiler {
         char e = src[i + 1];
         i += 2;
         switch (e) {
-          case 't': out += '\t'; break;
-          case 'n': out += '\n'; break;
-          case 'r': out += '\r'; break;
-          case '\\': out += '\\'; break;
-          case '"': out += '"'; break;
+          case 't':
+            out += '\t';
+            break;
+          case 'n':
+            out += '\n';
+            break;
+          case 'r':
+            out += '\r';
+            break;
+          case '\\':
+            out += '\\';
+            break;
+          case '"':
+            out += '"';
+            break;
           case 'x': {
             int v = 0, n = 0;
             while (n < 2 && i < src.size() && std::isxdigit(static_cast<unsigned char>(src[i]))) {
-              v = v * 16 + (std::isdigit(static_cast<unsigned char>(src[i])) ? src[i] - '0'
-                                                                            : std::tolower(src[i]) - 'a' + 10);
+              v = v * 16 + (std::isdigit(static_cast<unsigned char>(src[i]))
+                                ? src[i] - '0'
+                                : std::tolower(src[i]) - 'a' + 10);
               ++i;
               ++n;
             }
@@ -222,7 +240,8 @@ class Compiler {
             out += char(v);
             break;
           }
-          default: fail(line, std::string("unknown escape \\") + e);
+          default:
+            fail(line, std::string("unknown escape \\") + e);
         }
         continue;
       }
@@ -267,7 +286,8 @@ class Compiler {
       // Strip a trailing comment, then read a number, a parenthesised number or a known name.
       size_t cmt = rest.find("//");
       if (cmt != std::string::npos) rest = rest.substr(0, cmt);
-      while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.pop_back();
+      while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r'))
+        rest.pop_back();
       std::string v = rest;
       if (v.size() >= 2 && v.front() == '(' && v.back() == ')') v = v.substr(1, v.size() - 2);
       if (v.empty()) {
@@ -277,8 +297,10 @@ class Compiler {
       // The value is a constant expression over numbers, earlier names and surface constants
       // ("(WM_USER + 5)"); a header's other macros are passed over.
       std::optional<uint32_t> value = evaluate(v, line);
-      if (value) defines_[id] = *value;
-      else if (main) fail(line, "#define " + id + " is not a number");
+      if (value)
+        defines_[id] = *value;
+      else if (main)
+        fail(line, "#define " + id + " is not a number");
       return;
     }
     if (main) fail(line, "only #include and #define are read");
@@ -384,9 +406,12 @@ class Compiler {
         negate = true;
       }
       uint32_t a = atom();
-      if (negate) v &= ~a;
-      else if (first && base == 0) v = a;
-      else v |= a;
+      if (negate)
+        v &= ~a;
+      else if (first && base == 0)
+        v = a;
+      else
+        v |= a;
       first = false;
       if (acceptPunct('|')) continue;
       if (!isPunct(peek(), '+')) return v;
@@ -442,7 +467,8 @@ class Compiler {
   }
 
   void skipMemoryOptions() {
-    static const char* const options[] = {"DISCARDABLE", "MOVEABLE", "FIXED", "PURE", "IMPURE", "PRELOAD", "LOADONCALL"};
+    static const char* const options[] = {"DISCARDABLE", "MOVEABLE", "FIXED",     "PURE",
+                                          "IMPURE",      "PRELOAD",  "LOADONCALL"};
     while (peek().kind == Tok::Ident) {
       bool skipped = false;
       for (const char* o : options)
@@ -466,21 +492,34 @@ class Compiler {
     ++pos_;
     const Token& kind = peek();
     ResType type;
-    if (isWord(kind, "DIALOG")) type = ResType::Dialog;
-    else if (isWord(kind, "MENU")) type = ResType::Menu;
-    else if (isWord(kind, "ICON")) type = ResType::Icon;
-    else if (isWord(kind, "CURSOR")) type = ResType::Cursor;
-    else if (isWord(kind, "BITMAP")) type = ResType::Bitmap;
-    else failAt(t, "unknown statement \"" + (t.kind == Tok::Number ? std::to_string(t.number) : t.text) + " " + kind.text + "\"");
+    if (isWord(kind, "DIALOG"))
+      type = ResType::Dialog;
+    else if (isWord(kind, "MENU"))
+      type = ResType::Menu;
+    else if (isWord(kind, "ICON"))
+      type = ResType::Icon;
+    else if (isWord(kind, "CURSOR"))
+      type = ResType::Cursor;
+    else if (isWord(kind, "BITMAP"))
+      type = ResType::Bitmap;
+    else
+      failAt(t, "unknown statement \"" + (t.kind == Tok::Number ? std::to_string(t.number) : t.text) + " " +
+                    kind.text + "\"");
     pos_ = save;
     int line = t.line;
     res::ResKey key = resourceName(type);
     ++pos_;  // the kind word
     skipMemoryOptions();
     switch (type) {
-      case ResType::Dialog: add(key, res::encodeDialog(dialog(line)), line); break;
-      case ResType::Menu: add(key, res::encodeMenu(menu()), line); break;
-      default: add(key, res::encodeImage(imageFile(type)), line); break;
+      case ResType::Dialog:
+        add(key, res::encodeDialog(dialog(line)), line);
+        break;
+      case ResType::Menu:
+        add(key, res::encodeMenu(menu()), line);
+        break;
+      default:
+        add(key, res::encodeImage(imageFile(type)), line);
+        break;
     }
   }
 
@@ -495,8 +534,9 @@ class Compiler {
       std::string text = expectString("a string-table text");
       res::ResKey key;
       key.id = id;
-      add(key, std::vector<std::byte>(reinterpret_cast<const std::byte*>(text.data()),
-                                      reinterpret_cast<const std::byte*>(text.data()) + text.size()),
+      add(key,
+          std::vector<std::byte>(reinterpret_cast<const std::byte*>(text.data()),
+                                 reinterpret_cast<const std::byte*>(text.data()) + text.size()),
           line);
     }
   }
@@ -609,9 +649,12 @@ class Compiler {
         break;
       case ControlKind::Icon: {
         Token n = next();
-        if (n.kind == Tok::String || n.kind == Tok::Ident) c.text = n.text;
-        else if (n.kind == Tok::Number) c.text = "#" + std::to_string(n.number);
-        else failAt(n, "ICON needs an icon name");
+        if (n.kind == Tok::String || n.kind == Tok::Ident)
+          c.text = n.text;
+        else if (n.kind == Tok::Number)
+          c.text = "#" + std::to_string(n.number);
+        else
+          failAt(n, "ICON needs an icon name");
         expectComma();
         break;
       }
@@ -619,7 +662,8 @@ class Compiler {
         c.text = expectString("a control's text");
         expectComma();
         break;
-      case ControlKind::NoText: break;
+      case ControlKind::NoText:
+        break;
     }
     c.id = idValue();
     expectComma();
@@ -635,8 +679,10 @@ class Compiler {
     expectComma();
     c.y = coordinate("y");
     bool sized = true;
-    if (kind->shape == ControlKind::Icon) sized = acceptPunct(',');
-    else expectComma();
+    if (kind->shape == ControlKind::Icon)
+      sized = acceptPunct(',');
+    else
+      expectComma();
     if (sized) {
       c.cx = coordinate("the width");
       expectComma();
@@ -666,11 +712,16 @@ class Compiler {
       size_t save = pos_;
       acceptPunct(',');
       const Token& t = peek();
-      if (isWord(t, "GRAYED")) flags |= 0x0001;
-      else if (isWord(t, "INACTIVE")) flags |= 0x0002;
-      else if (isWord(t, "CHECKED")) flags |= 0x0008;
-      else if (isWord(t, "MENUBARBREAK")) flags |= 0x0020;
-      else if (isWord(t, "MENUBREAK")) flags |= 0x0040;
+      if (isWord(t, "GRAYED"))
+        flags |= 0x0001;
+      else if (isWord(t, "INACTIVE"))
+        flags |= 0x0002;
+      else if (isWord(t, "CHECKED"))
+        flags |= 0x0008;
+      else if (isWord(t, "MENUBARBREAK"))
+        flags |= 0x0020;
+      else if (isWord(t, "MENUBREAK"))
+        flags |= 0x0040;
       else {
         pos_ = save;
         return flags;
@@ -717,14 +768,16 @@ class Compiler {
     size_t dot = t.text.find_last_of('.');
     std::string ext = dot == std::string::npos ? "" : upper(t.text.substr(dot));
     base::ConstBytes bytes = base::asBytes(content->data(), content->size());
-    auto image = ext == ".PXA"                    ? parsePxa(*content, t.text)
-                 : ext == ".BMP"                  ? readBmpFile(bytes, t.text)
-                 : ext == ".ICO" || ext == ".CUR" ? readIconFile(bytes, t.text)
-                                                  : base::ErrorOr<res::ImageData>(base::makeError(
-                                                        1, "\"" + t.text + "\" is not a .pxa, .bmp, .ico or .cur image"));
+    auto image = ext == ".PXA"   ? parsePxa(*content, t.text)
+                 : ext == ".BMP" ? readBmpFile(bytes, t.text)
+                 : ext == ".ICO" || ext == ".CUR"
+                     ? readIconFile(bytes, t.text)
+                     : base::ErrorOr<res::ImageData>(
+                           base::makeError(1, "\"" + t.text + "\" is not a .pxa, .bmp, .ico or .cur image"));
     if (!image) failAt(t, image.error().message);
     if (image->kind != type)
-      failAt(t, "\"" + t.text + "\" is a " + res::resTypeName(image->kind) + ", not a " + res::resTypeName(type));
+      failAt(t, "\"" + t.text + "\" is a " + res::resTypeName(image->kind) + ", not a " +
+                    res::resTypeName(type));
     if (type != ResType::Bitmap && (image->width != 32 || image->height != 32))
       failAt(t, "icons and cursors are 32 x 32");
     return std::move(image.value());
@@ -743,7 +796,8 @@ class Compiler {
 
 }  // namespace
 
-base::ErrorOr<CompileResult> compile(const std::string& source, const std::string& fileName, const FileReader& read) {
+base::ErrorOr<CompileResult> compile(const std::string& source, const std::string& fileName,
+                                     const FileReader& read) {
   Compiler c(fileName, read);
   return c.run(source);
 }

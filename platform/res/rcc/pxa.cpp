@@ -29,9 +29,9 @@ struct Colour {
 
 const std::map<std::string, uint32_t>& namedColours() {
   static const std::map<std::string, uint32_t> m = {
-      {"black", 0x000000},  {"maroon", 0x800000}, {"green", 0x008000}, {"olive", 0x808000},
-      {"navy", 0x000080},   {"purple", 0x800080}, {"teal", 0x008080},  {"silver", 0xC0C0C0},
-      {"gray", 0x808080},   {"grey", 0x808080},   {"red", 0xFF0000},   {"lime", 0x00FF00},
+      {"black", 0x000000},  {"maroon", 0x800000}, {"green", 0x008000},   {"olive", 0x808000},
+      {"navy", 0x000080},   {"purple", 0x800080}, {"teal", 0x008080},    {"silver", 0xC0C0C0},
+      {"gray", 0x808080},   {"grey", 0x808080},   {"red", 0xFF0000},     {"lime", 0x00FF00},
       {"yellow", 0xFFFF00}, {"blue", 0x0000FF},   {"fuchsia", 0xFF00FF}, {"aqua", 0x00FFFF},
       {"white", 0xFFFFFF},
   };
@@ -101,8 +101,10 @@ base::ErrorOr<res::ImageData> parsePxa(const std::string& text, const std::strin
         Colour c;
         std::string v = w[1];
         for (char& ch : v) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-        if (v == "transparent") c.transparent = true;
-        else if (v == "invert") c.invert = true;
+        if (v == "transparent")
+          c.transparent = true;
+        else if (v == "invert")
+          c.invert = true;
         else if (v.size() == 7 && v[0] == '#') {
           for (size_t k = 1; k < 7; ++k)
             if (!std::isxdigit(static_cast<unsigned char>(v[k]))) return fail("bad colour \"" + w[1] + "\"");
@@ -124,14 +126,19 @@ base::ErrorOr<res::ImageData> parsePxa(const std::string& text, const std::strin
       } else if (!sawMagic) {
         return fail("the file does not start with \"pxa 1\"");
       } else if (w[0] == "kind" && w.size() == 2) {
-        if (w[1] == "icon") image.kind = res::ResType::Icon;
-        else if (w[1] == "cursor") image.kind = res::ResType::Cursor;
-        else if (w[1] == "bitmap") image.kind = res::ResType::Bitmap;
-        else return fail("unknown kind \"" + w[1] + "\"");
+        if (w[1] == "icon")
+          image.kind = res::ResType::Icon;
+        else if (w[1] == "cursor")
+          image.kind = res::ResType::Cursor;
+        else if (w[1] == "bitmap")
+          image.kind = res::ResType::Bitmap;
+        else
+          return fail("unknown kind \"" + w[1] + "\"");
         haveKind = true;
       } else if (w[0] == "size" && w.size() == 3) {
-        if (!parseInt(w[1], image.width) || !parseInt(w[2], image.height) || image.width < 1 || image.height < 1 ||
-            size_t(image.width) > res::kMaxImageSide || size_t(image.height) > res::kMaxImageSide)
+        if (!parseInt(w[1], image.width) || !parseInt(w[2], image.height) || image.width < 1 ||
+            image.height < 1 || size_t(image.width) > res::kMaxImageSide ||
+            size_t(image.height) > res::kMaxImageSide)
           return fail("bad size");
         haveSize = true;
       } else if (w[0] == "hotspot" && w.size() == 3) {
@@ -156,7 +163,8 @@ base::ErrorOr<res::ImageData> parsePxa(const std::string& text, const std::strin
                   std::to_string(image.width));
     for (int x = 0; x < image.width; ++x) {
       auto it = palette.find(line[size_t(x)]);
-      if (it == palette.end()) return fail(std::string("character '") + line[size_t(x)] + "' is not in the palette");
+      if (it == palette.end())
+        return fail(std::string("character '") + line[size_t(x)] + "' is not in the palette");
       const Colour& c = it->second;
       image.pixels.push_back(c.transparent ? 0 : c.invert ? 0xFFFFFF : c.rgb);
       if (image.kind != res::ResType::Bitmap) image.andMask.push_back(c.transparent || c.invert ? 1 : 0);
@@ -182,7 +190,8 @@ base::ErrorOr<res::ImageData> parsePxa(const std::string& text, const std::strin
   std::set<uint32_t> used(image.pixels.begin(), image.pixels.end());
   if (used.size() > 16) {
     lineNo = 1;
-    return fail("the image uses more than 16 colours (transparent pixels count as black, inverting ones as white)");
+    return fail(
+        "the image uses more than 16 colours (transparent pixels count as black, inverting ones as white)");
   }
   return image;
 }

@@ -51,7 +51,8 @@ base::ErrorOr<res::ImageData> parsePxa(const std::string& text, const std::strin
 
 // The generated C++ file: the bundle bytes, an accessor `function` and a registration under
 // `module`.
-std::string generateCpp(const std::vector<std::byte>& bundle, const std::string& module, const std::string& function);
+std::string generateCpp(const std::vector<std::byte>& bundle, const std::string& module,
+                        const std::string& function);
 
 // Readers of our own .bmp, .ico and .cur files; errors name the file.
 base::ErrorOr<res::ImageData> readBmpFile(base::ConstBytes bytes, const std::string& fileName);

@@ -10,7 +10,9 @@
 namespace {
 
 res::ImageData cursorImage() {
-  std::string text = "pxa 1\nkind cursor\nsize 32 32\nhotspot 3 5\npalette\n. transparent\n~ invert\n# black\nr #FF0000\npixels\n";
+  std::string text =
+      "pxa 1\nkind cursor\nsize 32 32\nhotspot 3 5\npalette\n. transparent\n~ invert\n# black\nr "
+      "#FF0000\npixels\n";
   for (int y = 0; y < 32; ++y) {
     std::string row(32, '.');
     row[size_t(y)] = '#';
@@ -95,11 +97,11 @@ TEST(ImageFiles, TheBuildWritesDataFilesFromPixelArt) {
 
 TEST(ImageFiles, PalettedBitmapsMapTheirColours) {
   // 2 x 2, 1 bit, bottom-up: bottom row 0 1, top row 1 0.
-  std::vector<uint8_t> f = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,
-                            40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0,
-                            0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                            0, 0, 255, 0, 255, 0, 0, 0,  // red, blue
-                            0x40, 0, 0, 0, 0x80, 0, 0, 0};
+  std::vector<uint8_t> f = {
+      'B',  'M', 0, 0, 0,    0, 0, 0, 0, 0, 62, 0, 0, 0, 40,  0, 0,   0, 2, 0, 0,
+      0,    2,   0, 0, 0,    1, 0, 1, 0, 0, 0,  0, 0, 0, 0,   0, 0,   0, 0, 0, 0,
+      0,    0,   0, 0, 0,    0, 0, 0, 0, 0, 0,  0, 0, 0, 255, 0, 255, 0, 0, 0,  // red, blue
+      0x40, 0,   0, 0, 0x80, 0, 0, 0};
   auto image = rcc::readBmpFile(base::asBytes(f.data(), f.size()), "p.bmp");
   ASSERT_TRUE(image.ok()) << image.error().message;
   EXPECT_EQ(image->pixels, (std::vector<uint32_t>{0x0000FF, 0xFF0000, 0xFF0000, 0x0000FF}));
@@ -112,7 +114,8 @@ TEST(ImageFiles, PalettedBitmapsMapTheirColours) {
 TEST(ImageFiles, DamagedFilesFailWithAReason) {
   std::vector<std::byte> cur = rcc::writeIconFile(cursorImage());
   // Every truncation is refused cleanly.
-  for (size_t n = 0; n < cur.size(); n += 7) EXPECT_FALSE(rcc::readIconFile(base::ConstBytes(cur.data(), n), "c.cur").ok()) << n;
+  for (size_t n = 0; n < cur.size(); n += 7)
+    EXPECT_FALSE(rcc::readIconFile(base::ConstBytes(cur.data(), n), "c.cur").ok()) << n;
   struct Case {
     size_t offset;
     uint8_t value;

@@ -36,9 +36,11 @@ TEST_F(Loader, LoadStringTruncatesAndReportsMissingIds) {
       {420, 7, 6, "MEMORY"},          // size - 1 characters and a NUL
       {420, 1, 0, ""},
       {3500, 100, 9, "&File\t0\t\n"},
-      {5, 10, 4, "Gr\xFC\xDF"},        // CP1252 bytes as written
-      {6, 10, 5, "Gr\xFC\xDF" "e"},    // UTF-8 source text becomes CP1252
-      {421, 100, 0, ""},              // missing id: 0 and an empty buffer
+      {5, 10, 4, "Gr\xFC\xDF"},  // CP1252 bytes as written
+      {6, 10, 5,
+       "Gr\xFC\xDF"
+       "e"},              // UTF-8 source text becomes CP1252
+      {421, 100, 0, ""},  // missing id: 0 and an empty buffer
   };
   for (const Case& c : cases) {
     char buf[101];
@@ -112,7 +114,8 @@ TEST(LoaderBinding, IdsByNumberAndHashTextAndThePlatformBundle) {
   auto arrow = res::loadImage(HINSTANCE(), res::ResType::Cursor, IDC_ARROW);
   ASSERT_TRUE(arrow.has_value());
   EXPECT_EQ(arrow->width, 32);
-  for (ResName n : {IDC_WAIT, IDC_IBEAM, IDC_CROSS, IDC_SIZENS, IDC_SIZEWE, IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZE})
+  for (ResName n :
+       {IDC_WAIT, IDC_IBEAM, IDC_CROSS, IDC_SIZENS, IDC_SIZEWE, IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZE})
     EXPECT_TRUE(res::loadImage(HINSTANCE(), res::ResType::Cursor, n).has_value()) << n.id;
   for (ResName n : {IDI_APPLICATION, IDI_HAND, IDI_QUESTION, IDI_EXCLAMATION, IDI_ASTERISK})
     EXPECT_TRUE(res::loadImage(HINSTANCE(), res::ResType::Icon, n).has_value()) << n.id;

@@ -1,13 +1,13 @@
 // The resource compiler: a grammar table (source -> compiled dump, or error and line), the
 // .pxa error table, the golden dump of a small bundle, and the bundle reader's checks.
+#include "platform/res/rcc/rcc.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
-
-#include "platform/res/rcc/rcc.h"
 
 namespace {
 
@@ -21,8 +21,9 @@ std::string readData(const std::string& name) {
 // Files the compiler may read in the table cases.
 const std::map<std::string, std::string>& files() {
   static const std::map<std::string, std::string> f = {
-      {"ids.h", "#pragma once\n#define ID_A 7\n#define ID_B (ID_A)\n#define NOT_A_NUMBER foo(x)\nint code = 1;\n"
-                "#define ID_C (ID_A + 0x10) // seven past sixteen\n#define ID_D -2\n#define ID_E (WS_CHILD | 1)\n"},
+      {"ids.h",
+       "#pragma once\n#define ID_A 7\n#define ID_B (ID_A)\n#define NOT_A_NUMBER foo(x)\nint code = 1;\n"
+       "#define ID_C (ID_A + 0x10) // seven past sixteen\n#define ID_D -2\n#define ID_E (WS_CHILD | 1)\n"},
       {"loop.h", "#include \"loop.h\"\n"},
       {"bad.h", "#include \"missing.h\"\n"},
       {"i.pxa", "pxa 1\nkind icon\nsize 32 32\npalette\n. transparent\npixels\n" +
@@ -61,18 +62,22 @@ TEST(RccGrammar, StatementsCompileToTheirItems) {
       {"STRINGTABLE BEGIN 1 \"a\" 2, \"b\" END", "STRING 1 \"a\"\nSTRING 2 \"b\"\n"},
       {"STRINGTABLE DISCARDABLE { 10, \"x\"\"y\\\\z\" }", "STRING 10 \"x\\\"y\\\\z\"\n"},
       {"#include \"ids.h\"\nSTRINGTABLE BEGIN ID_B, \"seven\" END", "STRING 7 \"seven\"\n"},
-      {"#include \"ids.h\"\nSTRINGTABLE BEGIN ID_C, \"c\" ID_D \"d\" END", "STRING 23 \"c\"\nSTRING 65534 \"d\"\n"},
+      {"#include \"ids.h\"\nSTRINGTABLE BEGIN ID_C, \"c\" ID_D \"d\" END",
+       "STRING 23 \"c\"\nSTRING 65534 \"d\"\n"},
       {"#define MINE 0x10\nSTRINGTABLE BEGIN MINE \"hex\" END", "STRING 16 \"hex\"\n"},
       {"#define PRIVATE (WM_USER + 109)\nSTRINGTABLE BEGIN PRIVATE \"1133\" END", "STRING 1133 \"1133\"\n"},
-      {"STRINGTABLE BEGIN WM_USER + 100 + 9, \"sum\" 2 + 3 | 8 \"mixed\" END", "STRING 13 \"mixed\"\nSTRING 1133 \"sum\"\n"},
+      {"STRINGTABLE BEGIN WM_USER + 100 + 9, \"sum\" 2 + 3 | 8 \"mixed\" END",
+       "STRING 13 \"mixed\"\nSTRING 1133 \"sum\"\n"},
       {"/* block\ncomment */ STRINGTABLE BEGIN 1 \"\\xE9\" END // tail", "STRING 1 \"\\xE9\"\n"},
       {"STRINGTABLE BEGIN 1 \"caf\xC3\xA9\" END", "STRING 1 \"caf\\xE9\"\n"},
-      {"m MENU BEGIN MENUITEM \"A\", 5 MENUITEM SEPARATOR POPUP \"P\", GRAYED BEGIN MENUITEM \"B\", 6, MENUBARBREAK END END",
+      {"m MENU BEGIN MENUITEM \"A\", 5 MENUITEM SEPARATOR POPUP \"P\", GRAYED BEGIN MENUITEM \"B\", 6, "
+       "MENUBARBREAK END END",
        "MENU M\n  item \"A\" id=5 flags=0\n  item \"\" id=0 flags=2048\n  item \"P\" id=0 flags=17\n"
        "    item \"B\" id=6 flags=32\n"},
       {"d DIALOG 0, 0, 100, 50 BEGIN END",
        "DIALOG D 0,0,100,50 style=80880000 ex=00000000 font=0,\"\" caption=\"\" menu=\"\" class=\"\"\n"},
-      {"d DIALOG 1, 2, 100, 50 STYLE WS_POPUP | WS_VISIBLE EXSTYLE WS_EX_TOPMOST CAPTION \"T\" MENU 12 CLASS \"K\" "
+      {"d DIALOG 1, 2, 100, 50 STYLE WS_POPUP | WS_VISIBLE EXSTYLE WS_EX_TOPMOST CAPTION \"T\" MENU 12 CLASS "
+       "\"K\" "
        "BEGIN END",
        "DIALOG D 1,2,100,50 style=90C00000 ex=00000008 font=0,\"\" caption=\"T\" menu=\"#12\" class=\"K\"\n"},
       {"d DIALOG 0, 0, 100, 50 BEGIN CHECKBOX \"c\", 3, 0, 0, 10, 10, BS_LEFTTEXT | NOT WS_TABSTOP "
@@ -82,7 +87,8 @@ TEST(RccGrammar, StatementsCompileToTheirItems) {
        "  control \"LISTBOX\" \"\" id=4 style=50A00003 ex=00000010 10,10,20,20\n"
        "  control \"SCROLLBAR\" \"\" id=5 style=50000001 ex=00000000 0,40,100,10\n"},
       // A combo box's height is that of its dropped list, which may reach past the dialog (RUN_DLG).
-      {"d DIALOG 0, 0, 219, 55 BEGIN COMBOBOX 310, 6, 27, 207, 120 CONTROL \"\", 311, \"ComboBox\", 0, 6, 40, 9, 90 END",
+      {"d DIALOG 0, 0, 219, 55 BEGIN COMBOBOX 310, 6, 27, 207, 120 CONTROL \"\", 311, \"ComboBox\", 0, 6, "
+       "40, 9, 90 END",
        "DIALOG D 0,0,219,55 style=80880000 ex=00000000 font=0,\"\" caption=\"\" menu=\"\" class=\"\"\n"
        "  control \"COMBOBOX\" \"\" id=310 style=50010001 ex=00000000 6,27,207,120\n"
        "  control \"ComboBox\" \"\" id=311 style=50000000 ex=00000000 6,40,9,90\n"},
@@ -121,23 +127,27 @@ TEST(RccGrammar, ErrorsNameFileAndLine) {
       {"STRINGTABLE BEGIN UNDEFINED_ID \"a\" END", "t.rc(1): undefined name \"UNDEFINED_ID\""},
       {"STRINGTABLE BEGIN 1 \"open", "t.rc(1): a string is not closed"},
       {"STRINGTABLE BEGIN 1 \"\\q\" END", "t.rc(1): unknown escape \\q"},
-      {"STRINGTABLE BEGIN 1 \"\xE2\x82\xAC\xE2\x98\x83\" END", "t.rc(1): a character of the text has no CP1252 form"},
+      {"STRINGTABLE BEGIN 1 \"\xE2\x82\xAC\xE2\x98\x83\" END",
+       "t.rc(1): a character of the text has no CP1252 form"},
       {"STRINGTABLE BEGIN 1 \"\xC3\" END", "t.rc(1): the text is not valid UTF-8"},
       {"STRINGTABLE BEGIN 99999 \"a\" END", "t.rc(1): an id is out of range"},
       {"#ifdef X\n", "t.rc(1): only #include and #define are read"},
       {"#include \"nothere.h\"", "t.rc(1): cannot read \"nothere.h\""},
       {"#include \"bad.h\"", "t.rc(1): bad.h(1): cannot read \"missing.h\""},
-      {"#include \"loop.h\"", "t.rc(1): loop.h(1): loop.h(1): loop.h(1): loop.h(1): loop.h(1): loop.h(1): loop.h(1): "
-                              "loop.h(1): #include nests too deep"},
+      {"#include \"loop.h\"",
+       "t.rc(1): loop.h(1): loop.h(1): loop.h(1): loop.h(1): loop.h(1): loop.h(1): loop.h(1): "
+       "loop.h(1): #include nests too deep"},
       {"#define X\n", "t.rc(1): #define X has no value"},
       {"#define X 1 +\n", "t.rc(1): #define X is not a number"},
-      {"#include \"ids.h\"\nSTRINGTABLE BEGIN NOT_A_NUMBER \"a\" END", "t.rc(2): undefined name \"NOT_A_NUMBER\""},
+      {"#include \"ids.h\"\nSTRINGTABLE BEGIN NOT_A_NUMBER \"a\" END",
+       "t.rc(2): undefined name \"NOT_A_NUMBER\""},
       {"d DIALOG 0, 0, 100, 50\nBEGIN\n PUSHBUTTON \"OK\", 1, 90, 0, 20, 10\nEND",
        "t.rc(3): control 1 lies outside its dialog"},
       {"d DIALOG 0, 0, 100, 50\nBEGIN\n LTEXT \"a\", 4, 0, 0, 5, 5\n LTEXT \"b\", 4, 0, 10, 5, 5\nEND",
        "t.rc(4): control id 4 is used twice in the dialog"},
       {"d DIALOG 0, 0, 100 BEGIN END", "t.rc(1): a comma is missing"},
-      {"d DIALOG 0, 0, 100, 50 BEGIN COMBOBOX 310, 0, 50, 100, 90 END", "t.rc(1): control 310 lies outside its dialog"},
+      {"d DIALOG 0, 0, 100, 50 BEGIN COMBOBOX 310, 0, 50, 100, 90 END",
+       "t.rc(1): control 310 lies outside its dialog"},
       {"d DIALOG 0, 0, 100, 50 BEGIN WIDGET 1 END", "t.rc(1): unknown control \"WIDGET\""},
       {"m MENU BEGIN END", "t.rc(1): a menu has no items"},
       {"m MENU BEGIN ITEM \"a\", 1 END", "t.rc(1): MENUITEM or POPUP is expected"},
@@ -149,7 +159,8 @@ TEST(RccGrammar, ErrorsNameFileAndLine) {
       {"STRINGTABLE BEGIN 1 \"a\" END $", "t.rc(1): unexpected character '$'"},
       {"STRINGTABLE BEGIN 12abc \"a\" END", "t.rc(1): a number runs into a name"},
   };
-  for (const Case& c : cases) EXPECT_EQ(compileToText(c.source), std::string("error ") + c.message) << c.source;
+  for (const Case& c : cases)
+    EXPECT_EQ(compileToText(c.source), std::string("error ") + c.message) << c.source;
   // Nesting deep enough to exhaust the stack of a recursive reader ends in an error, not a crash.
   for (const char* open : {"(", "-", "~"}) {
     std::string deep = "STRINGTABLE BEGIN ";
@@ -177,10 +188,13 @@ TEST(RccPxa, ErrorsNameTheLine) {
       {head + "palette\n. white\npixels\n...\n", "p.pxa(7): row 1 has 3 pixels, not 2"},
       {head + "palette\n. white\npixels\n..\n", "p.pxa(7): only 1 of 2 rows"},
       {head + "palette\n. white\npixels\n..\n..\n..\n", "p.pxa(9): more rows than the size says"},
-      {head + "hotspot 2 0\npalette\n. white\npixels\n..\n..\n", "p.pxa(1): the hot spot lies outside the image"},
+      {head + "hotspot 2 0\npalette\n. white\npixels\n..\n..\n",
+       "p.pxa(1): the hot spot lies outside the image"},
       {head + "palette\n. white\n", "p.pxa(5): no pixels"},
-      {"pxa 1\nkind bitmap\nsize 1 1\npalette\n. transparent\n", "p.pxa(5): a bitmap has no transparent or inverting pixels"},
-      {"pxa 1\nkind bitmap\nsize 1 1\npalette\na #000001\nb #000002\nc #000003\nd #000004\ne #000005\nf #000006\n"
+      {"pxa 1\nkind bitmap\nsize 1 1\npalette\n. transparent\n",
+       "p.pxa(5): a bitmap has no transparent or inverting pixels"},
+      {"pxa 1\nkind bitmap\nsize 1 1\npalette\na #000001\nb #000002\nc #000003\nd #000004\ne #000005\nf "
+       "#000006\n"
        "g #000007\nh #000008\ni #000009\nj #00000A\nk #00000B\nl #00000C\nm #00000D\nn #00000E\no #00000F\n"
        "p #000010\nq #000011\n",
        "p.pxa(21): more than 16 colours"},
@@ -197,14 +211,16 @@ TEST(RccPxa, ErrorsNameTheLine) {
          }
          return s + "pixels\n" + row + "\n";
        }(),
-       "p.pxa(1): the image uses more than 16 colours (transparent pixels count as black, inverting ones as white)"},
+       "p.pxa(1): the image uses more than 16 colours (transparent pixels count as black, inverting ones as "
+       "white)"},
   };
   for (const Case& c : cases) {
     auto r = rcc::parsePxa(c.text, "p.pxa");
     ASSERT_FALSE(r.ok()) << c.text;
     EXPECT_EQ(r.error().message, c.message) << c.text;
   }
-  auto ok = rcc::parsePxa(head + "hotspot 1 0\npalette\n. transparent\n~ invert\n# #102030\npixels\n.~\n#.\n", "p.pxa");
+  auto ok = rcc::parsePxa(head + "hotspot 1 0\npalette\n. transparent\n~ invert\n# #102030\npixels\n.~\n#.\n",
+                          "p.pxa");
   ASSERT_TRUE(ok.ok());
   EXPECT_EQ(ok->hotX, 1);
   EXPECT_EQ(ok->pixels, (std::vector<uint32_t>{0, 0xFFFFFF, 0x102030, 0}));
@@ -230,7 +246,8 @@ TEST(RccGolden, SampleBundleDump) {
 }
 
 TEST(BundleReader, DamagedBundlesAreRefusedWithAReason) {
-  auto r = rcc::compile("STRINGTABLE BEGIN 1 \"a\" 2 \"bb\" END\nx MENU BEGIN MENUITEM \"m\", 1 END", "t.rc", reader);
+  auto r = rcc::compile("STRINGTABLE BEGIN 1 \"a\" 2 \"bb\" END\nx MENU BEGIN MENUITEM \"m\", 1 END", "t.rc",
+                        reader);
   ASSERT_TRUE(r.ok());
   const std::vector<std::byte> good = res::writeBundle(std::move(r->items));
   ASSERT_TRUE(res::BundleView::open(good).ok());
@@ -251,8 +268,10 @@ TEST(BundleReader, DamagedBundlesAreRefusedWithAReason) {
   };
   for (const Case& c : cases) {
     std::vector<std::byte> bad = good;
-    if (c.value < 0) bad.resize(c.offset);
-    else bad[c.offset] = std::byte(c.value);
+    if (c.value < 0)
+      bad.resize(c.offset);
+    else
+      bad[c.offset] = std::byte(c.value);
     auto v = res::BundleView::open(bad);
     ASSERT_FALSE(v.ok()) << c.name;
     EXPECT_NE(v.error().message.find(c.reason), std::string::npos) << c.name << ": " << v.error().message;

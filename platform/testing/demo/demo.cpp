@@ -71,14 +71,16 @@ void registerOnce() {
 Windows open(int x, int y, int width, int height) {
   registerOnce();
   Windows w;
-  w.main = CreateWindow("DemoMain", "Corvane demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, width, height, HWND(),
-                        HMENU(), HINSTANCE(), nullptr);
-  w.child = CreateWindow("DemoChild", "", WS_CHILD | WS_BORDER | WS_VISIBLE, 260, 140, 180, 100, w.main, HMENU(1),
-                         HINSTANCE(), nullptr);
+  w.main = CreateWindow("DemoMain", "Corvane demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, width, height,
+                        HWND(), HMENU(), HINSTANCE(), nullptr);
+  w.child = CreateWindow("DemoChild", "", WS_CHILD | WS_BORDER | WS_VISIBLE, 260, 140, 180, 100, w.main,
+                         HMENU(1), HINSTANCE(), nullptr);
   return w;
 }
 
-void close(const Windows& w) { DestroyWindow(w.main); }
+void close(const Windows& w) {
+  DestroyWindow(w.main);
+}
 
 namespace {
 POINT onScreen(HWND hwnd, int x, int y) {
@@ -88,8 +90,14 @@ POINT onScreen(HWND hwnd, int x, int y) {
 }
 }  // namespace
 
-POINT mainRectanglePoint(const Windows& w) { return onScreen(w.main, 30, 40); }
-POINT mainEllipsePoint(const Windows& w) { return onScreen(w.main, 190, 70); }
-POINT childPoint(const Windows& w) { return onScreen(w.child, 5, 5); }
+POINT mainRectanglePoint(const Windows& w) {
+  return onScreen(w.main, 30, 40);
+}
+POINT mainEllipsePoint(const Windows& w) {
+  return onScreen(w.main, 190, 70);
+}
+POINT childPoint(const Windows& w) {
+  return onScreen(w.child, 5, 5);
+}
 
 }  // namespace demo

@@ -28,9 +28,10 @@ int main(int argc, char** argv) {
   const host::HostConfig& hc = host::activeConfig();
   std::string why;
   auto screen = backend::openBackend(hc.screenWidth, hc.screenHeight,
-                                     png.empty() ? backend::Choice::Auto : backend::Choice::Headless, fullscreen, &why,
-                                     fonts == host::FontMode::Host);
-  if (!why.empty()) std::fprintf(stderr, "%s%s\n", why.c_str(), screen->headless() ? ": running headless" : "");
+                                     png.empty() ? backend::Choice::Auto : backend::Choice::Headless,
+                                     fullscreen, &why, fonts == host::FontMode::Host);
+  if (!why.empty())
+    std::fprintf(stderr, "%s%s\n", why.c_str(), screen->headless() ? ": running headless" : "");
   backend::install(screen->backend());
   gdi::setFontProvider(screen->fonts());
   demo::Windows w = demo::open();

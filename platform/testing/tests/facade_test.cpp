@@ -2,12 +2,12 @@
 // back), window snapshots, run_until on virtual time, and drags through input routing.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-
-#include <filesystem>
 #include <unistd.h>
 
-#include "platform/testing/demo/demo.h"
+#include <filesystem>
+
 #include "platform/gdi/fonts.h"
+#include "platform/testing/demo/demo.h"
 #include "platform/testing/harness.h"
 #include "win16/profile.h"
 
@@ -17,7 +17,9 @@ using plat::testing::Harness;
 namespace {
 
 std::string tempPng(const char* name) {
-  return (std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(getpid()) + ".png")).string();
+  return (std::filesystem::temp_directory_path() /
+          (std::string(name) + "-" + std::to_string(getpid()) + ".png"))
+      .string();
 }
 
 TEST(Facade, DemoDrawsItsWindowsTextAndShapesHeadless) {
@@ -33,7 +35,8 @@ TEST(Facade, DemoDrawsItsWindowsTextAndShapesHeadless) {
   EXPECT_EQ(h.pixel(wr.left + 8, wr.top + 8), GetSysColor(COLOR_ACTIVECAPTION));
   EXPECT_EQ(h.pixel(wr.right + 5, wr.bottom + 5), GetSysColor(COLOR_BACKGROUND));
   // Text leaves dark pixels in its line.
-  gdi::Surface text = h.crop(RECT{int16_t(wr.left + 24), int16_t(wr.top + 150), int16_t(wr.left + 170), int16_t(wr.top + 170)});
+  gdi::Surface text = h.crop(
+      RECT{int16_t(wr.left + 24), int16_t(wr.top + 150), int16_t(wr.left + 170), int16_t(wr.top + 170)});
   size_t dark = 0;
   for (uint32_t p : text.pixels) dark += (p & 0xFFFFFF) == 0;
   EXPECT_GT(dark, 50u);
@@ -68,7 +71,8 @@ TEST(Facade, UnknownResourceFailsTheTestNamingIt) {
     EXPECT_TRUE(LoadCursor(HINSTANCE(), IDC_ARROW));
   }
   char buffer[8];
-  EXPECT_EQ(LoadString(HINSTANCE(), 65000, buffer, sizeof buffer), 0);  // outside a harness: no handler left behind
+  EXPECT_EQ(LoadString(HINSTANCE(), 65000, buffer, sizeof buffer),
+            0);  // outside a harness: no handler left behind
 }
 
 // Dark pixels of the demo's text line, drawn with the harness's fonts.
@@ -77,7 +81,8 @@ size_t demoTextInk(Harness& h) {
   h.pump();
   RECT wr;
   GetWindowRect(w.main, &wr);
-  gdi::Surface text = h.crop(RECT{int16_t(wr.left + 24), int16_t(wr.top + 150), int16_t(wr.left + 224), int16_t(wr.top + 170)});
+  gdi::Surface text = h.crop(
+      RECT{int16_t(wr.left + 24), int16_t(wr.top + 150), int16_t(wr.left + 224), int16_t(wr.top + 170)});
   size_t dark = 0;
   for (uint32_t p : text.pixels) dark += (p & 0xFFFFFF) == 0;
   demo::close(w);
@@ -174,11 +179,13 @@ TEST(Facade, DragGoesThroughCaptureToTheTargetPoint) {
   wc.cbWndExtra = 4;
   wc.lpszClassName = "Dragger";
   RegisterClass(&wc);
-  HWND from = CreateWindow("Dragger", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, HWND(), HMENU(), HINSTANCE(), nullptr);
-  HWND to = CreateWindow("Dragger", "", WS_POPUP | WS_VISIBLE, 300, 300, 100, 100, HWND(), HMENU(), HINSTANCE(), nullptr);
+  HWND from = CreateWindow("Dragger", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, HWND(), HMENU(), HINSTANCE(),
+                           nullptr);
+  HWND to = CreateWindow("Dragger", "", WS_POPUP | WS_VISIBLE, 300, 300, 100, 100, HWND(), HMENU(),
+                         HINSTANCE(), nullptr);
   auto& spy = h.spy(HWND(), [](UINT m) { return m == WM_MOUSEMOVE; });
   h.drag(from, {10, 10}, to, {50, 50});
-  EXPECT_EQ(GetWindowLongPtr(from, 0), to.value);  // the drop point lies in the target
+  EXPECT_EQ(GetWindowLongPtr(from, 0), to.value);              // the drop point lies in the target
   for (const auto& e : spy.events()) EXPECT_EQ(e.hwnd, from);  // captured all the way
   EXPECT_FALSE(GetCapture());
   DestroyWindow(from);
@@ -218,8 +225,10 @@ TEST(Facade, NestedTrackingLoopSeesTheWholeDrag) {
   wc.lpfnWndProc = trackerProc;
   wc.lpszClassName = "Tracker";
   RegisterClass(&wc);
-  HWND w = CreateWindow("Tracker", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, HWND(), HMENU(), HINSTANCE(), nullptr);
-  HWND other = CreateWindow("Tracker", "", WS_POPUP | WS_VISIBLE, 300, 0, 100, 100, HWND(), HMENU(), HINSTANCE(), nullptr);
+  HWND w = CreateWindow("Tracker", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, HWND(), HMENU(), HINSTANCE(),
+                        nullptr);
+  HWND other = CreateWindow("Tracker", "", WS_POPUP | WS_VISIBLE, 300, 0, 100, 100, HWND(), HMENU(),
+                            HINSTANCE(), nullptr);
   h.pump();
   h.drag(w, {10, 10}, other, {20, 20});
   ASSERT_FALSE(g_tracked.empty());

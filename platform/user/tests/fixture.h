@@ -66,14 +66,14 @@ class WmTest : public ::testing::Test {
     handlers().clear();
   }
 
-  HWND top(const char* title, RECT r, DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, HWND owner = HWND(),
-           const char* cls = "TestWnd") {
-    return CreateWindow(cls, title, style, r.left, r.top, r.right - r.left, r.bottom - r.top, owner, HMENU(), HINSTANCE(),
-                        nullptr);
+  HWND top(const char* title, RECT r, DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE,
+           HWND owner = HWND(), const char* cls = "TestWnd") {
+    return CreateWindow(cls, title, style, r.left, r.top, r.right - r.left, r.bottom - r.top, owner, HMENU(),
+                        HINSTANCE(), nullptr);
   }
   HWND child(HWND parent, int id, RECT r, DWORD style = WS_CHILD | WS_VISIBLE, const char* cls = "TestWnd") {
-    return CreateWindow(cls, "", style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent, HMENU(uint16_t(id)),
-                        HINSTANCE(), nullptr);
+    return CreateWindow(cls, "", style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent,
+                        HMENU(uint16_t(id)), HINSTANCE(), nullptr);
   }
   static void on(HWND hwnd, Handler fn) { handlers()[hwnd.value] = std::move(fn); }
 };

@@ -13,8 +13,8 @@ TEST_F(InputTest, ClickOnInactiveWindowDeactivatesTheOldAndActivatesTheNew) {
   h.pump();
   ASSERT_EQ(GetActiveWindow(), b);
   auto& spy = h.spy(HWND(), [](UINT m) {
-    return m == WM_MOUSEACTIVATE || m == WM_NCACTIVATE || m == WM_ACTIVATE || m == WM_SETFOCUS || m == WM_KILLFOCUS ||
-           m == WM_LBUTTONDOWN;
+    return m == WM_MOUSEACTIVATE || m == WM_NCACTIVATE || m == WM_ACTIVATE || m == WM_SETFOCUS ||
+           m == WM_KILLFOCUS || m == WM_LBUTTONDOWN;
   });
   h.click(a, {10, 10});
   struct Row {
@@ -55,7 +55,7 @@ TEST_F(InputTest, CaptureTakesEveryMouseMessageUntilReleasedOrCancelled) {
   ASSERT_EQ(spy.events().size(), 1u);
   EXPECT_EQ(spy.events()[0].hwnd, a);
   EXPECT_EQ(spy.events()[0].lParam, MAKELPARAM(250, 50));  // a's client coordinates
-  SendMessage(a, WM_CANCELMODE, 0, 0);  // what a modal loop sends first
+  SendMessage(a, WM_CANCELMODE, 0, 0);                     // what a modal loop sends first
   EXPECT_FALSE(GetCapture());
   spy.clear();
   h.mouse_button(plat::testing::Button::Left, true);
@@ -126,9 +126,10 @@ TEST_F(InputTest, WindowFromPointSkipsHiddenDisabledAndTransparentWindows) {
     HWND expected;
   };
   const Case cases[] = {
-      {{50, 50}, front},        {{200, 50}, back},   // hidden child
-      {{200, 200}, back},                            // disabled child
-      {{50, 200}, under},                            // transparent child
+      {{50, 50}, front},
+      {{200, 50}, back},   // hidden child
+      {{200, 200}, back},  // disabled child
+      {{50, 200}, under},  // transparent child
       {{500, 500}, GetDesktopWindow()},
   };
   for (const Case& c : cases) EXPECT_EQ(WindowFromPoint(c.pt), c.expected) << c.pt.x << "," << c.pt.y;
@@ -186,16 +187,16 @@ TEST_F(InputTest, KeyboardStateTranslationAndPacking) {
   SetFocus(w);
   auto& spy = h.spy(w, [](UINT m) { return m >= WM_KEYFIRST && m <= WM_KEYLAST; });
   h.type("aB");
-  std::vector<UINT> expected = {WM_KEYDOWN, WM_CHAR,  WM_KEYUP,   WM_KEYDOWN,
-                                WM_KEYDOWN, WM_CHAR,  WM_KEYUP,   WM_KEYUP};
+  std::vector<UINT> expected = {WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_KEYDOWN,
+                                WM_KEYDOWN, WM_CHAR, WM_KEYUP, WM_KEYUP};
   EXPECT_EQ(spy.messages(), expected);
   ASSERT_EQ(spy.events().size(), expected.size());
   EXPECT_EQ(spy.events()[1].wParam, 'a');
   EXPECT_EQ(spy.events()[5].wParam, 'B');
   LPARAM down = spy.events()[0].lParam, up = spy.events()[2].lParam;
-  EXPECT_EQ(LOWORD(down), 1);                        // repeat count
-  EXPECT_EQ((HIWORD(down) & 0xFF), 0x1E);            // scan code of A
-  EXPECT_EQ((uint32_t(up) >> 30) & 3, 3u);           // previous state and transition
+  EXPECT_EQ(LOWORD(down), 1);               // repeat count
+  EXPECT_EQ((HIWORD(down) & 0xFF), 0x1E);   // scan code of A
+  EXPECT_EQ((uint32_t(up) >> 30) & 3, 3u);  // previous state and transition
   EXPECT_EQ((uint32_t(down) >> 30) & 3, 0u);
 
   spy.clear();
@@ -298,8 +299,10 @@ TEST_F(InputTest, ShellHooksSeeUnownedTopLevelWindowsLastInstalledFirst) {
   DestroyWindow(owned);
   DestroyWindow(w);
   using P = std::pair<int, HWND>;
-  EXPECT_EQ(g_shell, (std::vector<P>{{HSHELL_WINDOWCREATED * 10 + 1, w}, {HSHELL_WINDOWCREATED * 10 + 2, w},
-                                     {HSHELL_WINDOWDESTROYED * 10 + 1, w}, {HSHELL_WINDOWDESTROYED * 10 + 2, w}}));
+  EXPECT_EQ(g_shell, (std::vector<P>{{HSHELL_WINDOWCREATED * 10 + 1, w},
+                                     {HSHELL_WINDOWCREATED * 10 + 2, w},
+                                     {HSHELL_WINDOWDESTROYED * 10 + 1, w},
+                                     {HSHELL_WINDOWDESTROYED * 10 + 2, w}}));
   UnhookWindowsHookEx(g_shellHooks[0]);
   UnhookWindowsHookEx(g_shellHooks[1]);
 }
@@ -314,8 +317,8 @@ TEST_F(InputTest, ModalLoopsCancelTheCaptureAndTellTheJournal) {
   static std::vector<int> codes;
   codes.clear();
   HHOOK hook = SetWindowsHookEx(
-      WH_JOURNALRECORD, [](int code, WPARAM, LPARAM) -> LRESULT { return codes.push_back(code), 0; }, HINSTANCE(),
-      HTASK());
+      WH_JOURNALRECORD, [](int code, WPARAM, LPARAM) -> LRESULT { return codes.push_back(code), 0; },
+      HINSTANCE(), HTASK());
   w16x::JournalSystemModal(true);
   w16x::JournalSystemModal(false);
   EXPECT_EQ(codes, (std::vector<int>{HC_SYSMODALON, HC_SYSMODALOFF}));
@@ -332,7 +335,8 @@ LRESULT desktopSubclass(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 TEST_F(InputTest, TheDesktopCanBeSubclassedAndGetsRightClicksOnEmptyScreen) {
   g_desktopClicks.clear();
   HWND desk = GetDesktopWindow();
-  g_desktopPrev = reinterpret_cast<WNDPROC>(SetWindowLongPtr(desk, GWL_WNDPROC, reinterpret_cast<intptr_t>(desktopSubclass)));
+  g_desktopPrev = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtr(desk, GWL_WNDPROC, reinterpret_cast<intptr_t>(desktopSubclass)));
   ASSERT_TRUE(g_desktopPrev);
   HWND w = top("w", {0, 0, 100, 100}, WS_POPUP | WS_VISIBLE);
   h.pump();
@@ -359,7 +363,8 @@ TEST_F(InputTest, ClassCursorReachesTheBackEndWhenThePointerEnters) {
   wc.hCursor = cursor;
   wc.lpszClassName = "WithCursor";
   RegisterClass(&wc);
-  HWND w = CreateWindow("WithCursor", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, HWND(), HMENU(), HINSTANCE(), nullptr);
+  HWND w = CreateWindow("WithCursor", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, HWND(), HMENU(), HINSTANCE(),
+                        nullptr);
   h.mouse_move({500, 500});  // over the desktop: the arrow of the platform's resources
   EXPECT_EQ(h.headless().cursorWidth(), 32);
   h.mouse_move({10, 10});
@@ -404,7 +409,8 @@ TEST_F(InputTest, QuitRequestAsksEveryWindowAndEndsTheSessionOnlyWhenAllAgree) {
   spy.clear();
   h.request_quit();
   EXPECT_TRUE(h.pump());
-  EXPECT_EQ(spy.messages(), (std::vector<UINT>{WM_QUERYENDSESSION, WM_QUERYENDSESSION, WM_ENDSESSION, WM_ENDSESSION}));
+  EXPECT_EQ(spy.messages(),
+            (std::vector<UINT>{WM_QUERYENDSESSION, WM_QUERYENDSESSION, WM_ENDSESSION, WM_ENDSESSION}));
   MSG m;
   EXPECT_FALSE(GetMessage(&m, HWND(), 0, 0));
   (void)a;

@@ -204,11 +204,11 @@ TEST_F(PaintTest, SetRedrawFalseSuppressesInvalidationAndTrueRepaintsNothing) {
 TEST_F(PaintTest, CaptionedWindowGetsAFrameAndCaptionInTheActiveColour) {
   HWND w = top("Title", {10, 10, 210, 110}, WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE);
   h.pump();
-  EXPECT_EQ(h.pixel(10, 10), GetSysColor(COLOR_WINDOWFRAME));     // frame line
-  EXPECT_EQ(h.pixel(15, 20), GetSysColor(COLOR_ACTIVECAPTION));   // caption
+  EXPECT_EQ(h.pixel(10, 10), GetSysColor(COLOR_WINDOWFRAME));    // frame line
+  EXPECT_EQ(h.pixel(15, 20), GetSysColor(COLOR_ACTIVECAPTION));  // caption
   POINT c{5, 5};
   ClientToScreen(w, &c);
-  EXPECT_EQ(h.pixel(c.x, c.y), GetSysColor(COLOR_WINDOW));        // class background
+  EXPECT_EQ(h.pixel(c.x, c.y), GetSysColor(COLOR_WINDOW));  // class background
   HWND other = top("Other", {300, 300, 400, 400});
   h.pump();
   EXPECT_EQ(h.pixel(15, 20), GetSysColor(COLOR_INACTIVECAPTION));  // no longer active
@@ -222,7 +222,8 @@ TEST_F(PaintTest, OwnDcKeepsItsObjectsAcrossPaintsAndGoesWithTheWindow) {
   wc.lpszClassName = "OwnDc";
   ASSERT_TRUE(RegisterClass(&wc));
   size_t before = gdi::liveObjects().dcs;
-  HWND w = CreateWindow("OwnDc", "", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, HWND(), HMENU(), HINSTANCE(), nullptr);
+  HWND w =
+      CreateWindow("OwnDc", "", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, HWND(), HMENU(), HINSTANCE(), nullptr);
   h.pump();
   HDC a = GetDC(w);
   SetTextColor(a, RGB(1, 2, 3));

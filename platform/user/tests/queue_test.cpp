@@ -285,9 +285,12 @@ class RacyScreen final : public backend::Display, public backend::InputSource, p
   void setCursor(int, int, std::span<const uint32_t>, int, int) override {}
   void showCursor(bool) override {}
   backend::InputEvent wait(std::optional<uint32_t> deadline) override {
-    if (wakes > 0) --wakes;  // the wake-up is taken: it routes nothing
-    else if (!deadline) ++endlessWaits;
-    else if (int32_t(*deadline - clock_.ticks()) > 0) clock_.advance(*deadline - clock_.ticks());
+    if (wakes > 0)
+      --wakes;  // the wake-up is taken: it routes nothing
+    else if (!deadline)
+      ++endlessWaits;
+    else if (int32_t(*deadline - clock_.ticks()) > 0)
+      clock_.advance(*deadline - clock_.ticks());
     return {};
   }
   bool pending() override {

@@ -27,18 +27,25 @@ LRESULT mainWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       p.log.push_back("phase3");
       PostMessage(hwnd, 0x470, 0, 0);
       return 0;
-    case 0x470: p.log.push_back("logon"); return 0;
+    case 0x470:
+      p.log.push_back("logon");
+      return 0;
     case WM_COMMAND:
       p.log.push_back("command " + std::to_string(wParam));
       if (wParam == 199) DestroyWindow(hwnd);
       return 0;
-    case WM_TIMER: p.log.push_back("timer@" + std::to_string(GetTickCount())); return 0;
-    case WM_CHAR: p.log.push_back(std::string("char ") + char(wParam)); return 0;
+    case WM_TIMER:
+      p.log.push_back("timer@" + std::to_string(GetTickCount()));
+      return 0;
+    case WM_CHAR:
+      p.log.push_back(std::string("char ") + char(wParam));
+      return 0;
     case WM_DESTROY:
       KillTimer(hwnd, 1);
       PostQuitMessage(0);
       return 0;
-    default: return DefWindowProc(hwnd, msg, wParam, lParam);
+    default:
+      return DefWindowProc(hwnd, msg, wParam, lParam);
   }
 }
 
@@ -84,9 +91,15 @@ TEST_F(ShellLoopTest, PrimaryWindowGetsItsPhasesInOrderCommandsAndTimers) {
     }
     if (GetTickCount() - t0 >= 3000 && IsWindow(p.hwnd)) PostMessage(p.hwnd, WM_COMMAND, 199, 0);
   });
-  std::vector<std::string> expected = {"phase2", "phase3", "logon", "command 1357", "char k",
-                                       "timer@" + std::to_string(t0 + 1000), "timer@" + std::to_string(t0 + 2000),
-                                       "timer@" + std::to_string(t0 + 3000), "command 199"};
+  std::vector<std::string> expected = {"phase2",
+                                       "phase3",
+                                       "logon",
+                                       "command 1357",
+                                       "char k",
+                                       "timer@" + std::to_string(t0 + 1000),
+                                       "timer@" + std::to_string(t0 + 2000),
+                                       "timer@" + std::to_string(t0 + 3000),
+                                       "command 199"};
   EXPECT_EQ(p.log, expected);
   EXPECT_GT(p.idleSlices, 3);
   EXPECT_FALSE(IsWindow(p.hwnd));

@@ -14,21 +14,31 @@ TEST(SurfaceNumbers, ValuesTheSystemsDocumentsGiveAsNumbers) {
     long value, expected;
   };
   const Row rows[] = {
-      {"WM_KEYFIRST", WM_KEYFIRST, 0x100},      {"WM_KEYLAST", WM_KEYLAST, 0x108},
-      {"WM_MOUSEFIRST", WM_MOUSEFIRST, 0x200},  {"WM_MOUSELAST", WM_MOUSELAST, 0x209},
-      {"WM_USER + 109", WM_USER + 109, 1133},   {"WM_COMMAND", WM_COMMAND, 0x111},
-      {"WM_TIMER", WM_TIMER, 0x113},            {"WM_GETWINDOWTYPE range", 0xC000, 0xC000},
-      {"VK_PRINT", VK_PRINT, 0x2A},             {"VK_MULTIPLY", VK_MULTIPLY, 0x6A},
-      {"MK_CONTROL", MK_CONTROL, 8},            {"WPF_SETMINPOSITION", WPF_SETMINPOSITION, 1},
-      {"SC_SIZE", SC_SIZE, 0xF000},             {"SC_TASKLIST", SC_TASKLIST, 0xF130},
+      {"WM_KEYFIRST", WM_KEYFIRST, 0x100},
+      {"WM_KEYLAST", WM_KEYLAST, 0x108},
+      {"WM_MOUSEFIRST", WM_MOUSEFIRST, 0x200},
+      {"WM_MOUSELAST", WM_MOUSELAST, 0x209},
+      {"WM_USER + 109", WM_USER + 109, 1133},
+      {"WM_COMMAND", WM_COMMAND, 0x111},
+      {"WM_TIMER", WM_TIMER, 0x113},
+      {"WM_GETWINDOWTYPE range", 0xC000, 0xC000},
+      {"VK_PRINT", VK_PRINT, 0x2A},
+      {"VK_MULTIPLY", VK_MULTIPLY, 0x6A},
+      {"MK_CONTROL", MK_CONTROL, 8},
+      {"WPF_SETMINPOSITION", WPF_SETMINPOSITION, 1},
+      {"SC_SIZE", SC_SIZE, 0xF000},
+      {"SC_TASKLIST", SC_TASKLIST, 0xF130},
       {"CS 0x300B", CS_BYTEALIGNCLIENT | CS_BYTEALIGNWINDOW | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0x300B},
       {"CS 0x100B", CS_BYTEALIGNCLIENT | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 0x100B},
       {"WS 0x90C00000", long(WS_POPUP | WS_VISIBLE | WS_CAPTION), 0x90C00000L},
       {"WS 0x80C80000", long(WS_POPUP | WS_CAPTION | WS_SYSMENU), 0x80C80000L},
       {"WS 0x10010000", long(WS_VISIBLE | WS_TABSTOP), 0x10010000L},
-      {"GHND", GHND, 0x42},           {"SW_SHOWMINNOACTIVE", SW_SHOWMINNOACTIVE, 7},
-      {"COLOR_BTNHIGHLIGHT", COLOR_BTNHIGHLIGHT, 20}, {"SM_CYICONSPACING", SM_CYICONSPACING, 39},
-      {"HSHELL_WINDOWDESTROYED", HSHELL_WINDOWDESTROYED, 2}, {"WH_SHELL", WH_SHELL, 10},
+      {"GHND", GHND, 0x42},
+      {"SW_SHOWMINNOACTIVE", SW_SHOWMINNOACTIVE, 7},
+      {"COLOR_BTNHIGHLIGHT", COLOR_BTNHIGHLIGHT, 20},
+      {"SM_CYICONSPACING", SM_CYICONSPACING, 39},
+      {"HSHELL_WINDOWDESTROYED", HSHELL_WINDOWDESTROYED, 2},
+      {"WH_SHELL", WH_SHELL, 10},
   };
   for (const Row& r : rows) EXPECT_EQ(r.value, r.expected) << r.name;
   EXPECT_STREQ(w16x::MessageName(WM_NCDESTROY), "WM_NCDESTROY");
@@ -52,10 +62,10 @@ TEST_F(GateTest, ScriptsCannotPassIntegersWherePointersAreRead) {
     bool passes;
   };
   const Case cases[] = {
-      {1133, 0, 0x12345678, false},        // WM_INSERTTEXT with a number for its text
-      {1133, 1, 0, true},                  // no pointer: harmless
+      {1133, 0, 0x12345678, false},  // WM_INSERTTEXT with a number for its text
+      {1133, 1, 0, true},            // no pointer: harmless
       {WM_SETTEXT, 0, 99, false},
-      {WM_COMMAND, 2524, 0x1000, false},   // a dropped text
+      {WM_COMMAND, 2524, 0x1000, false},           // a dropped text
       {WM_COMMAND, 1357, MAKELPARAM(5, 6), true},  // a point, not a pointer
       {WM_USER + 1, 7, 7, true},
       {WM_TIMER, 1, 0x1000, false},  // dispatching it would call the number as a timer procedure

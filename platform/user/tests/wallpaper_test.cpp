@@ -44,7 +44,9 @@ std::vector<uint8_t> bmp24(int width, int height, uint32_t (*colour)(int, int)) 
   return b;
 }
 
-uint32_t quadrants(int x, int y) { return x < 2 ? (y < 2 ? 0xFF0000 : 0x00FF00) : (y < 2 ? 0x0000FF : 0xFFFFFF); }
+uint32_t quadrants(int x, int y) {
+  return x < 2 ? (y < 2 ? 0xFF0000 : 0x00FF00) : (y < 2 ? 0x0000FF : 0xFFFFFF);
+}
 
 TEST(Bmp, DecodesRowsBottomUpAndRefusesBadHeaders) {
   auto good = bmp24(4, 4, quadrants);
@@ -68,7 +70,8 @@ TEST(Bmp, DecodesRowsBottomUpAndRefusesBadHeaders) {
       {"huge width", [](std::vector<uint8_t>& b) { put32(b, 18, 0x7FFFFFFF); }},
       {"pixels past the end", [](std::vector<uint8_t>& b) { put32(b, 10, 0xFFFFFFF0); }},
       {"bit count", [](std::vector<uint8_t>& b) { put16(b, 28, 7); }},
-      {"palette past the end", [](std::vector<uint8_t>& b) {
+      {"palette past the end",
+       [](std::vector<uint8_t>& b) {
          put16(b, 28, 8);
          put32(b, 46, 256);
        }},
@@ -109,14 +112,16 @@ class WallpaperTest : public WmTest {
   WallpaperTest() {
     std::filesystem::create_directories(c.hostPath("WINDOWS"));
     auto b = bmp24(4, 4, quadrants);
-    std::ofstream(c.hostPath("PAPER.BMP"), std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    std::ofstream(c.hostPath("PAPER.BMP"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
   }
   void winIni(const std::string& text) { std::ofstream(c.hostPath("WINDOWS/WIN.INI")) << text; }
 };
 
 TEST_F(WallpaperTest, TiledWallpaperCoversTheDesktopAndIsWrittenToWinIni) {
   winIni("[Desktop]\r\nTileWallpaper=1\r\n");
-  ASSERT_TRUE(SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, const_cast<char*>("C:\\PAPER.BMP"), SPIF_UPDATEINIFILE));
+  ASSERT_TRUE(
+      SystemParametersInfo(SPI_SETDESKWALLPAPER, 0, const_cast<char*>("C:\\PAPER.BMP"), SPIF_UPDATEINIFILE));
   h.pump();
   EXPECT_EQ(h.pixel(0, 0), RGB(255, 0, 0));
   EXPECT_EQ(h.pixel(4, 0), RGB(255, 0, 0));  // the next tile

@@ -9,7 +9,9 @@ namespace {
 
 class WindowsTest : public WmTest {};
 
-std::vector<std::string> namesOf(const plat::testing::MessageSpy& spy) { return spy.names(); }
+std::vector<std::string> namesOf(const plat::testing::MessageSpy& spy) {
+  return spy.names();
+}
 
 TEST_F(WindowsTest, CreationSendsItsMessagesInOrder) {
   auto& spy = h.spy();
@@ -17,11 +19,12 @@ TEST_F(WindowsTest, CreationSendsItsMessagesInOrder) {
   ASSERT_TRUE(w);
   std::vector<std::string> seq;
   for (const auto& e : spy.events())
-    if (e.hwnd == w && e.message != WM_NCHITTEST && e.message != WM_SETCURSOR) seq.push_back(w16x::MessageName(e.message));
-  std::vector<std::string> expected = {"WM_GETMINMAXINFO", "WM_NCCREATE",         "WM_NCCALCSIZE",
-                                       "WM_CREATE",        "WM_SIZE",             "WM_MOVE",
-                                       "WM_SHOWWINDOW",    "WM_WINDOWPOSCHANGING", "WM_WINDOWPOSCHANGED",
-                                       "WM_NCACTIVATE",    "WM_ACTIVATE",         "WM_SETFOCUS"};
+    if (e.hwnd == w && e.message != WM_NCHITTEST && e.message != WM_SETCURSOR)
+      seq.push_back(w16x::MessageName(e.message));
+  std::vector<std::string> expected = {
+      "WM_GETMINMAXINFO", "WM_NCCREATE",   "WM_NCCALCSIZE",        "WM_CREATE",           "WM_SIZE",
+      "WM_MOVE",          "WM_SHOWWINDOW", "WM_WINDOWPOSCHANGING", "WM_WINDOWPOSCHANGED", "WM_NCACTIVATE",
+      "WM_ACTIVATE",      "WM_SETFOCUS"};
   EXPECT_EQ(seq, expected);
   EXPECT_EQ(GetActiveWindow(), w);
   RECT rc;
@@ -199,8 +202,8 @@ TEST_F(WindowsTest, ExtraBytesUseOldOffsetsAndPointerSlots) {
 TEST_F(WindowsTest, ZOrderPutsTopmostFirstAndOwnedAboveOwners) {
   HWND a = top("a", {0, 0, 50, 50});
   HWND b = top("b", {0, 0, 50, 50});
-  HWND tm = CreateWindowEx(WS_EX_TOPMOST, "TestWnd", "tm", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, HWND(), HMENU(),
-                           HINSTANCE(), nullptr);
+  HWND tm = CreateWindowEx(WS_EX_TOPMOST, "TestWnd", "tm", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, HWND(),
+                           HMENU(), HINSTANCE(), nullptr);
   HWND owned = top("owned", {0, 0, 20, 20}, WS_POPUP | WS_VISIBLE, a);
   BringWindowToTop(b);
   EXPECT_EQ(h.top_level(), (std::vector<HWND>{tm, b, owned, a}));

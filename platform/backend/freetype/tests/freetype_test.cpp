@@ -54,7 +54,8 @@ TEST_F(FreeType, OldFaceNamesMapToTheirFamilies) {
   if (!serif.empty()) {
     EXPECT_NE(sans, serif);
   }
-  if (sans.find("Liberation") == std::string::npos) GTEST_SKIP() << "Liberation fonts absent; DejaVu stands in";
+  if (sans.find("Liberation") == std::string::npos)
+    GTEST_SKIP() << "Liberation fonts absent; DejaVu stands in";
   EXPECT_NE(sans.find("LiberationSans-Regular"), std::string::npos) << sans;
   EXPECT_NE(bold.find("LiberationSans-Bold"), std::string::npos) << bold;
 }

@@ -1,8 +1,7 @@
 // The SDL back end: the key-mapping table as a pure function, and a smoke test that runs
 // the demonstration windows through a real SDL window (skipped without a video driver).
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -24,7 +23,9 @@ using namespace w16;
 
 // The video drivers SDL loads (and unloads) keep allocations of their own to process exit;
 // their frames have no module left for a suppression, so leak checking is off here.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+extern "C" const char* __asan_default_options() {
+  return "detect_leaks=0";
+}
 
 namespace {
 
@@ -82,7 +83,8 @@ int textInk(const demo::Windows& w) {
   const gdi::Surface& s = user::screen();
   int ink = 0;
   for (int y = at.y; y < at.y + 16; ++y)
-    for (int x = at.x; x < at.x + 200; ++x) ink += (s.pixels[size_t(y) * size_t(s.width) + size_t(x)] & 0xFFFFFF) == 0;
+    for (int x = at.x; x < at.x + 200; ++x)
+      ink += (s.pixels[size_t(y) * size_t(s.width) + size_t(x)] & 0xFFFFFF) == 0;
   return ink;
 }
 
@@ -170,10 +172,12 @@ TEST(SdlSmoke, KeysTakeOnlyTheTextThatFollowsThem) {
 constexpr UINT kGiveUp = WM_USER + 0x3FF;
 class Watchdog {
  public:
-  explicit Watchdog(HWND target) : thread_([this, target] {
-      std::unique_lock<std::mutex> lock(m_);
-      if (!cv_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; })) PostMessage(target, kGiveUp, 0, 0);
-    }) {}
+  explicit Watchdog(HWND target)
+      : thread_([this, target] {
+          std::unique_lock<std::mutex> lock(m_);
+          if (!cv_.wait_for(lock, std::chrono::seconds(10), [this] { return done_; }))
+            PostMessage(target, kGiveUp, 0, 0);
+        }) {}
   ~Watchdog() {
     {
       std::lock_guard<std::mutex> lock(m_);

@@ -41,11 +41,16 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (a == "-o") output = value();
-    else if (a == "--module") module = value();
-    else if (a == "--function") function = value();
-    else if (a == "--depfile") depfile = value();
-    else if (a == "--dump") dump = true;
+    if (a == "-o")
+      output = value();
+    else if (a == "--module")
+      module = value();
+    else if (a == "--function")
+      function = value();
+    else if (a == "--depfile")
+      depfile = value();
+    else if (a == "--dump")
+      dump = true;
     else if (a == "--emit-file") {
       if (i + 2 >= argc) return usage();
       std::string in = argv[i + 1], out = argv[i + 2];
@@ -71,8 +76,10 @@ int main(int argc, char** argv) {
       }
       std::vector<std::byte> bytes = ext == ".BMP" ? rcc::writeBmpFile(*image) : rcc::writeIconFile(*image);
       return writeFile(out, bytes.data(), bytes.size()) ? 0 : 1;
-    } else if (!a.empty() && a[0] != '-' && source.empty()) source = a;
-    else return usage();
+    } else if (!a.empty() && a[0] != '-' && source.empty())
+      source = a;
+    else
+      return usage();
   }
   if (source.empty() || (!dump && (output.empty() || module.empty()))) return usage();
   auto text = readFile(source);
