@@ -7,8 +7,12 @@ namespace {
 MenuHooks installed;
 }
 
-void setMenuHooks(const MenuHooks& hooks) { installed = hooks; }
+void setMenuHooks(const MenuHooks& hooks) {
+  installed = hooks;
+}
 
-const MenuHooks& menuHooks() { return installed; }
+const MenuHooks& menuHooks() {
+  return installed;
+}
 
 }  // namespace user
