@@ -496,4 +496,27 @@ gdi::GdiRecorder& Harness::record(HWND hwnd) {
   return *recorders_.back();
 }
 
+w16::HTASK Harness::add_foreign_task(const std::string& module, const std::string& title, bool dosProgram) {
+  w16::HTASK task = kernel::createPseudoTask({module, dosProgram});
+  if (!task) return task;
+  w16::HWND window =
+      w16::CreateWindow("STATIC", title.c_str(), w16::WS_POPUP | w16::WS_CAPTION | w16::WS_VISIBLE, 20, 20,
+                        200, 120, w16::HWND(), w16::HMENU(), w16::HINSTANCE(), nullptr);
+  w16x::SetWindowTask(window, task);
+  return task;
+}
+
+void Harness::end_foreign_task(w16::HTASK task, int exitCode) {
+  std::vector<w16::HWND> windows;
+  w16::EnumTaskWindows(
+      task,
+      [](w16::HWND hwnd, w16::LPARAM list) {
+        reinterpret_cast<std::vector<w16::HWND>*>(list)->push_back(hwnd);
+        return w16::TRUE;
+      },
+      w16::LPARAM(&windows));
+  for (w16::HWND hwnd : windows) w16::DestroyWindow(hwnd);
+  kernel::endPseudoTask(task, exitCode);
+}
+
 }  // namespace plat::testing

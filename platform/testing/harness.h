@@ -140,6 +140,11 @@ class Harness {
 
   backend::headless::Headless& headless() { return *backend_; }
 
+  // Foreign programs: a pseudo task with one visible top-level window titled `title`;
+  // ending it destroys the task's windows and notifies NFY_EXITTASK with `exitCode`.
+  w16::HTASK add_foreign_task(const std::string& module, const std::string& title, bool dosProgram = false);
+  void end_foreign_task(w16::HTASK task, int exitCode = 0);
+
   // Modal dialogs: answerers run at a modal loop's first idle moment, by template name
   // (ignoring case) or for every message box (the answer is the id of the button clicked).
   void on_dialog(const std::string& name, std::function<void(DialogDriver&)> fn, Answer uses = Answer::Once);

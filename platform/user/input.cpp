@@ -14,6 +14,9 @@ using namespace w16;
 namespace user {
 namespace {
 
+w16x::DropHandler dropHandler = nullptr;
+w16x::KeyFilter keyFilter = nullptr;
+
 constexpr uint32_t kDoubleClickMs = 500;
 constexpr LRESULT MA_ACTIVATEANDEAT = 2;
 constexpr LRESULT MA_NOACTIVATE = 3;
@@ -165,6 +168,7 @@ void routeMouse(const backend::InputEvent& ev) {
 }
 
 void routeKey(const backend::InputEvent& ev) {
+  if (keyFilter && keyFilter(ev.vk, ev.scan, ev.down)) return;
   State& s = state();
   uint8_t vk = ev.vk;
   bool wasDown = (s.asyncKeys[vk] & 0x80) != 0;
@@ -202,13 +206,7 @@ void routeKey(const backend::InputEvent& ev) {
 }
 
 void sessionEnd() {
-  std::vector<HWND> tops;
-  for (Window* t : state().desktop->children) tops.push_back(t->hwnd);
-  for (HWND h : tops)
-    if (IsWindow(h) && SendMessage(h, WM_QUERYENDSESSION, 0, 0) == 0) return;
-  for (HWND h : tops)
-    if (IsWindow(h)) SendMessage(h, WM_ENDSESSION, TRUE, 0);
-  PostQuitMessage(0);
+  if (w16x::RunSessionEnd()) PostQuitMessage(0);
 }
 
 // The character a key makes on the US layout (headless input without an attached one).
@@ -275,6 +273,8 @@ void routeEvent(const backend::InputEvent& ev) {
       sessionEnd();
       break;
     case backend::EventKind::DropFiles:  // dropped files are the shell module's (HDROP)
+      if (dropHandler) dropHandler(ev.files, POINT{int16_t(ev.x), int16_t(ev.y)});
+      break;
     case backend::EventKind::Idle:
       break;
   }
@@ -564,6 +564,33 @@ void JournalSystemModal(bool on) {
       h.proc(on ? w16::HC_SYSMODALON : w16::HC_SYSMODALOFF, 0, 0);
       return;
     }
+}
+
+}  // namespace w16x
+
+namespace w16x {
+
+BOOL RunSessionEnd() {
+  user::ensureInit();
+  std::vector<HWND> tops;
+  for (Window* t : user::state().desktop->children) tops.push_back(t->hwnd);
+  for (size_t i = 0; i < tops.size(); ++i) {
+    if (!IsWindow(tops[i]) || SendMessage(tops[i], WM_QUERYENDSESSION, 0, 0) != 0) continue;
+    for (size_t j = 0; j < i; ++j)
+      if (IsWindow(tops[j])) SendMessage(tops[j], WM_ENDSESSION, FALSE, 0);
+    return FALSE;
+  }
+  for (HWND h : tops)
+    if (IsWindow(h)) SendMessage(h, WM_ENDSESSION, TRUE, 0);
+  return TRUE;
+}
+
+void SetDropHandler(DropHandler handler) {
+  user::dropHandler = handler;
+}
+
+void SetKeyFilter(KeyFilter filter) {
+  user::keyFilter = filter;
 }
 
 }  // namespace w16x

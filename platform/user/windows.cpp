@@ -620,8 +620,16 @@ int GetDlgCtrlID(HWND hwnd) {
   return w ? int16_t(w->id) : 0;
 }
 
+namespace {
+Window* topLevelOf(Window* w) {
+  while (w && w->parent && w->parent != state().desktop) w = w->parent;
+  return w;
+}
+}  // namespace
+
 HTASK GetWindowTask(HWND hwnd) {
-  return IsWindow(hwnd) ? HTASK(1) : HTASK();
+  Window* top = topLevelOf(find(hwnd));
+  return top ? top->task : HTASK();
 }
 
 HWND FindWindow(LPCSTR className, LPCSTR title) {
@@ -654,8 +662,13 @@ BOOL EnumChildWindows(HWND parent, WNDENUMPROC fn, LPARAM lParam) {
 }
 
 BOOL EnumTaskWindows(HTASK task, WNDENUMPROC fn, LPARAM lParam) {
-  if (task != HTASK(1)) return FALSE;
-  return EnumWindows(fn, lParam);
+  ensureInit();
+  std::vector<HWND> list;
+  for (Window* w : state().desktop->children)
+    if (w->task == task) list.push_back(w->hwnd);
+  for (HWND h : list)
+    if (find(h) && !fn(h, lParam)) return FALSE;
+  return TRUE;
 }
 
 // ---- window data ------------------------------------------------------------------
@@ -886,6 +899,14 @@ void AddClassInstaller(void (*install)()) {
     if (known == install) return;
   all.push_back(install);
   if (user::state().ready) install();
+}
+
+}  // namespace w16x
+
+namespace w16x {
+
+void SetWindowTask(HWND hwnd, HTASK task) {
+  if (Window* top = w16::topLevelOf(user::find(hwnd))) top->task = task;
 }
 
 }  // namespace w16x

@@ -40,7 +40,8 @@ struct Window {
   w16::HINSTANCE inst;
   w16::WORD id = 0;
   w16::HMENU menu;
-  Window* parent = nullptr;  // the desktop for top-level windows
+  w16::HTASK task = w16x::kShellTask;  // top-level windows only
+  Window* parent = nullptr;            // the desktop for top-level windows
   Window* owner = nullptr;
   std::vector<Window*> children;  // front = top of the Z-order
   gdi::Rect rect;                 // window rectangle, screen coordinates

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "win16/constants.h"
 #include "win16/gdi.h"
@@ -254,4 +256,19 @@ void JournalSystemModal(bool on);
 // Modules above the window manager (controls, dialogs) register their global classes
 // through an installer: it runs now when the manager is up, and again at every start.
 void AddClassInstaller(void (*install)());
+// The task a top-level window belongs to (its children report the same): the shell's own
+// task, w16x::kShellTask, unless the task list gave it to a pseudo task of a started program.
+constexpr w16::HTASK kShellTask{1};
+void SetWindowTask(w16::HWND hwnd, w16::HTASK task);
+// The session-end sequence: WM_QUERYENDSESSION to every top-level window in Z-order; when
+// one answers 0, the windows already asked get WM_ENDSESSION(FALSE) and the result is FALSE;
+// otherwise every window gets WM_ENDSESSION(TRUE) and the result is TRUE.
+w16::BOOL RunSessionEnd();
+// Modules above the window manager see input before it is routed: the drop handler takes
+// every file drop (the shell module turns it into WM_DROPFILES), and the key filter may
+// swallow a key before hooks and queue see it (the driver host's hot keys).
+using DropHandler = void (*)(const std::vector<std::string>& files, w16::POINT screen);
+void SetDropHandler(DropHandler handler);
+using KeyFilter = bool (*)(uint8_t vk, uint8_t scan, bool down);  // true: swallowed
+void SetKeyFilter(KeyFilter filter);
 }  // namespace w16x
