@@ -15,6 +15,7 @@
 #include "platform/gdi/fonts.h"
 #include "platform/res/res.h"
 #include "win16/kernel.h"
+#include "win16/shell.h"
 
 using namespace w16;
 
@@ -87,6 +88,7 @@ Harness::Harness(HarnessOptions options) {
                                                            &clock_.clock());
   backend::install(backend_->backend());
   installDialogs();
+  shell::installDropHandling();
   user::setMessageObserver([this](const user::MessageEvent& ev) {
     stallsInARow_ = 0;
     for (auto& s : spies_) s->observe(ev);
@@ -220,6 +222,16 @@ void Harness::advance(uint32_t ms) {
 }
 
 // ---- input ------------------------------------------------------------------------
+
+void Harness::drop_files(w16::HWND hwnd, const std::vector<std::string>& files, w16::POINT client) {
+  w16::POINT screen = toScreen(hwnd, client);
+  backend::InputEvent ev;
+  ev.kind = backend::EventKind::DropFiles;
+  ev.x = screen.x;
+  ev.y = screen.y;
+  ev.files = files;
+  inject(ev);
+}
 
 void Harness::inject(const backend::InputEvent& ev) {
   backend_->inject(ev);

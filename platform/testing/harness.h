@@ -114,6 +114,8 @@ class Harness {
   void double_click(w16::HWND hwnd, w16::POINT client, Button b = Button::Left);
   void drag(w16::HWND from, w16::POINT fromClient, w16::HWND to, w16::POINT toClient, unsigned mods = None);
   void request_quit();
+  // Files dropped at a client point of hwnd: DOS paths, or host paths as the real screen gives.
+  void drop_files(w16::HWND hwnd, const std::vector<std::string>& files, w16::POINT client);
 
   // Finders.
   w16::HWND find_window(const char* className, const char* title = nullptr);
