@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,11 @@ struct Drive {
   DriveInfo info;
   bool mapped = false;
 };
-Drive* drive(int index);      // 0 = A; null when out of range or not mapped
+// The table is changed only on the program's thread, under the exclusive side of
+// driveMapLock(); that thread reads it without locking. Other threads (the enforcement
+// supervisor) read only through services that take the shared side (dosPathFromHost).
+Drive* drive(int index);  // 0 = A; null when out of range or not mapped
+std::shared_mutex& driveMapLock();
 int driveIndex(char letter);  // 0-25, or -1
 // Waits for media through the critical-error handler; None when ready, else NotReady.
 DosError checkMedia(int index);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstring>
+#include <mutex>
 
 #include "dosapi/dos.h"
 #include "dosint.h"
@@ -70,6 +71,11 @@ Result<int> beginDiskCall(uint8_t ah, uint8_t al, int number) {
 
 namespace internal {
 
+std::shared_mutex& driveMapLock() {
+  static std::shared_mutex lock;
+  return lock;
+}
+
 Drive* drive(int index) {
   if (index < 0 || index >= 26 || !drives()[index].mapped) return nullptr;
   return &drives()[index];
@@ -100,11 +106,13 @@ void mapDrive(char letter, const std::string& hostDirectory, const DriveInfo& in
   if (index < 0) return;
   std::string root = hostDirectory;
   while (root.size() > 1 && root.back() == '/') root.pop_back();
+  std::unique_lock lock(internal::driveMapLock());
   drives()[index] = internal::Drive{root, info, true};
 }
 
 void unmapDrive(char letter) {
   int index = internal::driveIndex(letter);
+  std::unique_lock lock(internal::driveMapLock());
   if (index >= 0) drives()[index] = internal::Drive{};
 }
 
@@ -125,6 +133,7 @@ std::optional<std::string> driveRoot(char letter) {
 }
 
 void setMediaPresent(char letter, bool present) {
+  std::unique_lock lock(internal::driveMapLock());
   if (internal::Drive* d = internal::drive(internal::driveIndex(letter))) d->info.mediaPresent = present;
 }
 

@@ -301,6 +301,7 @@ std::optional<std::string> dosPathFromHost(const std::string& rawHostPath) {
   if (rawHostPath.empty() || rawHostPath[0] != '/') return std::nullopt;
   std::string hostPath = std::filesystem::path(rawHostPath).lexically_normal().string();
   while (hostPath.size() > 1 && hostPath.back() == '/') hostPath.pop_back();
+  std::shared_lock lock(internal::driveMapLock());  // may run on the supervisor's thread
   int best = -1;
   size_t bestLength = 0;
   for (int i = 0; i < 26; ++i) {

@@ -166,15 +166,22 @@ void clearFaceAliases() {
 std::string setFaceAliases(const std::vector<std::pair<std::string, std::string>>& aliases) {
   std::map<std::string, backend::FontFamily> parsed;
   for (const auto& [face, value] : aliases) {
+    // A family kind, or a host family name (the host file's form: "Liberation Sans"),
+    // which names the kind it belongs to.
     std::string v = lower(value.c_str());
+    auto has = [&](const char* word) { return v.find(word) != std::string::npos; };
     if (v == "sans")
       parsed[lower(face.c_str())] = backend::FontFamily::Sans;
     else if (v == "serif")
       parsed[lower(face.c_str())] = backend::FontFamily::Serif;
-    else if (v == "mono")
+    else if (v == "mono" || has("mono") || has("courier"))
       parsed[lower(face.c_str())] = backend::FontFamily::Mono;
+    else if (has("serif") && !has("sans"))
+      parsed[lower(face.c_str())] = backend::FontFamily::Serif;
+    else if (has("sans"))
+      parsed[lower(face.c_str())] = backend::FontFamily::Sans;
     else
-      return "font alias " + face + " names '" + value + "', not sans, serif or mono";
+      return "font alias " + face + " names '" + value + "', not sans, serif, mono or a family of those";
   }
   hostAliases() = std::move(parsed);
   return "";

@@ -168,7 +168,7 @@ void routeMouse(const backend::InputEvent& ev) {
 }
 
 void routeKey(const backend::InputEvent& ev) {
-  if (keyFilter && keyFilter(ev.vk, ev.scan, ev.down)) return;
+  if (keyFilter && keyFilter(ev.vk, ev.scan, ev.extended, ev.down)) return;
   State& s = state();
   uint8_t vk = ev.vk;
   bool wasDown = (s.asyncKeys[vk] & 0x80) != 0;

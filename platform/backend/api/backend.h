@@ -57,6 +57,9 @@ class InputSource {
   // False when wait() never blocks (headless): an empty wait without deadline is a stall.
   virtual bool canBlock() const = 0;
   virtual void requestQuit() = 0;  // any thread
+  // While on, the real screen takes every key combination the host desktop lets it have
+  // (the driver host's hot keys are then seen and swallowed here).
+  virtual void grabKeyboard(bool /*on*/) {}
 };
 
 class Wake {

@@ -350,6 +350,10 @@ bool SdlBackend::pending() {
   return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
 }
 
+void SdlBackend::grabKeyboard(bool on) {
+  if (window_) SDL_SetWindowKeyboardGrab(window_, on ? SDL_TRUE : SDL_FALSE);
+}
+
 void SdlBackend::requestQuit() {
   SDL_Event e{};
   e.type = SDL_QUIT;

@@ -47,6 +47,7 @@ class SdlBackend final : public Display, public InputSource, public Wake, public
   bool pending() override;
   bool canBlock() const override { return true; }
   void requestQuit() override;
+  void grabKeyboard(bool on) override;
 
   void wake() override;
   std::optional<std::string> text() override;

@@ -2,6 +2,9 @@
 // names, limits, UNC, devices, visibility of host names, creation names, reverse map.
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 #include "dostest.h"
 
 using namespace dostest;
@@ -148,6 +151,27 @@ TEST_F(Paths, ReverseMapFromHostPaths) {
   dos::mapDrive('U', root + "/Foo");
   EXPECT_EQ(dos::dosPathFromHost(root + "/Foo/Deep/x.dat"), "U:\\DEEP\\X.DAT");
   dos::unmapDrive('U');
+}
+
+// The enforcement supervisor maps host paths from its own thread while the program's thread
+// may change the drive map: every answer is the one before or after a change.
+TEST_F(Paths, ReverseMapFromAnotherThreadWhileDrivesChange) {
+  const std::string root = drive.root();
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  std::thread reader([&] {
+    while (!done) {
+      auto dos = dos::dosPathFromHost(root + "/Foo/bar.txt");
+      if (dos != "T:\\FOO\\BAR.TXT" && dos != "U:\\BAR.TXT") ++wrong;
+    }
+  });
+  for (int i = 0; i < 2000; ++i) {
+    dos::mapDrive('U', root + "/Foo");
+    dos::unmapDrive('U');
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(Paths, NewNamesAreUpperCaseExistingNamesReused) {

@@ -142,8 +142,20 @@ TEST(TextMetrics, FontMapperChoosesFamiliesAndHeights) {
   EXPECT_EQ(gdi::setFaceAliases({{"Arial", "Mono"}, {"Roman", "serif"}}), "");
   EXPECT_EQ(gdi::mapLogFont(lf).family, backend::FontFamily::Mono);
   EXPECT_EQ(gdi::setFaceAliases({{"Arial", "sans"}, {"Script", "cursive"}}),
-            "font alias Script names 'cursive', not sans, serif or mono");
+            "font alias Script names 'cursive', not sans, serif, mono or a family of those");
   EXPECT_EQ(gdi::mapLogFont(lf).family, backend::FontFamily::Mono);
+  // Host family names stand for their kind.
+  struct Named {
+    const char* family;
+    backend::FontFamily kind;
+  } named[] = {{"Liberation Serif", backend::FontFamily::Serif},
+               {"DejaVu Sans Mono", backend::FontFamily::Mono},
+               {"Courier New", backend::FontFamily::Mono},
+               {"Liberation Sans", backend::FontFamily::Sans}};
+  for (const Named& n : named) {
+    EXPECT_EQ(gdi::setFaceAliases({{"Arial", n.family}}), "") << n.family;
+    EXPECT_EQ(gdi::mapLogFont(lf).family, n.kind) << n.family;
+  }
   EXPECT_EQ(gdi::setFaceAliases({}), "");
   EXPECT_EQ(gdi::mapLogFont(lf).family, backend::FontFamily::Sans);
 }

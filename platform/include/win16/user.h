@@ -269,6 +269,6 @@ w16::BOOL RunSessionEnd();
 // swallow a key before hooks and queue see it (the driver host's hot keys).
 using DropHandler = void (*)(const std::vector<std::string>& files, w16::POINT screen);
 void SetDropHandler(DropHandler handler);
-using KeyFilter = bool (*)(uint8_t vk, uint8_t scan, bool down);  // true: swallowed
+using KeyFilter = bool (*)(uint8_t vk, uint8_t scan, bool extended, bool down);  // true: swallowed
 void SetKeyFilter(KeyFilter filter);
 }  // namespace w16x

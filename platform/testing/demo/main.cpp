@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--metric-fonts")) fonts = host::FontMode::Metric;
   }
   const host::HostConfig& hc = host::activeConfig();
+  if (std::string error = gdi::setFaceAliases(hc.fontAliases); !error.empty())
+    std::fprintf(stderr, "%s: %s\n", hc.file.c_str(), error.c_str());
   std::string why;
   auto screen = backend::openBackend(hc.screenWidth, hc.screenHeight,
                                      png.empty() ? backend::Choice::Auto : backend::Choice::Headless,
