@@ -113,6 +113,7 @@ Harness::Harness(HarnessOptions options) {
 }
 
 Harness::~Harness() {
+  commdlg::setAnswerers({});
   for (HWND h : top_level()) DestroyWindow(h);
   recorders_.clear();
   EXPECT_EQ(user::liveWindowCount(), 0u) << "windows survived DestroyWindow";
@@ -529,6 +530,26 @@ void Harness::end_foreign_task(w16::HTASK task, int exitCode) {
       w16::LPARAM(&windows));
   for (w16::HWND hwnd : windows) w16::DestroyWindow(hwnd);
   kernel::endPseudoTask(task, exitCode);
+}
+
+void Harness::on_open_file(std::function<std::optional<std::string>(const commdlg::OpenFileRequest&)> fn) {
+  commonDialogs_.openFile = std::move(fn);
+  commdlg::setAnswerers(commonDialogs_);
+}
+
+void Harness::on_choose_font(std::function<std::optional<w16::LOGFONT>(const w16::LOGFONT&)> fn) {
+  commonDialogs_.chooseFont = std::move(fn);
+  commdlg::setAnswerers(commonDialogs_);
+}
+
+void Harness::on_choose_color(std::function<std::optional<w16::COLORREF>(w16::COLORREF)> fn) {
+  commonDialogs_.chooseColour = std::move(fn);
+  commdlg::setAnswerers(commonDialogs_);
+}
+
+void Harness::on_print_dialog(std::function<bool(const w16::PRINTDLG&)> fn) {
+  commonDialogs_.printDialog = std::move(fn);
+  commdlg::setAnswerers(commonDialogs_);
 }
 
 }  // namespace plat::testing

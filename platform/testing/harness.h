@@ -22,6 +22,7 @@
 #include "platform/res/res.h"
 #include "platform/testing/dialog_driver.h"
 #include "platform/user/wm_testing.h"
+#include "win16/commdlg.h"
 #include "win16/user.h"
 
 // Tests name only the options they change (`Harness h({.screen = {800, 600}})`); GCC's
@@ -151,7 +152,13 @@ class Harness {
   // (ignoring case) or for every message box (the answer is the id of the button clicked).
   void on_dialog(const std::string& name, std::function<void(DialogDriver&)> fn, Answer uses = Answer::Once);
   void on_message_box(DialogAnswerers::MessageBoxFn fn, Answer uses = Answer::Always);
-  DialogDriver driver(w16::HWND dialog);                 // drives a modeless dialog
+  DialogDriver driver(w16::HWND dialog);  // drives a modeless dialog
+  // The common dialogs answered at the API level (they are then not shown); each answer
+  // passes through the dialog's own checks. Until the harness ends.
+  void on_open_file(std::function<std::optional<std::string>(const commdlg::OpenFileRequest&)> fn);
+  void on_choose_font(std::function<std::optional<w16::LOGFONT>(const w16::LOGFONT&)> fn);
+  void on_choose_color(std::function<std::optional<w16::COLORREF>(w16::COLORREF)> fn);
+  void on_print_dialog(std::function<bool(const w16::PRINTDLG&)> fn);
   bool host_fonts() const { return fonts_ != nullptr; }  // FreeType draws the text
 
  private:
@@ -173,6 +180,7 @@ class Harness {
   static constexpr int kMaxStallsInARow = 10000;
   void installDialogs();
   std::unique_ptr<DialogAnswerers> answerers_;
+  commdlg::Answerers commonDialogs_;
 };
 
 }  // namespace plat::testing
