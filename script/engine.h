@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "script/errors.h"
@@ -28,6 +31,10 @@ struct TaskRoots {
   ValueCell savedResult;
   ValueCell savedSwitch;
 };
+
+// Receives every piece of text the output built-ins write (PRINT and the like), byte for
+// byte as a task's text window would: standard output for qsc, a string in tests.
+using OutputSink = void (*)(void* context, std::string_view text);
 
 struct Engine {
   // Last script error raised and the source line it was raised on (0 = none).
@@ -67,14 +74,17 @@ struct Engine {
 
   // Records of every registered built-in (never freed before exit).
   std::vector<std::unique_ptr<BuiltinRecord>> builtins;
-  // How CallFunctionSymbol runs a script unit (kinds 'A' and 'B'); installed by the
-  // statement executor. Null: such calls fail with error 43.
-  int (*callScriptFunction)(Engine& engine, uint16_t slot, uint16_t argumentCount) = nullptr;
 
   // Work-area fields for locals bound by name; null when no database layer is present.
   FieldAccess* fields = nullptr;
   // Work-area selection for `->` and field references (vm.h); null when absent.
   WorkAreaSelector* areas = nullptr;
+
+  // Where output built-ins write; null drops the text.
+  OutputSink output = nullptr;
+  void* outputContext = nullptr;
+  // Module names of texts run through the run entry (run.h); units point at them.
+  std::deque<std::string> moduleNames;
 
   // Scratch cells handed out where a cell must be returned but none exists (an inert local,
   // a missing argument); reset to NIL at each use.
@@ -96,6 +106,11 @@ inline void SetScriptError(Engine& engine, ScriptError code, uint16_t line) {
 inline void ClearScriptError(Engine& engine) {
   engine.errorCode = 0;
   engine.errorLine = 0;
+}
+
+// Hands `text` to the engine's output sink.
+inline void WriteOutput(Engine& engine, std::string_view text) {
+  if (engine.output != nullptr) engine.output(engine.outputContext, text);
 }
 
 // Brings up a bare engine: name table of `nameCapacity` slots, variables, object memory and

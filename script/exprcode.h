@@ -14,6 +14,9 @@
 
 namespace script {
 
+// Most sub-lists of one op: the arguments of a call, the indexes of `[`.
+inline constexpr size_t kMaxExprSubLists = 32;
+
 // Header of an ExprCode block (little-endian, offsets from the start of the block).
 //   0 u16 n            number of local names
 //   2 u16 name bytes   sum over names of (name length + 2)

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "script/engine.h"
+#include "script/units.h"
 
 #if defined(CORVANE_TEST_BUILD) && defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>

@@ -198,20 +198,16 @@ int RegisterBuiltinEx(Engine& engine, BuiltinRoutine routine, std::string_view n
   return 1;
 }
 
-int CallFunctionSymbol(Engine& engine, uint16_t slot, uint16_t argumentCount) {
-  switch (GetSymbolKind(engine.names, slot)) {
-    case kSymbolPublicFunction:
-    case kSymbolPrivateFunction:
-      if (engine.callScriptFunction) return engine.callScriptFunction(engine, slot, argumentCount);
-      break;
-    case kSymbolBuiltin:
-    case kSymbolBuiltinAlt:
-      return CallBuiltin(engine, slot, argumentCount);
-    default:
-      break;
+int RegisterBuiltinTable(Engine& engine, std::span<const BuiltinRow> rows) {
+  int ok = 1;
+  for (const BuiltinRow& row : rows) {
+    if (row.fits != nullptr && !row.fits(row.signature)) {
+      ok = 0;
+      continue;
+    }
+    ok &= RegisterBuiltin(engine, row.routine, row.name, row.signature);
   }
-  SetScriptError(engine, ScriptError::UnknownFunction);
-  return 0;
+  return ok;
 }
 
 int CallBuiltin(Engine& engine, uint16_t slot, uint16_t argumentCount) {
@@ -439,24 +435,6 @@ bool SignatureFitsRoutine(std::string_view signature, const MachineKind* paramet
     return true;
   MachineKind wanted = letter == '%' ? MachineKind::Text : kindOfItem(0);
   return result == wanted;
-}
-
-namespace {
-
-int16_t omCollectRoutine(Engine& engine) {
-  return static_cast<int16_t>(OMCOLLECT(engine));
-}
-
-int32_t memoryRoutine(Engine& engine, int16_t mode) {
-  if (mode != 0 && mode != 1) return mode;
-  return static_cast<int32_t>(ObjectMemoryFree(engine, mode));
-}
-
-}  // namespace
-
-int RegisterObjectMemoryBuiltins(Engine& engine) {
-  int ok = RegisterRoutine<&omCollectRoutine>(engine, "OMCOLLECT", "I");
-  return ok & RegisterRoutine<&memoryRoutine>(engine, "MEMORY", "LI");
 }
 
 }  // namespace script

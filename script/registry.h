@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -81,15 +82,22 @@ inline int RegisterPascalBuiltin(Engine& engine, BuiltinRoutine routine, std::st
   return RegisterBuiltinEx(engine, routine, name, signature, CallConvention::Pascal, 0);
 }
 
-// Dispatches a call by slot kind: script units through Engine::callScriptFunction, built-ins
-// through CallBuiltin; anything else is error 43. 1 ok, 0 with the error set.
-int CallFunctionSymbol(Engine& engine, uint16_t slot, uint16_t argumentCount);
+// One row of a built-in family's registration table. `fits`, when set (RoutineRow), checks
+// the routine's C++ types against the signature before it is registered.
+struct BuiltinRow {
+  std::string_view name;
+  std::string_view signature;
+  BuiltinRoutine routine;
+  bool (*fits)(std::string_view signature) = nullptr;
+};
+
+// Registers every row of `rows` (RegisterBuiltin each, after its `fits` check). 1 when all
+// are registered; a row that fails does not stop the others.
+int RegisterBuiltinTable(Engine& engine, std::span<const BuiltinRow> rows);
+
 // Calls the built-in of `slot` with the top `argumentCount` stack cells as arguments
 // (argument 1 on top); the result goes to the result register. Arguments are not popped.
 int CallBuiltin(Engine& engine, uint16_t slot, uint16_t argumentCount);
-
-// Registers OMCOLLECT ("I") and MEMORY ("LI").
-int RegisterObjectMemoryBuiltins(Engine& engine);
 
 // ---- Typed adapters: Routine<&f> turns a plain function into a BuiltinRoutine. ----
 // Parameters may be int16_t, uint16_t, int32_t, double, char* or const char*, optionally
@@ -206,6 +214,13 @@ int RegisterRoutine(Engine& engine, std::string_view name, std::string_view sign
                     CallConvention convention = CallConvention::Program) {
   if (!detail::fits(Function, signature)) return 0;
   return RegisterBuiltinEx(engine, Routine<Function>, name, signature, convention, 0);
+}
+
+// A table row for a plain function, registered through Routine<Function> once its types
+// fit the signature (as RegisterRoutine).
+template <auto Function>
+constexpr BuiltinRow RoutineRow(std::string_view name, std::string_view signature) {
+  return {name, signature, Routine<Function>, [](std::string_view s) { return detail::fits(Function, s); }};
 }
 
 }  // namespace script

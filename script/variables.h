@@ -39,17 +39,6 @@ struct GlobalVarTable {
   std::unique_ptr<GlobalVar[]> entries;  // kGlobalVarEntries when initialised
 };
 
-// A defined script unit (kinds 'A' and 'B' of the name table point at one).
-struct FunctionRecord {
-  uint16_t slot = 0;
-  std::unique_ptr<std::byte[]> localNames;        // local-name block (ExprCode header shape)
-  std::unique_ptr<ValueCell*[]> persistentCells;  // one per local; STATIC/GLOBAL cells or null
-  std::unique_ptr<std::byte[]> procCode;
-  const char* moduleName = nullptr;  // not owned
-  uint8_t parameterCount = 0;
-  uint16_t flags = 0;  // bit 0: public
-};
-
 // What variables need of the work areas: supplied by the database layer; absent means no
 // table is open, so every local is a plain variable.
 class FieldAccess {

@@ -2,7 +2,7 @@
 // representative expressions (a condition, a call chain, a code block, an array constant).
 #include <benchmark/benchmark.h>
 
-#include "script/expr.h"
+#include "script/compiler/expr.h"
 #include "script/exprcode.h"
 #include "script/symbols.h"
 

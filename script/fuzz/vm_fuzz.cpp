@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "script/array.h"
+#include "script/builtins/array.h"
 #include "script/engine.h"
-#include "script/vm.h"
+#include "script/vm/array.h"
+#include "script/vm/vm.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static script::Engine* engine = [] {

@@ -6,19 +6,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "dosapi/dos.h"
 #include "platform/host/host.h"
 #include "platform/host/setup/machine.h"
-#include "script/array.h"
-#include "script/compile.h"
-#include "script/exec.h"
-#include "script/qsc/output.h"
-#include "script/vm.h"
+#include "script/builtins/array.h"
+#include "script/builtins/output.h"
+#include "script/compiler/compile.h"
+#include "script/units.h"
+#include "script/variables.h"
+#include "script/vm/run.h"
 
 namespace {
 
@@ -28,12 +30,21 @@ constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 constexpr uint32_t kTaskId = 1;  // the first script task's id
 
+constexpr const char* kUsage =
+    "usage: qsc [--home DIR] [--host FILE] FILE.qsc [ARGS...]\n"
+    "       qsc [--home DIR] [--host FILE] -e EXPRESSION\n"
+    "       qsc --help\n"
+    "Runs a QSC script (its top-level statements, with ARGS as string arguments) or prints\n"
+    "the value of one expression. --home (or $CORVANE_HOME) and --host (or $CORVANE_HOST)\n"
+    "name the machine whose drives the script sees, opened as corva opens it; without them\n"
+    "the start directory is the only drive.\n";
+
 void writeStdout(void*, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 int usage() {
-  std::fputs("usage: qsc FILE.qsc [ARGS...]\n       qsc -e EXPRESSION\n", stderr);
+  std::fputs(kUsage, stderr);
   return kExitUsage;
 }
 
@@ -43,39 +54,45 @@ int scriptError(const Engine& engine, uint16_t line) {
   return kExitError;
 }
 
-// Drive letters come from the machine's drive map when $CORVANE_HOME names a machine folder
-// with a host file; the start directory becomes the current drive and directory: through
-// the drive that holds it, else through a free letter mapped to it.
-void setUpDrives() {
-  if (const char* home = std::getenv("CORVANE_HOME"); home != nullptr && *home != '\0') {
-    const std::string file = std::string(home) + "/" + host::kHostFileName;
-    std::error_code ignored;
-    if (std::filesystem::exists(file, ignored)) {
-      auto config = host::loadHostConfig(file, home);
-      if (!config.ok()) {
-        std::fprintf(stderr, "qsc: %s\n", config.error().message.c_str());
-      } else if (auto applied = host::applyHostConfig(*config); !applied.ok()) {
-        std::fprintf(stderr, "qsc: %s\n", applied.error().message.c_str());
-      }
+// The machine named by the options or the environment is opened as corva opens it (created
+// on first use, its drive map applied); none named leaves the drive map empty. The start
+// directory becomes the current drive and directory: through the drive that holds it, else
+// through a free letter mapped to it. False (with a message) when the machine cannot open.
+bool setUpDrives(const std::vector<const char*>& machineArgs) {
+  base::ErrorOr<host::StartOptions> options =
+      host::startOptions(static_cast<int>(machineArgs.size()), machineArgs.data(), "");
+  if (!options) {
+    std::fprintf(stderr, "qsc: %s\n", options.error().message.c_str());
+    return false;
+  }
+  const bool named = machineArgs.size() > 1 || options->hostFileNamed || [] {
+    const char* home = std::getenv("CORVANE_HOME");
+    return home != nullptr && *home != '\0';
+  }();
+  if (named) {
+    if (auto machine = host::openMachine(*options); !machine) {
+      std::fprintf(stderr, "qsc: %s\n", machine.error().message.c_str());
+      return false;
     }
   }
   std::error_code error;
   const std::string start = std::filesystem::current_path(error).string();
-  if (error) return;
+  if (error) return true;
   dos::DosContext& context = dos::currentContext();
   if (auto dosPath = dos::dosPathFromHost(start); dosPath && dosPath->size() >= 3) {
     const int drive = (*dosPath)[0] - 'A';
     context.currentDrive = static_cast<uint8_t>(drive);
     context.currentDirs[static_cast<size_t>(drive)] = dosPath->substr(3);
-    return;
+    return true;
   }
   for (char letter = 'C'; letter <= 'Z'; ++letter) {
     if (dos::isDriveMapped(letter)) continue;
     dos::mapDrive(letter, start);
     context.currentDrive = static_cast<uint8_t>(letter - 'A');
     context.currentDirs[static_cast<size_t>(letter - 'A')].clear();
-    return;
+    return true;
   }
+  return true;
 }
 
 int evaluate(Engine& engine, const char* expression) {
@@ -85,62 +102,65 @@ int evaluate(Engine& engine, const char* expression) {
   return 0;
 }
 
-int runFile(Engine& engine, const char* path, int argc, char** argv) {
-  // A directory opens as a stream on Linux, but reading it fails: it is refused first.
-  std::error_code kind;
-  std::ifstream in;
-  if (!std::filesystem::is_directory(path, kind)) in.open(path, std::ios::binary);
-  if (!in.is_open()) {
-    std::fprintf(stderr, "qsc: cannot read %s\n", path);
-    return kExitUsage;
+int runFile(Engine& engine, const char* path, std::span<const char* const> arguments) {
+  switch (RunScriptFile(engine, path, arguments)) {
+    case RunStatus::Done:
+      return 0;
+    case RunStatus::Failed:
+    case RunStatus::CompileFailed:
+      return scriptError(engine, engine.errorLine);
+    case RunStatus::TooManyArguments:
+      std::fputs("qsc: too many arguments\n", stderr);
+      return kExitUsage;
+    case RunStatus::Unreadable:
+      break;
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::fprintf(stderr, "qsc: cannot read %s\n", path);
-    return kExitUsage;
-  }
-  // The task's name is the file's name; units keep a pointer to it for the program's life.
-  static std::string moduleName;
-  moduleName = std::filesystem::path(path).filename().string();
-
-  ClearScriptError(engine);
-  if (CompileScript(engine, moduleName.c_str(), text.data(), "MAIN", kCompileLineMarkers, true, kTaskId) < 0)
-    return scriptError(engine, engine.errorLine);
-  const uint16_t slot = FindOwnUnit(engine, "MAIN", kTaskId);
-  if (slot == 0) return 0;
-  if (argc > kValueStackCells / 2) {
-    std::fputs("qsc: too many arguments\n", stderr);
-    return kExitUsage;
-  }
-  // Arguments are pushed last first, so that argument 1 is on top.
-  for (int i = argc - 1; i >= 0; --i) (void)PushValue(engine, ConstStringValue(argv[i]));
-  const int ok = CallScriptFunction(engine, slot, static_cast<uint16_t>(argc));
-  engine.depth = 0;
-  if (!ok) return scriptError(engine, engine.errorLine);
-  return 0;
+  std::fprintf(stderr, "qsc: cannot read %s\n", path);
+  return kExitUsage;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage();
-  const bool expression = std::strcmp(argv[1], "-e") == 0;
-  if (expression && argc != 3) return usage();
+  // qsc's own options come before the script (or -e); everything after belongs to it.
+  std::vector<const char*> machineArgs{argv[0]};
+  int at = 1;
+  for (; at < argc; ++at) {
+    const std::string_view arg = argv[at];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--home" || arg == "--host") {
+      if (at + 1 >= argc) return usage();
+      machineArgs.push_back(argv[at++]);
+      machineArgs.push_back(argv[at]);
+    } else if (arg.starts_with("--home=") || arg.starts_with("--host=")) {
+      machineArgs.push_back(argv[at]);
+    } else {
+      break;
+    }
+  }
+  if (at >= argc) return usage();
+  const bool expression = std::strcmp(argv[at], "-e") == 0;
+  if (expression && argc - at != 2) return usage();
 
   Engine engine;
-  if (!InitEngine(engine) || !InitCompilerBuffers(engine) ||
-      !RegisterOutputBuiltins(engine, writeStdout, nullptr) || !RegisterArrayBuiltins(engine)) {
+  if (!InitEngine(engine) || !RegisterOutputBuiltins(engine, writeStdout, nullptr) ||
+      !RegisterArrayBuiltins(engine)) {
     std::fputs("qsc: out of memory\n", stderr);
     return kExitError;
   }
   engine.runningTaskId = kTaskId;
-  setUpDrives();
-
-  const int status = expression ? evaluate(engine, argv[2]) : runFile(engine, argv[1], argc - 2, argv + 2);
+  int status = kExitUsage;
+  if (setUpDrives(machineArgs)) {
+    const std::span<const char* const> arguments(argv + at + 1, static_cast<size_t>(argc - at - 1));
+    status = expression ? evaluate(engine, argv[at + 1]) : runFile(engine, argv[at], arguments);
+  }
   std::fflush(stdout);
   ReleaseOwnerSymbols(engine, kTaskId);
   ReleaseOwnerVariables(engine, kTaskId);
-  FreeSymbolsAndBuffers(engine);
+  FreeScriptUnits(engine);
   FreeEngine(engine);
   return status;
 }

@@ -4,6 +4,7 @@
 // defined again; a unit named like a built-in. Every run must leave the value stack empty.
 #include <gtest/gtest.h>
 
+#include "script/builtins/memory.h"
 #include "script/registry.h"
 #include "stmt_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "script/expr.h"
+#include "script/compiler/expr.h"
 #include "script/exprcode.h"
 #include "script/symbols.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "script/engine.h"
+#include "script/units.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>

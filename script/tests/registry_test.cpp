@@ -10,7 +10,9 @@
 #include <variant>
 #include <vector>
 
+#include "script/builtins/memory.h"
 #include "script/engine.h"
+#include "script/vm/calls.h"
 
 namespace script {
 namespace {

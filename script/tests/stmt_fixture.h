@@ -1,5 +1,5 @@
 // Shared helpers of the statement compiler and executor tests: a bare engine with the
-// executor and the output built-ins installed, compiling a text, reading back a unit's
+// output built-ins installed, compiling a text, reading back a unit's
 // ProcCode, and running a text as MAIN into a transcript.
 #pragma once
 
@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "script/compile.h"
-#include "script/exec.h"
+#include "script/builtins/output.h"
+#include "script/compiler/compile.h"
 #include "script/procode.h"
-#include "script/qsc/output.h"
+#include "script/units.h"
+#include "script/vm/exec.h"
+#include "script/vm/run.h"
 
 namespace script::testing {
 
@@ -22,12 +24,11 @@ class ScriptFixture : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_EQ(InitEngine(engine), 1);
-    ASSERT_EQ(InitCompilerBuffers(engine), 1);
     ASSERT_EQ(RegisterOutputBuiltins(engine, &ScriptFixture::collect, &out), 1);
     engine.runningTaskId = kOwner;
   }
   void TearDown() override {
-    FreeSymbolsAndBuffers(engine);
+    FreeScriptUnits(engine);
     FreeEngine(engine);
   }
 

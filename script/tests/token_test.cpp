@@ -1,12 +1,12 @@
 // Tokenizer, operator tables and keyword matching: tables of text -> tokens / codes.
-#include "script/token.h"
+#include "script/compiler/token.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "script/keywords.h"
+#include "script/compiler/keywords.h"
 #include "script/optable.h"
 
 namespace script {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "script/tests/vm_fixture.h"
+#include "script/units.h"
 #include "script/variables.h"
+#include "script/vm/run.h"
 
 namespace script {
 namespace {

@@ -8,12 +8,13 @@
 #include <cstdio>
 #include <string>
 
-#include "script/array.h"
+#include "script/builtins/array.h"
+#include "script/compiler/expr.h"
 #include "script/engine.h"
-#include "script/expr.h"
 #include "script/exprcode.h"
 #include "script/registry.h"
-#include "script/vm.h"
+#include "script/vm/array.h"
+#include "script/vm/vm.h"
 
 namespace script::testing {
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "script/tests/vm_fixture.h"
-#include "script/vm_internal.h"
+#include "script/vm/operators.h"
 
 namespace script {
 namespace {

@@ -1,8 +1,8 @@
 // Script arrays: element lookup and creation along index paths, the existence test, the
-// building of array constants from their compiled bytes, and AMAXI / AMINI.
+// building of array constants from their compiled bytes.
 // Every allocation may move cells of object memory, so a cell being worked on is held in a
 // grip (as a reference) and re-read after each allocation.
-#include "script/array.h"
+#include "script/vm/array.h"
 
 #include <cstring>
 #include <new>
@@ -10,8 +10,7 @@
 
 #include "script/engine.h"
 #include "script/exprcode.h"
-#include "script/registry.h"
-#include "script/vm.h"
+#include "script/vm/vm.h"
 
 namespace script {
 namespace {
@@ -271,30 +270,6 @@ int buildConstant(Engine& engine, ValueCell* target, base::ConstBytes constant, 
   return 1;
 }
 
-RoutineResult arrayBound(BuiltinFrame& frame, bool last) {
-  Engine& engine = frame.engine;
-  ValueCell* argument = GetArgument(engine, 1);
-  if (BaseType(*argument) != kTypeArray) {
-    engine.result = NilValue();
-    return {};
-  }
-  int32_t index = 0;
-  if (ValueCell* node = argument->payload.cell) {
-    if (last)
-      while (node->aux.cell) node = node->aux.cell;
-    index = node->length;  // the index as an unsigned 16-bit number
-  }
-  engine.result = LongValue(index);
-  return {};
-}
-
-RoutineResult AMAXI(BuiltinFrame& frame) {
-  return arrayBound(frame, true);
-}
-RoutineResult AMINI(BuiltinFrame& frame) {
-  return arrayBound(frame, false);
-}
-
 }  // namespace
 
 ValueCell* NewArrayCell(Engine& engine) {
@@ -410,10 +385,6 @@ int CheckArray(const ValueCell* cell) {
     previous = index;
   }
   return 1;
-}
-
-int RegisterArrayBuiltins(Engine& engine) {
-  return RegisterBuiltin(engine, AMAXI, "AMAXI", "*V") && RegisterBuiltin(engine, AMINI, "AMINI", "*V");
 }
 
 }  // namespace script

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "script/expr.h"
+#include "script/compiler/expr.h"
 
 namespace script {
 

@@ -1,6 +1,8 @@
 // Operator semantics of the VM: binary operators by the type of the left value (string,
 // NIL, integer, double), unary operators, numeric collapse, and the text of a double.
 // Integer arithmetic wraps around in 32 bits; every conversion of a double is defined.
+#include "script/vm/operators.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,8 +13,7 @@
 
 #include "script/engine.h"
 #include "script/optable.h"
-#include "script/vm.h"
-#include "script/vm_internal.h"
+#include "script/vm/vm.h"
 
 namespace script {
 namespace {

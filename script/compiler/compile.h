@@ -3,6 +3,7 @@
 // by code and line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,10 @@ inline constexpr int kMaxLabels = 32;
 // (units completed before it stay defined).
 [[nodiscard]] int CompileScript(Engine& engine, const char* moduleName, char* text, const char* unitName,
                                 uint16_t flags, bool privateByDefault, uint32_t owner);
+// The same for a text of `length` bytes (text[length] must be NUL): a NUL byte before the end
+// (and before any Ctrl-Z) is error 39 on the line it stands on.
+[[nodiscard]] int CompileScript(Engine& engine, const char* moduleName, char* text, size_t length,
+                                const char* unitName, uint16_t flags, bool privateByDefault, uint32_t owner);
 
 // "(line) error Ecode: text." for the engine's current error.
 [[nodiscard]] std::string FormatScriptError(uint16_t line, uint16_t code);

@@ -1,21 +1,12 @@
-// PRINT / PRINTLN for the command-line runner: each argument's text to the sink, then
-// "\r\n" for PRINTLN.
-#include "script/qsc/output.h"
-
-#include <cstdio>
+// PRINT / PRINTLN: each argument's text to the engine's output sink, then "\r\n" for
+// PRINTLN.
+#include "script/builtins/output.h"
 
 #include "script/registry.h"
-#include "script/vm.h"
+#include "script/vm/operators.h"
 
 namespace script {
 namespace {
-
-OutputSink gSink = nullptr;
-void* gContext = nullptr;
-
-void emit(std::string_view text) {
-  if (gSink != nullptr) gSink(gContext, text);
-}
 
 // Writes every argument; the length of the last piece.
 int32_t printArguments(BuiltinFrame& frame) {
@@ -23,7 +14,7 @@ int32_t printArguments(BuiltinFrame& frame) {
   int32_t last = 0;
   for (uint16_t k = 1; k <= count; ++k) {
     const std::string text = PrintText(*GetArgument(frame.engine, k));
-    emit(text);
+    WriteOutput(frame.engine, text);
     last = static_cast<int32_t>(text.size());
   }
   return last;
@@ -38,7 +29,7 @@ RoutineResult print(BuiltinFrame& frame) {
 RoutineResult println(BuiltinFrame& frame) {
   RoutineResult r;
   r.integer = printArguments(frame) + 2;
-  emit("\r\n");
+  WriteOutput(frame.engine, "\r\n");
   return r;
 }
 
@@ -69,15 +60,17 @@ std::string PrintText(const ValueCell& cell) {
   }
 }
 
+const BuiltinRow kOutputBuiltins[] = {
+    {"PRINT", "I*", print},
+    {"QQOUT", "I*", print},
+    {"PRINTLN", "I*", println},
+    {"QOUT", "I*", println},
+};
+
 int RegisterOutputBuiltins(Engine& engine, OutputSink sink, void* context) {
-  gSink = sink;
-  gContext = context;
-  int ok = 1;
-  ok &= RegisterBuiltin(engine, print, "PRINT", "I*");
-  ok &= RegisterBuiltin(engine, print, "QQOUT", "I*");
-  ok &= RegisterBuiltin(engine, println, "PRINTLN", "I*");
-  ok &= RegisterBuiltin(engine, println, "QOUT", "I*");
-  return ok;
+  engine.output = sink;
+  engine.outputContext = context;
+  return RegisterBuiltinTable(engine, kOutputBuiltins);
 }
 
 }  // namespace script

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "script/value.h"
 
@@ -40,24 +39,6 @@ class WorkAreaSelector {
 // Runs a complete ExprCode block whose locals are the cells from `frameBase` on. 1 / 0 as
 // runPcode; 0 with error 40 when the header does not describe a block of `size` bytes.
 [[nodiscard]] int RunExprCode(Engine& engine, const std::byte* block, size_t size, uint16_t frameBase);
-
-// Compiles and runs a text typed into the expression window: assignment allowed, symbols
-// owned by the running task, each local a fresh temporary of this evaluation (a name that is
-// a field of the current work area reads that field). An empty text gives NIL and 1.
-[[nodiscard]] int EvalExpressionText(Engine& engine, std::string_view text);
-
-// Truth of a value for `?` and the statement executor: NIL, 0, 0.0 and "" are false.
-[[nodiscard]] bool IsTrueValue(const ValueCell& value);
-
-// Applies binary operator `code` to two values (references of the right one followed) and
-// leaves the result in engine.result. The cells must stay valid across an allocation (stack
-// cells, grips): string payloads are re-read after it. 1, or 0 with the error set.
-[[nodiscard]] int ApplyBinaryOperator(Engine& engine, const ValueCell& left, const ValueCell& right,
-                                      uint8_t code);
-
-// The text a double gives in a concatenation: 16 significant digits, trailing zeros dropped
-// but one digit kept after the point (5.0, 0.25, 1.0e-3).
-[[nodiscard]] size_t DoubleToText(double value, char* out, size_t size);
 
 // Calls a code block with `argumentCount` arguments that the caller has pushed (argument 1 on
 // top, NIL for each missing parameter): pushes the block's further locals (references to

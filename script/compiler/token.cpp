@@ -1,6 +1,6 @@
 // Reading one QSC token: blanks, string literals with their backslash rules, hexadecimal
 // and decimal numbers, identifiers, the literal words .T. and .F., and operators.
-#include "script/token.h"
+#include "script/compiler/token.h"
 
 #include <array>
 #include <cstdio>

@@ -1,10 +1,12 @@
-// The statement executor and script functions: defining compiled units as symbols with a
-// FunctionRecord, merging compiled expressions into a unit's code, calling a unit with its
-// arguments on the value stack, running its ProcCode, and releasing a task's units.
+// Script units as symbols: defining a compiled unit with its FunctionRecord, merging
+// compiled expressions into a unit's code, redirecting calls to units that shadow a
+// built-in for their own task, finding a task's units and releasing them. The compiler
+// defines units through this module and the VM runs them; neither needs the other for it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +16,17 @@
 #include "script/engine.h"
 
 namespace script {
+
+// A defined script unit (kinds 'A' and 'B' of the name table point at one).
+struct FunctionRecord {
+  uint16_t slot = 0;
+  std::unique_ptr<std::byte[]> localNames;        // local-name block (ExprCode header shape)
+  std::unique_ptr<ValueCell*[]> persistentCells;  // one per local; STATIC/GLOBAL cells or null
+  std::unique_ptr<std::byte[]> procCode;
+  const char* moduleName = nullptr;  // not owned
+  uint8_t parameterCount = 0;
+  uint16_t flags = 0;  // bit 0: public
+};
 
 // One entry of a unit's local-name list (kinds: LocalKind of variables.h).
 struct LocalEntry {
@@ -25,10 +38,8 @@ struct LocalEntry {
 using LocalList = std::vector<LocalEntry>;
 inline constexpr size_t kMaxUnitLocals = 256;
 
-// Installs the executor as the engine's way of calling script units. Result 1.
-int InitCompilerBuffers(Engine& engine);
 // Frees the record of every script unit and releases its slot (at exit, before FreeEngine).
-void FreeSymbolsAndBuffers(Engine& engine);
+void FreeScriptUnits(Engine& engine);
 
 // Defines a compiled unit: `code` is the finished ProcCode, `locals` its local-name list.
 // 1, or 0 with error 21 (a visible unit of that name exists) or 1 (no memory or no slot).
@@ -52,21 +63,6 @@ int RedirectOwnerCalls(Engine& engine, uint32_t owner);
 // False when the stream does not decode or an index lies beyond the table.
 [[nodiscard]] bool RemapLocalRefs(base::Bytes code, std::span<const uint16_t> remap);
 
-// Calls unit `slot` with `argumentCount` arguments on the stack (argument 1 on top, NIL
-// pushed for missing parameters). 1 with the result in engine.result, or 0 with the error
-// set. The stack top is the same on return as on entry.
-[[nodiscard]] int CallScriptFunction(Engine& engine, uint16_t slot, uint16_t argumentCount);
-// Runs a unit's statements on a frame already built. 1 after a RETURN, 0 on error or when
-// the task is ending.
-[[nodiscard]] int RunStatements(Engine& engine, const char* moduleName, uint16_t slot, std::byte* procCode,
-                                const std::byte* localNames, uint16_t frameBase);
-
-// Compiles `text` (modified in place) under `moduleName` with unit MAIN, markers on,
-// private by default, owner = the running task, and calls MAIN with no arguments. The result
-// of the call (1, or 0 with the error set), or -1 when compilation failed. A text that
-// defines no MAIN succeeds without running anything.
-int CompileAndRunMain(Engine& engine, const char* moduleName, char* text);
-
 // Every in-use slot named `name` (ignoring case) that `owner` sees, in slot order.
 [[nodiscard]] std::vector<uint16_t> VisibleSymbols(const Engine& engine, std::string_view name,
                                                    uint32_t owner);
@@ -82,8 +78,5 @@ int CompileAndRunMain(Engine& engine, const char* moduleName, char* text);
 // Releases every non-built-in symbol of exactly `owner` (units, forward references) and the
 // records of its units. Returns how many slots were released.
 int ReleaseOwnerSymbols(Engine& engine, uint32_t owner);
-
-// Whether a CASE value matches the switch value (same type; equal integers, doubles or bytes).
-[[nodiscard]] bool CaseMatches(const ValueCell& caseValue, const ValueCell& switchValue);
 
 }  // namespace script

@@ -1,7 +1,9 @@
-// Operator semantics shared by the VM loop and its tests: unary operators, numeric collapse,
-// the conversions of text to numbers, and double truncation.
+// Operator semantics shared by the VM loop, the built-ins and the tests: truth, binary and
+// unary operators, numeric collapse, the conversions between text and numbers, and double
+// truncation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "script/value.h"
@@ -9,6 +11,19 @@
 namespace script {
 
 struct Engine;
+
+// Truth of a value for `?` and the statement executor: NIL, 0, 0.0 and "" are false.
+[[nodiscard]] bool IsTrueValue(const ValueCell& value);
+
+// Applies binary operator `code` to two values (references of the right one followed) and
+// leaves the result in engine.result. The cells must stay valid across an allocation (stack
+// cells, grips): string payloads are re-read after it. 1, or 0 with the error set.
+[[nodiscard]] int ApplyBinaryOperator(Engine& engine, const ValueCell& left, const ValueCell& right,
+                                      uint8_t code);
+
+// The text a double gives in a concatenation: 16 significant digits, trailing zeros dropped
+// but one digit kept after the point (5.0, 0.25, 1.0e-3).
+[[nodiscard]] size_t DoubleToText(double value, char* out, size_t size);
 
 // Applies unary operator `code` (!, ~, and the four increment forms, which give the new
 // value) to a value; the result goes to engine.result. 1, or 0 with error 33.

@@ -3,7 +3,7 @@
 // the has-symbols flag and the op stream, refusing sizes that overflow their 16-bit fields.
 #include <algorithm>
 
-#include "script/expr_internal.h"
+#include "script/compiler/exprnodes.h"
 #include "script/exprcode.h"
 
 namespace script {

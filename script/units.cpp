@@ -1,10 +1,11 @@
 // Script functions as symbols: defining a compiled unit with its FunctionRecord, merging
 // compiled expressions into a unit's code, redirecting calls to units that shadow a
 // built-in for their own task, and releasing a task's units.
+#include "script/units.h"
+
 #include <cstring>
 #include <new>
 
-#include "script/exec.h"
 #include "script/procode.h"
 
 namespace script {
@@ -78,13 +79,7 @@ std::vector<uint16_t> VisibleSymbols(const Engine& engine, std::string_view name
   return found;
 }
 
-int InitCompilerBuffers(Engine& engine) {
-  engine.operatorTable = OperatorTableId::CLike;
-  engine.callScriptFunction = CallScriptFunction;
-  return 1;
-}
-
-void FreeSymbolsAndBuffers(Engine& engine) {
+void FreeScriptUnits(Engine& engine) {
   for (uint32_t slot = 1; slot <= engine.names.capacity; ++slot) {
     const auto s = static_cast<uint16_t>(slot);
     if (FunctionRecord* record = recordOf(engine, s)) {
@@ -243,6 +238,16 @@ int AppendCodeBlock(Engine& engine, std::vector<std::byte>& code, LocalList& loc
   code.push_back(static_cast<std::byte>(ops.size() >> 8));
   code.insert(code.end(), ops.begin(), ops.end());
   return 1;
+}
+
+uint16_t FindOwnUnit(Engine& engine, std::string_view name, uint32_t owner) {
+  for (uint16_t s : VisibleSymbols(engine, name, owner)) {
+    const uint8_t kind = GetSymbolKind(engine.names, s);
+    if ((kind == kSymbolPublicFunction || kind == kSymbolPrivateFunction) &&
+        GetSymbolOwner(engine.names, s) == owner)
+      return s;
+  }
+  return 0;
 }
 
 const std::byte* FindModuleFunction(Engine& engine, uint32_t owner, const char* moduleName, int n) {

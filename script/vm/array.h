@@ -1,7 +1,7 @@
 // Script arrays: sparse, ordered lists of numbered elements in object memory. An array cell
 // (type 6) points at its first element node (type 7: index, value cell, next node); nodes
 // are in strictly ascending index order. Path operations for the VM and built-ins, the
-// building of array constants, and the built-ins AMAXI and AMINI.
+// building of array constants.
 #pragma once
 
 #include <cstddef>
@@ -46,8 +46,5 @@ struct Engine;
 
 // Checks the invariants of the array in `cell` (references followed); 1 when they hold.
 [[nodiscard]] int CheckArray(const ValueCell* cell);
-
-// Registers AMAXI and AMINI ("*V"). 1 when both are registered.
-int RegisterArrayBuiltins(Engine& engine);
 
 }  // namespace script

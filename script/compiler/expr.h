@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "script/compiler/token.h"
 #include "script/engine.h"
 #include "script/errors.h"
 #include "script/optable.h"
 #include "script/symbols.h"
-#include "script/token.h"
 
 namespace script {
 
@@ -32,10 +32,9 @@ struct CompiledExpr {
 };
 
 // Limits of one compilation; beyond them the expression is refused with OutOfMemory.
-inline constexpr size_t kMaxExprNodes = 50;     // per node list and per operator stack
-inline constexpr size_t kMaxExprSubLists = 32;  // arguments of a call, indexes of `[`
-inline constexpr size_t kMaxExprNames = 32;     // locals of one expression or code block
-inline constexpr int kMaxExprNesting = 40;      // nested calls, groups of sub-expressions, blocks
+inline constexpr size_t kMaxExprNodes = 50;  // per node list and per operator stack
+inline constexpr size_t kMaxExprNames = 32;  // locals of one expression or code block
+inline constexpr int kMaxExprNesting = 40;   // nested calls, groups of sub-expressions, blocks
 
 // Compiles the expression at `cursor`. With CommaMode::Allowed commas at the top level
 // form sequences; otherwise a top-level comma ends the expression. The cursor is left

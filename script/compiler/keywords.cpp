@@ -1,5 +1,5 @@
 // The keyword table and keyword matching at the start of a statement.
-#include "script/keywords.h"
+#include "script/compiler/keywords.h"
 
 #include <array>
 

@@ -1,14 +1,15 @@
 // The statement executor: calling a script unit (building its frame of locals on the value
 // stack), running its ProcCode op by op with a switch point at every line marker and every
-// backward jump, and compiling and running a whole text as MAIN.
-#include "script/exec.h"
+// backward jump.
+#include "script/vm/exec.h"
 
 #include <cstring>
 #include <optional>
 
-#include "script/compile.h"
 #include "script/procode.h"
-#include "script/vm.h"
+#include "script/units.h"
+#include "script/vm/operators.h"
+#include "script/vm/vm.h"
 
 namespace script {
 namespace {
@@ -221,25 +222,6 @@ int RunStatements(Engine& engine, const char* moduleName, uint16_t slot, std::by
         break;
     }
   }
-  engine.result = NilValue();
-  return 1;
-}
-
-uint16_t FindOwnUnit(Engine& engine, std::string_view name, uint32_t owner) {
-  for (uint16_t s : VisibleSymbols(engine, name, owner)) {
-    const uint8_t kind = GetSymbolKind(engine.names, s);
-    if ((kind == kSymbolPublicFunction || kind == kSymbolPrivateFunction) &&
-        GetSymbolOwner(engine.names, s) == owner)
-      return s;
-  }
-  return 0;
-}
-
-int CompileAndRunMain(Engine& engine, const char* moduleName, char* text) {
-  ClearScriptError(engine);
-  const uint32_t owner = engine.runningTaskId;
-  if (CompileScript(engine, moduleName, text, "MAIN", kCompileLineMarkers, true, owner) < 0) return -1;
-  if (const uint16_t slot = FindOwnUnit(engine, "MAIN", owner)) return CallScriptFunction(engine, slot, 0);
   engine.result = NilValue();
   return 1;
 }

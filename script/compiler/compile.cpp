@@ -1,7 +1,7 @@
 // The statement compiler: splits a source text into statements and lines, compiles each
 // statement's expressions, lays out the jumps of the control statements and hands each
 // finished unit to DefineScriptFunction as a ProcCode block with its local-name list.
-#include "script/compile.h"
+#include "script/compiler/compile.h"
 
 #include <array>
 #include <cstdio>
@@ -9,11 +9,11 @@
 #include <optional>
 #include <string_view>
 
-#include "script/exec.h"
-#include "script/expr.h"
-#include "script/keywords.h"
+#include "script/compiler/expr.h"
+#include "script/compiler/keywords.h"
+#include "script/compiler/token.h"
 #include "script/procode.h"
-#include "script/token.h"
+#include "script/units.h"
 
 namespace script {
 namespace {
@@ -993,15 +993,32 @@ int Compiler::run() {
 
 }  // namespace
 
-int CompileScript(Engine& engine, const char* moduleName, char* text, const char* unitName, uint16_t flags,
-                  bool privateByDefault, uint32_t owner) {
+int CompileScript(Engine& engine, const char* moduleName, char* text, size_t length, const char* unitName,
+                  uint16_t flags, bool privateByDefault, uint32_t owner) {
   if (text == nullptr) return 1;
   // The text ends at its first Ctrl-Z (the end-of-file mark of old editors), wherever it
   // stands: cut there, so that no statement or expression reads the mark as a character.
-  if (char* end = std::strchr(text, kCtrlZ)) *end = '\0';
+  if (char* end = static_cast<char*>(std::memchr(text, kCtrlZ, length))) {
+    *end = '\0';
+    length = static_cast<size_t>(end - text);
+  }
+  // A NUL before the end would silently end the text there: it is refused on its line.
+  if (const char* nul = static_cast<const char*>(std::memchr(text, '\0', length))) {
+    uint16_t line = 1;
+    for (const char* p = text; p < nul; ++p)
+      if (*p == '\n' || (*p == '\r' && p[1] != '\n')) ++line;
+    SetScriptError(engine, ScriptError::IllegalExpression, line);
+    return -1;
+  }
   engine.operatorTable = OperatorTableId::CLike;
   Compiler compiler(engine, moduleName, text, unitName, flags, privateByDefault, owner);
   return compiler.run();
+}
+
+int CompileScript(Engine& engine, const char* moduleName, char* text, const char* unitName, uint16_t flags,
+                  bool privateByDefault, uint32_t owner) {
+  if (text == nullptr) return 1;
+  return CompileScript(engine, moduleName, text, std::strlen(text), unitName, flags, privateByDefault, owner);
 }
 
 std::string FormatScriptError(uint16_t line, uint16_t code) {

@@ -5,7 +5,7 @@
 // operands are loaded into their stack cells (roots of the collector) before such a step.
 //
 // Contents: operand loading and storing; `@`, indexing and calls; the op loop; entry points.
-#include "script/vm.h"
+#include "script/vm/vm.h"
 
 #include <array>
 #include <cstddef>
@@ -16,13 +16,13 @@
 #include <emmintrin.h>
 #endif
 
-#include "script/array.h"
 #include "script/engine.h"
-#include "script/exec.h"
-#include "script/expr.h"
 #include "script/exprcode.h"
 #include "script/optable.h"
-#include "script/vm_internal.h"
+#include "script/units.h"
+#include "script/vm/array.h"
+#include "script/vm/calls.h"
+#include "script/vm/operators.h"
 
 namespace script {
 namespace {
@@ -485,8 +485,7 @@ int callOperator(Run& run, base::ConstBytes code, size_t& at) {
     if (!subBlock(code, at, bytes, length)) return fail(engine, ScriptError::InternalError);
     if (!runSub(run, bytes, length) || !pushCell(engine, engine.result)) return 0;
   }
-  int ok = BaseType(function) == kTypeCodeBlock ? CallCodeBlock(engine, cellAt(engine, callee), count)
-                                                : CallFunctionSymbol(engine, slot, count);
+  const int ok = CallCallee(engine, cellAt(engine, callee), slot, count);
   engine.depth = height;
   if (!ok) return 0;
   cellAt(engine, callee) = engine.result;
@@ -1040,31 +1039,6 @@ int RunExprCode(Engine& engine, const std::byte* block, size_t size, uint16_t fr
   base::ConstBytes header(block, exprcode::kHeaderSize);
   size_t codeOffset = getU16(header, exprcode::kCodeOffset);
   return runPcode(engine, block, block + codeOffset, getU16(header, exprcode::kCodeLength), frameBase);
-}
-
-int EvalExpressionText(Engine& engine, std::string_view text) {
-  std::string source(text);
-  const char* cursor = source.c_str();
-  while (*cursor == ' ' || *cursor == '\t') ++cursor;
-  if (*cursor == '\0') {
-    engine.result = NilValue();
-    return 1;
-  }
-  CompiledExpr compiled = compileExpression(engine, cursor, AssignMode::Allowed, engine.runningTaskId);
-  if (!compiled.ok()) return 0;
-  uint16_t base = engine.depth;
-  uint16_t locals = ExprCodeLocalCount(compiled.block.data());
-  if (base + locals > kValueStackCells) return fail(engine, ScriptError::OutOfMemory);
-  // Each name is a temporary of this evaluation; binding is decided on first use, so a
-  // name of a field of the current work area reads that field.
-  for (uint16_t i = 0; i < locals; ++i) {
-    ValueCell local;
-    local.binding = kBindingUnknown;
-    engine.stack[engine.depth++] = local;
-  }
-  int ok = RunExprCode(engine, compiled.block.data(), compiled.block.size(), base);
-  engine.depth = base;
-  return ok;
 }
 
 int CallCodeBlock(Engine& engine, const ValueCell& blockCell, uint16_t argumentCount) {
