@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "script/compiler/exprgen.h"
 #include "script/compiler/exprnodes.h"
 #include "script/exprcode.h"
 

@@ -1,9 +1,10 @@
 // The ExprCode generator: resolves the names of a postfix node list (locals, called
 // symbols, aliases, field names) in source order and writes the header, the name table,
 // the has-symbols flag and the op stream, refusing sizes that overflow their 16-bit fields.
+#include "script/compiler/exprgen.h"
+
 #include <algorithm>
 
-#include "script/compiler/exprnodes.h"
 #include "script/exprcode.h"
 
 namespace script {

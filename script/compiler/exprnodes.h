@@ -1,6 +1,6 @@
 // Internal structures of the expression compiler: the postfix node list that the parser
-// builds and the generator turns into ExprCode bytes. Only the compiler and its tests
-// include this header.
+// builds (ParseExpression, here) and the generator (exprgen.h) turns into ExprCode bytes.
+// Only the compiler and its tests include this header.
 #pragma once
 
 #include <cstdint>
@@ -46,11 +46,5 @@ struct ExprNode {
 // Parses one expression at `cursor` into postfix `out` (ParseExpression).
 [[nodiscard]] ScriptError ParseExpression(const ExprContext& context, const char*& cursor, CommaMode comma,
                                           AssignMode assign, NodeList& out, int nesting);
-
-// Generates a full ExprCode block from `nodes`; `initialNames` are the first locals
-// (the reversed parameters of a code block).
-[[nodiscard]] ScriptError GenerateExprCode(const ExprContext& context, NodeList& nodes,
-                                           const std::vector<std::string>& initialNames,
-                                           std::vector<std::byte>& block);
 
 }  // namespace script

@@ -294,5 +294,40 @@ TEST_F(ExecTest, CaseMatchRules) {
   }
 }
 
+// Each engine writes to its own sink: a second engine's registration does not take the
+// first one's output.
+TEST_F(ExecTest, OutputGoesToTheSinkOfItsEngine) {
+  Engine other;
+  std::string otherOut;
+  ASSERT_EQ(InitEngine(other), 1);
+  ASSERT_EQ(RegisterOutputBuiltins(other, &ScriptFixture::collect, &otherOut), 1);
+  other.runningTaskId = kOwner;
+  std::string text = "PRINT('other')";
+  EXPECT_EQ(RunScriptText(other, "OTHER", text), RunStatus::Done);
+  EXPECT_EQ(run("PRINT('mine')"), "mine");
+  EXPECT_EQ(otherOut, "other");
+  ReleaseOwnerSymbols(other, kOwner);
+  FreeScriptUnits(other);
+  FreeEngine(other);
+}
+
+// The run entry refuses more arguments than half the stack before calling MAIN, and leaves
+// the stack as it found it either way.
+TEST_F(ExecTest, RunEntryPushesArgumentsAndRestoresTheStack) {
+  std::vector<const char*> arguments(kValueStackCells / 2, "x");
+  std::string text = "PRINT('ran')";
+  out.clear();
+  EXPECT_EQ(RunScriptText(engine, "TEST", text, arguments), RunStatus::Done);
+  EXPECT_EQ(out, "ran");
+  EXPECT_EQ(engine.depth, 0);
+  ReleaseOwnerSymbols(engine, kOwner);
+  arguments.push_back("y");
+  text = "PRINT('ran')";
+  out.clear();
+  EXPECT_EQ(RunScriptText(engine, "TEST", text, arguments), RunStatus::TooManyArguments);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(engine.depth, 0);
+}
+
 }  // namespace
 }  // namespace script::testing

@@ -100,6 +100,56 @@ TEST_F(QscTest, CompileAndRunTimeErrorsExitWithStatusOne) {
   }
 }
 
+// A NUL byte is an error on its own line, wherever it stands (a string literal included);
+// after the Ctrl-Z that ends the text it is not part of the script.
+TEST_F(QscTest, NulBytesAreRefusedOnTheirLine) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string source;
+    int status;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {"PRINTLN(\"a\")\n\0((("s, 1, "", "(2) error E39: Illegal expression.\n"},
+      {"x = 1\r\nPRINTLN('a\0b')"s, 1, "", "(2) error E39: Illegal expression.\n"},
+      {"\0"s, 1, "", "(1) error E39: Illegal expression.\n"},
+      {"PRINTLN('a')\n\x1a\0((("s, 0, "a\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    write("nul.qsc", c.source);
+    const Outcome o = run({"nul.qsc"});
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, c.err);
+  }
+}
+
+TEST_F(QscTest, HelpPrintsTheUsage) {
+  write("--help", "PRINTLN('not run')");
+  for (const char* option : {"--help", "-h"}) {
+    const Outcome o = run({option});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out.rfind("usage: qsc", 0), 0u) << o.out;
+    EXPECT_EQ(o.err, "");
+  }
+}
+
+// A machine named on the command line opens as corva opens it: a named host file that is
+// missing stops qsc before the script runs; a new machine folder is created with its drives.
+TEST_F(QscTest, MachineOptionsOpenTheMachine) {
+  write("m.qsc", "PRINTLN('ran')");
+  Outcome o = run({"--host", drive_.root() + "/none.ini", "m.qsc"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.out, "");
+  EXPECT_NE(o.err.find("host configuration file not found"), std::string::npos) << o.err;
+
+  o = run({"--home=" + drive_.root() + "/machine", "m.qsc"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "ran\r\n");
+  EXPECT_TRUE(std::ifstream(drive_.hostPath("machine/host.ini")).good());
+}
+
 TEST_F(QscTest, EvaluatesOneExpression) {
   struct Case {
     const char* expression;
