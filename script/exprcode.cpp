@@ -360,12 +360,12 @@ bool DecodeExprOp(base::ConstBytes code, size_t at, DecodedExprOp& out) {
         case OperatorOperand::None:
           break;
         case OperatorOperand::JumpOffset:
-          size = 2;
+          size = OperandFixedBytes(op->operand);
           break;
         case OperatorOperand::SubBlocks: {
-          if (!spanFits(code.size(), operand, 1)) return false;
+          size = OperandFixedBytes(op->operand);
+          if (!spanFits(code.size(), operand, size)) return false;
           const uint8_t count = getU8(code, operand);
-          size = 1;
           for (uint8_t i = 0; i < count; ++i) {
             const size_t item = lengthPrefixed(code, operand + size);
             if (item == 0) return false;

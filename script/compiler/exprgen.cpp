@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "script/exprcode.h"
+#include "script/optable.h"
 
 namespace script {
 namespace {
@@ -176,20 +177,24 @@ ScriptError Generator::emitOps(const NodeList& nodes, std::vector<std::byte>& co
         const auto op = static_cast<uint8_t>(node.value);
         putU8(code, kExprOperator);
         putU8(code, op);
-        if (op == kOpCall || op == kOpIndex) {
+        const OperatorInfo* info = FindOperatorInfo(op);
+        if (info == nullptr) return ScriptError::InternalError;
+        // The operand the table gives the code: sub-blocks (the last first), the two branches,
+        // or a jump offset patched when its `&&` / `||` is written.
+        if (info->operand == OperatorOperand::SubBlocks) {
           putU8(code, static_cast<uint8_t>(node.lists.size()));
           for (auto list = node.lists.rbegin(); list != node.lists.rend(); ++list) {
             if (ScriptError error = emitSubBlock(*list, code, hasSymbols); error != ScriptError::None) {
               return error;
             }
           }
-        } else if (op == kOpConditional) {
+        } else if (info->operand == OperatorOperand::Branches) {
           for (const NodeList& branch : node.lists) {
             if (ScriptError error = emitSubBlock(branch, code, hasSymbols); error != ScriptError::None) {
               return error;
             }
           }
-        } else if (op == kOpAndTest || op == kOpOrTest) {
+        } else if (info->operand == OperatorOperand::JumpOffset) {
           testOperand[i] = code.size();
           putU16(code, 0);
         } else if (op == kOpLogicalAnd || op == kOpLogicalOr) {

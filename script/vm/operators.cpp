@@ -32,20 +32,6 @@ int32_t wrap(uint32_t value) {
   return static_cast<int32_t>(value);
 }
 
-bool isComparison(uint8_t code) {
-  switch (code) {
-    case kOpLess:
-    case kOpLessEqual:
-    case kOpGreater:
-    case kOpGreaterEqual:
-    case kOpEqual:
-    case kOpNotEqual:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The comparison `code` applied to the sign of (left - right).
 int32_t compareBySign(int sign, uint8_t code) {
   switch (code) {
@@ -127,7 +113,7 @@ int integerBinary(Engine& engine, int32_t left, int32_t right, uint8_t code) {
     case kOpPower:
       return setResult(engine, LongValue(TruncateToLong(std::pow(static_cast<double>(left), right))));
     default:
-      if (isComparison(code))
+      if (IsComparisonOperator(code))
         return setResult(engine, LongValue(compareBySign((left > right) - (left < right), code)));
       if (integerOperator(left, right, code, out)) return setResult(engine, LongValue(out));
       return failWith(engine, ScriptError::InvalidOperationForType);
@@ -154,7 +140,7 @@ int doubleBinary(Engine& engine, double left, double right, uint8_t code) {
     case kOpPower:
       return setResult(engine, CollapseNumber(std::pow(left, right)));
     default:
-      if (isComparison(code)) {
+      if (IsComparisonOperator(code)) {
         double difference = left - right;  // NaN compares as equal: its sign is 0
         return setResult(engine, LongValue(compareBySign((difference > 0) - (difference < 0), code)));
       }
@@ -244,7 +230,7 @@ int stringBinary(Engine& engine, const ValueCell& left, const ValueCell& right, 
   }
   if (code == kOpContains)
     return setResult(engine, LongValue(contains(left.payload.text, left.length, text, length)));
-  if (!isComparison(code)) return failWith(engine, ScriptError::InvalidOperationForType);
+  if (!IsComparisonOperator(code)) return failWith(engine, ScriptError::InvalidOperationForType);
   size_t common = std::min<size_t>(left.length, length);
   int order = common ? std::memcmp(left.payload.text, text, common) : 0;
   if (order == 0) order = (left.length > length) - (left.length < length);
@@ -418,7 +404,7 @@ int ApplyUnaryOperator(Engine& engine, const ValueCell& value, uint8_t code) {
     case kOpPostIncrement:
     case kOpPreDecrement:
     case kOpPostDecrement: {
-      bool up = code == kOpPreIncrement || code == kOpPostIncrement;
+      bool up = IsStepUpOperator(code);
       if (type == kTypeLong) {
         uint32_t bits = static_cast<uint32_t>(value.payload.integer);
         return setResult(engine, LongValue(wrap(up ? bits + 1 : bits - 1)));

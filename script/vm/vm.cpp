@@ -563,8 +563,8 @@ int assignOperator(Run& run, uint8_t code) {
     // The left operand's current value is loaded into a scratch cell above the two.
     if (!pushCell(engine, cellAt(engine, left))) return 0;
     uint16_t current = top(engine);
-    if (!loadValue(run, current) ||
-        !ApplyBinaryOperator(engine, cellAt(engine, current), cellAt(engine, right), code ^ 0x20))
+    if (!loadValue(run, current) || !ApplyBinaryOperator(engine, cellAt(engine, current),
+                                                         cellAt(engine, right), CompoundAssignmentBase(code)))
       return 0;
     engine.depth = current;
     value = &engine.result;
@@ -584,10 +584,9 @@ int incrementOperator(Run& run, uint8_t code) {
     ValueCell* plain = plainLocal(run, cellAt(engine, operand).length);
     if (plain && BaseType(*plain) == kTypeLong) {
       uint32_t old = static_cast<uint32_t>(plain->payload.integer);
-      bool up = code == kOpPreIncrement || code == kOpPostIncrement;
-      uint32_t now = up ? old + 1 : old - 1;
+      uint32_t now = IsStepUpOperator(code) ? old + 1 : old - 1;
       setLong(*plain, static_cast<int32_t>(now));
-      bool post = code == kOpPostIncrement || code == kOpPostDecrement;
+      const bool post = IsPostfixStepOperator(code);
       setLong(cellAt(engine, operand), static_cast<int32_t>(post ? old : now));
       return 1;
     }
@@ -596,7 +595,7 @@ int incrementOperator(Run& run, uint8_t code) {
   uint16_t old = top(engine);
   if (!loadValue(run, old) || !ApplyUnaryOperator(engine, cellAt(engine, old), code)) return 0;
   if (!storeInto(run, operand, &engine.result)) return 0;
-  ValueCell out = code == kOpPostIncrement || code == kOpPostDecrement ? cellAt(engine, old) : engine.result;
+  ValueCell out = IsPostfixStepOperator(code) ? cellAt(engine, old) : engine.result;
   engine.depth = old;
   cellAt(engine, operand) = out;
   return 1;
@@ -664,26 +663,6 @@ const OperatorInfo* operatorInfo(uint8_t code) {
   return rows[code];
 }
 
-// Whether a code is one of the binary operators integerOperator computes (each pops two
-// cells and needs no handling before its operands are loaded).
-constexpr bool fastBinary(uint8_t code) {
-  switch (code) {
-    case kOpAdd:
-    case kOpSubtract:
-    case kOpMultiply:
-    case kOpRemainder:
-    case kOpLess:
-    case kOpLessEqual:
-    case kOpGreater:
-    case kOpGreaterEqual:
-    case kOpEqual:
-    case kOpNotEqual:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Applies a binary operator to the two cells on top; the result replaces them.
 int binaryOperator(Run& run, uint8_t op) {
   Engine& engine = run.engine;
@@ -705,7 +684,7 @@ int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
   uint8_t op = getU8(code, at++);
   uint32_t cells = engine.depth - run.entryDepth;
   // Arithmetic and comparisons skip the table checks and the dispatch below.
-  if (fastBinary(op) && cells >= 2) return binaryOperator(run, op);
+  if (IsIntegerFastOperator(op) && cells >= 2) return binaryOperator(run, op);
   // The operator table says which codes compiled code may hold and how many cells each takes.
   const OperatorInfo* info = operatorInfo(op);
   if (!info || info->pops < 0) return fail(engine, ScriptError::InternalError);
@@ -728,7 +707,8 @@ int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
     }
     case kOpAndTest:
     case kOpOrTest: {
-      if (!spanFits(code.size(), at, 2)) return fail(engine, ScriptError::InternalError);
+      if (!spanFits(code.size(), at, OperandFixedBytes(info->operand)))
+        return fail(engine, ScriptError::InternalError);
       int distance = getI16(code, at);
       if (distance <= 2 || at + static_cast<size_t>(distance) > code.size())
         return fail(engine, ScriptError::InternalError);
@@ -827,7 +807,7 @@ int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
     }
     if (op != kExprOperator || !spanFits(code.size(), at, 1)) return false;
     const uint8_t code8 = getU8(code, at++);
-    if (fastBinary(code8)) {
+    if (IsIntegerFastOperator(code8)) {
       if (items < 2 || !known[items - 2] || !known[items - 1] ||
           !integerOperator(values[items - 2], values[items - 1], code8, values[items - 2]))
         return false;
@@ -840,8 +820,8 @@ int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
         code8 == kOpPostDecrement) {
       if (locals[items - 1] < 0 || !known[items - 1]) return false;
       ValueCell& target = engine.stack[locals[items - 1]];
-      const bool up = code8 == kOpPreIncrement || code8 == kOpPostIncrement;
-      const bool post = code8 == kOpPostIncrement || code8 == kOpPostDecrement;
+      const bool up = IsStepUpOperator(code8);
+      const bool post = IsPostfixStepOperator(code8);
       const auto old = static_cast<uint32_t>(values[items - 1]);
       const uint32_t now = up ? old + 1 : old - 1;
       setLong(target, static_cast<int32_t>(now));
@@ -865,9 +845,8 @@ int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
       }
       return true;
     }
-    const auto base = static_cast<uint8_t>(code8 ^ 0x20);
-    if (!known[0] || (base != kOpAdd && base != kOpSubtract && base != kOpMultiply && base != kOpRemainder))
-      return false;
+    const uint8_t base = CompoundAssignmentBase(code8);
+    if (!known[0] || !IsIntegerFastOperator(base) || IsComparisonOperator(base)) return false;
     int32_t out = 0;
     if (!integerOperator(values[0], values[1], base, out)) return false;
     setLong(variable, out);
