@@ -245,68 +245,49 @@ bool Walker::ops(base::ConstBytes code, const std::vector<std::string_view>& nam
 
 bool Walker::arrayConstant(base::ConstBytes code, size_t at, int depth, int indent) {
   if (depth > kMaxNesting) return fail("nesting too deep");
-  const size_t total = getU16(code, at);
   const int inner = indent + 1;
-  size_t element = at + 2;
-  const size_t end = at + total;
-  while (element < end) {
-    if (!spanFits(end, element, 3)) return fail("array element header truncated");
-    const uint16_t index = getU16(code, element);
-    const uint8_t type = getU8(code, element + 2);
-    const size_t payload = element + 3;
-    auto label = [&] { return "[" + std::to_string(index) + "] "; };
-    size_t size = 0;
-    switch (type) {
-      case kElementEmpty:
-        line(inner, [&] { return std::string(label() + "empty"); });
-        break;
-      case kElementInteger:
-        if (!spanFits(end, payload, 4)) return fail("array integer truncated");
-        line(inner, [&] { return std::string(label() + "INT " + std::to_string(getI32(code, payload))); });
-        size = 4;
-        break;
-      case kElementDouble:
-        if (!spanFits(end, payload, 8)) return fail("array double truncated");
-        line(inner, [&] { return std::string(label() + "DOUBLE " + formatDouble(getF64(code, payload))); });
-        size = 8;
-        break;
-      case kElementString: {
-        size = lengthPrefixed(code.first(end), payload);
-        if (size < 3 || getU8(code, payload + size - 1) != 0) return fail("array string malformed");
-        line(inner, [&] {
-          return std::string(label() + "STRING \"" + std::string(countedText(code, payload)) + "\"");
-        });
-        break;
-      }
-      case kElementArray: {
-        if (!spanFits(end, payload, 2)) return fail("nested array truncated");
-        size = getU16(code, payload);
-        if (size < 2 || !spanFits(end, payload, size)) return fail("nested array size out of range");
-        line(inner, [&] { return std::string(label() + "ARRAY"); });
-        if (!arrayConstant(code.first(payload + size), payload, depth + 1, inner)) return false;
-        break;
-      }
-      case kElementCodeBlock:
-      case kElementExpression: {
-        if (!spanFits(end, payload, 4)) return fail("array block truncated");
-        const uint16_t params = getU16(code, payload);
-        const size_t blockSize = getU16(code, payload + 2);
-        if (!spanFits(end, payload + 4, blockSize)) return fail("array block size out of range");
-        if (type == kElementExpression && params != 0) return fail("element expression with parameters");
-        line(inner, [&] {
-          return std::string(label() +
-                             (type == kElementCodeBlock ? "BLOCK params " + std::to_string(params) : "EXPR"));
-        });
-        if (!nestedBlock(code, payload + 4, blockSize, depth, inner)) return false;
-        size = 4 + blockSize;
-        break;
-      }
-      default:
-        return fail("unknown array element type");
-    }
-    element = payload + size;
-  }
-  return element == end || fail("array elements overrun the constant");
+  const char* why = nullptr;
+  const bool ok = ForEachArrayElement(
+      code, at,
+      [&](const ArrayElementView& element) {
+        const size_t payload = element.payload;
+        auto label = [&] { return "[" + std::to_string(element.index) + "] "; };
+        switch (element.type) {
+          case kElementEmpty:
+            line(inner, [&] { return std::string(label() + "empty"); });
+            return true;
+          case kElementInteger:
+            line(inner,
+                 [&] { return std::string(label() + "INT " + std::to_string(getI32(code, payload))); });
+            return true;
+          case kElementDouble:
+            line(inner,
+                 [&] { return std::string(label() + "DOUBLE " + formatDouble(getF64(code, payload))); });
+            return true;
+          case kElementString:
+            line(inner, [&] {
+              return std::string(label() + "STRING \"" + std::string(countedText(code, payload)) + "\"");
+            });
+            return true;
+          case kElementArray:
+            line(inner, [&] { return std::string(label() + "ARRAY"); });
+            return arrayConstant(code.first(element.end), payload, depth + 1, inner);
+          default: {  // a code block or an element expression
+            const uint16_t params = getU16(code, payload);
+            if (element.type == kElementExpression && params != 0)
+              return fail("element expression with parameters");
+            line(inner, [&] {
+              return std::string(label() + (element.type == kElementCodeBlock
+                                                ? "BLOCK params " + std::to_string(params)
+                                                : "EXPR"));
+            });
+            return nestedBlock(code, payload + 4, getU16(code, payload + 2), depth, inner);
+          }
+        }
+      },
+      &why);
+  if (ok) return true;
+  return why != nullptr ? fail(why) : false;
 }
 
 }  // namespace
@@ -315,6 +296,46 @@ const ExprOpInfo* FindExprOpInfo(uint8_t op) {
   for (const ExprOpInfo& info : kExprOps) {
     if (info.op == op) return &info;
   }
+  return nullptr;
+}
+
+const char* DecodeArrayElement(base::ConstBytes code, size_t at, size_t end, ArrayElementView& out) {
+  if (end > code.size()) end = code.size();
+  if (!spanFits(end, at, 3)) return "array element header truncated";
+  out.index = getU16(code, at);
+  out.type = getU8(code, at + 2);
+  out.payload = at + 3;
+  size_t size = 0;
+  switch (out.type) {
+    case kElementEmpty:
+      break;
+    case kElementInteger:
+      if (!spanFits(end, out.payload, 4)) return "array integer truncated";
+      size = 4;
+      break;
+    case kElementDouble:
+      if (!spanFits(end, out.payload, 8)) return "array double truncated";
+      size = 8;
+      break;
+    case kElementString:
+      size = lengthPrefixed(code.first(end), out.payload);
+      if (size < 3 || getU8(code, out.payload + size - 1) != 0) return "array string malformed";
+      break;
+    case kElementArray:
+      if (!spanFits(end, out.payload, 2)) return "nested array truncated";
+      size = getU16(code, out.payload);
+      if (size < 2 || !spanFits(end, out.payload, size)) return "nested array size out of range";
+      break;
+    case kElementCodeBlock:
+    case kElementExpression:
+      if (!spanFits(end, out.payload, 4)) return "array block truncated";
+      size = 4 + size_t{getU16(code, out.payload + 2)};
+      if (!spanFits(end, out.payload, size)) return "array block size out of range";
+      break;
+    default:
+      return "unknown array element type";
+  }
+  out.end = out.payload + size;
   return nullptr;
 }
 

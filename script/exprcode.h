@@ -82,6 +82,45 @@ enum ArrayElementType : uint8_t {
   kElementExpression = 14,  // u16 0, u16 size, ExprCode (evaluated when the array is built)
 };
 
+// One element of an array constant, as offsets into the bytes it was decoded from.
+struct ArrayElementView {
+  uint16_t index = 0;
+  uint8_t type = 0;    // ArrayElementType
+  size_t payload = 0;  // first payload byte
+  size_t end = 0;      // first byte after the element
+};
+
+// Decodes the element at `at` of an array constant whose elements end at `end`, checking the
+// payload's shape by type: i32, f64, a string with its NUL, a nested constant of at least
+// its size word, a block's parameter and size words with the code in bounds. Null when it
+// decodes, else what is wrong.
+[[nodiscard]] const char* DecodeArrayElement(base::ConstBytes code, size_t at, size_t end,
+                                             ArrayElementView& out);
+
+// The one walk over an array constant's elements: calls `each(element)` (true to go on) for
+// every element of the constant at `at` (its u16 total size first), in order. False when the
+// constant is damaged (`why`, when given, says how) or when `each` stops (`why` left null).
+template <typename Each>
+bool ForEachArrayElement(base::ConstBytes code, size_t at, Each&& each, const char** why = nullptr) {
+  const char* fault = nullptr;
+  if (!base::spanFits(code.size(), at, 2)) {
+    fault = "array constant truncated";
+  } else if (const size_t total = base::getU16(code, at);
+             total < 2 || !base::spanFits(code.size(), at, total)) {
+    fault = "array constant size out of range";
+  } else {
+    for (size_t element = at + 2, end = at + total; element < end;) {
+      ArrayElementView view;
+      fault = DecodeArrayElement(code, element, end, view);
+      if (fault != nullptr) break;
+      if (!each(view)) return false;
+      element = view.end;
+    }
+  }
+  if (why != nullptr) *why = fault;
+  return fault == nullptr;
+}
+
 // A sub-block (call argument, index, conditional branch): u16 length, then length bytes
 // starting with their own has-symbols byte; it uses the enclosing block's locals.
 

@@ -24,47 +24,19 @@ bool nestedBlock(base::Bytes block, uint8_t wanted, Visit& visit, int depth) {
 
 template <typename Visit>
 bool arrayConstant(base::Bytes code, size_t at, uint8_t wanted, Visit& visit, int depth) {
-  if (depth > kMaxDepth || !base::spanFits(code.size(), at, 2)) return false;
-  const size_t end = at + base::getU16(code, at);
-  if (end > code.size()) return false;
-  size_t element = at + 2;
-  while (element < end) {
-    if (!base::spanFits(end, element, 3)) return false;
-    const uint8_t type = base::getU8(code, element + 2);
-    const size_t payload = element + 3;
-    size_t size = 0;
-    switch (type) {
-      case kElementEmpty:
-        break;
-      case kElementInteger:
-        size = 4;
-        break;
-      case kElementDouble:
-        size = 8;
-        break;
-      case kElementString:
-        if (!base::spanFits(end, payload, 2)) return false;
-        size = 2 + size_t{base::getU16(code, payload)};
-        break;
+  if (depth > kMaxDepth) return false;
+  return ForEachArrayElement(code, at, [&](const ArrayElementView& element) {
+    switch (element.type) {
       case kElementArray:
-        if (!base::spanFits(end, payload, 2)) return false;
-        size = base::getU16(code, payload);
-        if (size < 2 || !arrayConstant(code.first(end), payload, wanted, visit, depth + 1)) return false;
-        break;
+        return arrayConstant(code.first(element.end), element.payload, wanted, visit, depth + 1);
       case kElementCodeBlock:
       case kElementExpression:
-        if (!base::spanFits(end, payload, 4)) return false;
-        size = 4 + size_t{base::getU16(code, payload + 2)};
-        if (!base::spanFits(end, payload, size)) return false;
-        if (!nestedBlock(code.subspan(payload + 4, size - 4), wanted, visit, depth)) return false;
-        break;
+        return nestedBlock(code.subspan(element.payload + 4, element.end - element.payload - 4), wanted,
+                           visit, depth);
       default:
-        return false;
+        return true;
     }
-    if (!base::spanFits(end, payload, size)) return false;
-    element = payload + size;
-  }
-  return element == end;
+  });
 }
 
 template <typename Visit>

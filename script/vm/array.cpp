@@ -19,10 +19,6 @@ using base::getU16;
 using base::getU8;
 using base::spanFits;
 
-// Array-constant element header: u16 index, u8 type.
-constexpr size_t kElementIndex = 0;
-constexpr size_t kElementType = 2;
-constexpr size_t kElementHeader = 3;
 // Nesting of constants beyond this is refused (the compiler's own limit is far lower).
 constexpr int kMaxConstantNesting = 64;
 
@@ -158,32 +154,27 @@ int buildConstant(Engine& engine, ValueCell* target, base::ConstBytes constant, 
                   uint16_t frameBase, int nesting);
 
 // Fills element `index` of the array referred to by the grip with one constant element.
-int fillElement(Engine& engine, ValueCell* arrayHold, int16_t index, uint8_t type, base::ConstBytes payload,
-                size_t& used, const std::byte* names, uint16_t frameBase, int nesting) {
-  ValueCell* element = ArrayElementAt(engine, arrayHold->payload.cell, index);
+// The element's shape has been checked by DecodeArrayElement.
+int fillElement(Engine& engine, ValueCell* arrayHold, const ArrayElementView& view, base::ConstBytes constant,
+                const std::byte* names, uint16_t frameBase, int nesting) {
+  const uint8_t type = view.type;
+  const base::ConstBytes payload = constant.subspan(view.payload, view.end - view.payload);
+  ValueCell* element = ArrayElementAt(engine, arrayHold->payload.cell, static_cast<int16_t>(view.index));
   if (!element) return 0;
   switch (type) {
     case kElementEmpty:
-      used = 0;
       *element = NilValue();
       return 1;
     case kElementInteger:
-      if (payload.size() < 4) return failDamaged(engine);
-      used = 4;
       *element = LongValue(base::getI32(payload, 0));
       element->type |= kNotOwned;
       return 1;
     case kElementDouble:
-      if (payload.size() < 8) return failDamaged(engine);
-      used = 8;
       *element = DoubleValue(base::getF64(payload, 0));
       element->type |= kNotOwned;
       return 1;
     case kElementString: {
-      if (payload.size() < 2) return failDamaged(engine);
-      size_t n = getU16(payload, 0);
-      if (n < 1 || !spanFits(payload.size(), 2, n) || getU8(payload, 1 + n) != 0) return failDamaged(engine);
-      used = 2 + n;
+      const size_t n = getU16(payload, 0);
       // The text is copied: an array outlives the compiled code its constant came from.
       ValueCell text = ConstStringValue(reinterpret_cast<const char*>(payload.data() + 2));
       text.length = static_cast<uint16_t>(n - 1);
@@ -194,21 +185,14 @@ int fillElement(Engine& engine, ValueCell* arrayHold, int16_t index, uint8_t typ
       return failed ? 0 : 1;
     }
     case kElementArray: {
-      if (payload.size() < 2) return failDamaged(engine);
-      size_t n = getU16(payload, 0);
-      if (n < 2 || n > payload.size()) return failDamaged(engine);
-      used = n;
-      return buildConstant(engine, element, payload.first(n), names, frameBase, nesting + 1);
+      return buildConstant(engine, element, payload, names, frameBase, nesting + 1);
     }
     case kElementCodeBlock:
     case kElementExpression: {
-      if (payload.size() < 4) return failDamaged(engine);
       uint16_t parameters = getU16(payload, 0);
       size_t size = getU16(payload, 2);
-      if (!spanFits(payload.size(), 4, size) || size < exprcode::kHeaderSize + 1 ||
-          ExprCodeSize(payload.data() + 4) != size)
+      if (size < exprcode::kHeaderSize + 1 || ExprCodeSize(payload.data() + 4) != size)
         return failDamaged(engine);
-      used = 4 + size;
       // The block is made on the value stack (a root), given its own copy of the code (the
       // array may outlive the compiled constant) and bound by name to the enclosing frame.
       ValueCell block;
@@ -256,18 +240,15 @@ int buildConstant(Engine& engine, ValueCell* target, base::ConstBytes constant, 
   *holdTarget.cell()->payload.cell = ReferenceValue(array);
   GripGuard holdArray(engine, ReferenceValue(array));
   if (!holdArray.ok()) return 0;
-  size_t at = 2;
-  while (at < constant.size()) {
-    if (!spanFits(constant.size(), at, kElementHeader)) return failDamaged(engine);
-    auto index = static_cast<int16_t>(getU16(constant, at + kElementIndex));
-    uint8_t type = getU8(constant, at + kElementType);
-    size_t used = 0;
-    if (!fillElement(engine, holdArray.cell(), index, type, constant.subspan(at + kElementHeader), used,
-                     names, frameBase, nesting))
-      return 0;
-    at += kElementHeader + used;
-  }
-  return 1;
+  const char* why = nullptr;
+  if (ForEachArrayElement(
+          constant, 0,
+          [&](const ArrayElementView& element) {
+            return fillElement(engine, holdArray.cell(), element, constant, names, frameBase, nesting) != 0;
+          },
+          &why))
+    return 1;
+  return why != nullptr ? failDamaged(engine) : 0;
 }
 
 }  // namespace
