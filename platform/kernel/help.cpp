@@ -1,7 +1,4 @@
-// WinHelp over text help files, shown in a plain viewer window of our own. A help file is
-// text (CR LF or LF lines): a line "@KEY;OTHER KEY;#12" starts a topic, named by its first
-// keyword, found by any of its keywords (ignoring case) and by its context number (#12);
-// the lines up to the next "@" line are its text. Text before the first "@" line is ignored.
+// WinHelp over text help files (help_topics.h), shown in a plain viewer window of our own.
 #include <strings.h>
 
 #include <algorithm>
@@ -9,18 +6,14 @@
 #include <cstdlib>
 
 #include "dosapi/dos.h"
+#include "platform/kernel/help_topics.h"
 #include "win16/kernel.h"
 #include "win16/user.h"
 
 using namespace w16;
+using kernel::Topic;
 
 namespace {
-
-struct Topic {
-  std::vector<std::string> keys;
-  long context = -1;
-  std::string text;
-};
 
 struct HelpState {
   std::vector<kernel::HelpRequest> requests;
@@ -52,41 +45,6 @@ std::optional<std::string> readDosFile(const std::string& path) {
   }
   (void)dos::closeFile(*h);
   return bytes;
-}
-
-std::string trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return std::string(s);
-}
-
-std::vector<Topic> parseTopics(const std::string& file) {
-  std::vector<Topic> topics;
-  size_t pos = 0;
-  while (pos < file.size()) {
-    size_t end = file.find('\n', pos);
-    if (end == std::string::npos) end = file.size();
-    std::string_view line(file.data() + pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    pos = end + 1;
-    if (!line.empty() && line.front() == '@') {
-      Topic t;
-      std::string_view rest = line.substr(1);
-      while (!rest.empty()) {
-        size_t semi = rest.find(';');
-        std::string key = trim(rest.substr(0, semi));
-        rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
-        if (key.size() > 1 && key.front() == '#')
-          t.context = std::strtol(key.c_str() + 1, nullptr, 10);
-        else if (!key.empty())
-          t.keys.push_back(key);
-      }
-      topics.push_back(std::move(t));
-    } else if (!topics.empty()) {
-      topics.back().text.append(line).append("\r\n");
-    }
-  }
-  return topics;
 }
 
 const Topic* findTopic(const std::vector<Topic>& topics, UINT command, const std::string& key, DWORD data) {
@@ -204,7 +162,7 @@ BOOL WinHelp(HWND, LPCSTR helpFile, UINT command, uintptr_t data) {
   if (!helpFile) return FALSE;
   auto file = readDosFile(helpFile);
   if (!file) return FALSE;
-  std::vector<Topic> topics = parseTopics(*file);
+  std::vector<Topic> topics = kernel::parseHelpTopics(*file);
   const Topic* topic = findTopic(topics, command, key, DWORD(data));
   if (!topic && command == HELP_PARTIALKEY) topic = findTopic(topics, HELP_INDEX, "", 0);
   if (!topic) return FALSE;
