@@ -279,7 +279,7 @@ int CallBuiltin(Engine& engine, uint16_t slot, uint16_t argumentCount) {
         if (initial) std::memcpy(buffer, initial, size);
         buffers[k] = buffer;
         bufferSizes[k] = size;
-        pass(MachineArg{.text = buffer});
+        pass(MachineArg{.size = static_cast<uint32_t>(size), .text = buffer});
         continue;
       }
       if (letter == 'V') continue;
@@ -322,6 +322,7 @@ int CallBuiltin(Engine& engine, uint16_t slot, uint16_t argumentCount) {
           if (length) std::memcpy(copy, arg->payload.text, length);
           copy[length] = '\0';
           machine.text = copy;
+          machine.size = static_cast<uint32_t>(length);
           break;
         }
         default:

@@ -34,6 +34,7 @@ inline constexpr size_t kMaxSignatureItems = 32;
 // One machine argument as the routine receives it, in signature order.
 struct MachineArg {
   int32_t integer = 0;   // I, U (low 16 bits), L, and `*` counts
+  uint32_t size = 0;     // C and O: the text's length; buffers: their size (without the NUL)
   double real = 0;       // D
   char* text = nullptr;  // C, O and buffers
 };

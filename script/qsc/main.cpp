@@ -1,5 +1,6 @@
-// qsc: runs a QSC script without the shell. `qsc FILE.qsc [ARGS...]` compiles the file and
-// runs its MAIN (the arguments as strings); `qsc -e EXPR` prints the value of one expression.
+// qsc: runs a QSC script without the shell, with the engine's core built-ins. `qsc FILE.qsc
+// [ARGS...]` compiles the file and runs its MAIN with the arguments as strings (PCOUNT and
+// PARAM read them); `qsc -e EXPR` prints the value of one expression.
 // PRINT/PRINTLN write to standard output; an error prints "(line) error Ecode: text." to
 // standard error and exits with status 1.
 #include <cstdio>
@@ -15,7 +16,7 @@
 #include "dosapi/dos.h"
 #include "platform/host/host.h"
 #include "platform/host/setup/machine.h"
-#include "script/builtins/array.h"
+#include "script/builtins/core.h"
 #include "script/builtins/output.h"
 #include "script/compiler/compile.h"
 #include "script/units.h"
@@ -146,9 +147,14 @@ int main(int argc, char** argv) {
   if (expression && argc - at != 2) return usage();
 
   Engine engine;
-  if (!InitEngine(engine) || !RegisterOutputBuiltins(engine, writeStdout, nullptr) ||
-      !RegisterArrayBuiltins(engine)) {
+  if (!InitEngine(engine)) {
     std::fputs("qsc: out of memory\n", stderr);
+    return kExitError;
+  }
+  engine.output = writeStdout;
+  if (!RegisterCoreBuiltins(engine)) {
+    std::fputs("qsc: out of memory\n", stderr);
+    FreeEngine(engine);
     return kExitError;
   }
   engine.runningTaskId = kTaskId;

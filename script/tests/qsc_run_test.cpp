@@ -79,6 +79,21 @@ TEST_F(QscTest, ScriptsHaveTheArrayBuiltins) {
   EXPECT_EQ(o.err, "");
 }
 
+TEST_F(QscTest, ScriptsReadTheirArgumentsAndUseTheCoreBuiltins) {
+  write("args.qsc",
+        "PRINTLN(PCOUNT(), ' ', PARAM(1), ' ', UPPER(PARAM(2)), ' ', TYPE(PARAM(3)))\n"
+        "h = FILECREATE('OUT.TXT')\nFILEWRITE(h, PARAM(1))\nFILECLOSE(h)\n"
+        "PRINTLN(FILE('out.txt'), ' ', DTOC(CTOD('10/01/95')), ' ', STR(0.00123))\n");
+  Outcome o = run({"args.qsc", "it's", "two words"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "2 it's TWO WORDS U\r\n1 10/01/95 1.23e-3\r\n");
+  std::ifstream written(drive_.hostPath("OUT.TXT"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()), "it's");
+  o = run({"args.qsc"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "0 (NULL)  U\r\n1 10/01/95 1.23e-3\r\n");
+}
+
 TEST_F(QscTest, CompileAndRunTimeErrorsExitWithStatusOne) {
   struct Case {
     const char* source;

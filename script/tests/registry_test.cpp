@@ -18,12 +18,14 @@ namespace script {
 namespace {
 
 MachineArg gCaptured;
+std::string gCapturedText;  // the text lives in the call's own storage, gone after the call
 size_t gCapturedSize;
 uint16_t gCapturedCount;
 RoutineResult gReturn;
 
 RoutineResult captureRoutine(BuiltinFrame& frame) {
   gCaptured = frame.args[0];
+  gCapturedText = frame.args[0].text ? frame.args[0].text : "";
   gCapturedSize = frame.size;
   gCapturedCount = frame.argumentCount;
   return gReturn;
@@ -115,7 +117,7 @@ TEST_F(RegistryTest, ArgumentConversionMatrix) {
       }
       if (auto* s = std::get_if<std::string>(&e.value)) {
         ASSERT_NE(gCaptured.text, nullptr);
-        EXPECT_EQ(std::string(gCaptured.text), *s);
+        EXPECT_EQ(gCapturedText, *s);
       }
     }
   }

@@ -1,0 +1,290 @@
+// The core registration: the engine's 173 built-in names in their registration order, each
+// taken from the table of the family that provides it. Names that no family provides yet
+// (the task scheduler's and the database layer's) have a pending row with their signature
+// and no routine, and are skipped until their family's table joins kFamilies.
+#include "script/builtins/core.h"
+
+#include <array>
+#include <string_view>
+
+#include "script/builtins/args.h"
+#include "script/builtins/array.h"
+#include "script/builtins/dates.h"
+#include "script/builtins/drives.h"
+#include "script/builtins/files.h"
+#include "script/builtins/memory.h"
+#include "script/builtins/numbers.h"
+#include "script/builtins/output.h"
+#include "script/builtins/strings.h"
+#include "script/builtins/types.h"
+
+namespace script {
+namespace {
+
+constexpr std::string_view kCoreOrder[kCoreBuiltinCount] = {
+    "PRINT",
+    "PRINTLN",
+    "TYPE",
+    "PCOUNT",
+    "PARAM",
+    "AMAXI",
+    "AMINI",
+    "TASKADD",
+    "SPAWN",
+    "TASKKILL",
+    "TASKLIST",
+    "DBUSE",
+    "DBOPEN",
+    "DBOPENINDEX",
+    "DBCLOSEINDEX",
+    "DBCLOSE",
+    "DBCREATEINDEX",
+    "DBASSIGN",
+    "DBSEEK",
+    "DBGOTO",
+    "DBSKIP",
+    "DBEOF",
+    "DBBOF",
+    "DBGOTOP",
+    "DBGOBOTTOM",
+    "DBORDER",
+    "DBSELECT",
+    "DBALIAS",
+    "DBAPPEND",
+    "DBCREATE",
+    "DBUSED",
+    "DBFIELDCOUNT",
+    "DBFIELDNAME",
+    "DBFIELDPOS",
+    "DBFIELDPUT",
+    "DBFIELDGET",
+    "DBFIELDLEN",
+    "DBFIELDSIZE",
+    "DBFIELDDEC",
+    "DBFIELDTYPE",
+    "DBREINDEX",
+    "DBRECNO",
+    "DBLASTREC",
+    "DBSTRUCT",
+    "DBFOUND",
+    "DBRELATE",
+    "DBUNLOCK",
+    "DBRLOCK",
+    "DBFLOCK",
+    "DBDELETE",
+    "DBRECALL",
+    "DBISDELETED",
+    "RECNO",
+    "LASTREC",
+    "DELETED",
+    "FILEOPEN",
+    "FILECLOSE",
+    "FILEWRITE",
+    "FILEREAD",
+    "FILEREADLONG",
+    "FILEREADDOUBLE",
+    "FILECREATE",
+    "FILEERASE",
+    "FILESEEK",
+    "FILEEOF",
+    "FILETELL",
+    "FILELEN",
+    "FILESEEKLINE",
+    "FILEREADLINE",
+    "ISFILE",
+    "DIRCHANGE",
+    "DIRMAKE",
+    "DIRREMOVE",
+    "ISDIR",
+    "DIRGETCURRENT",
+    "DIRRENAME",
+    "DRIVESETCUR",
+    "DRIVEGETCUR",
+    "SYSBOOTDRIVE",
+    "DRIVECOUNT",
+    "ISDRIVE",
+    "ISFLOPPY",
+    "DRIVESTATUS",
+    "DRIVESTR",
+    "SYSBUFFERS",
+    "DRIVESIZE",
+    "DRIVESPACE",
+    "DIR",
+    "ABS",
+    "SIN",
+    "COS",
+    "TAN",
+    "ATAN",
+    "ACOS",
+    "ASIN",
+    "LOG",
+    "LOG10",
+    "EXP",
+    "SQRT",
+    "ROUND",
+    "INT",
+    "SGN",
+    "CHR",
+    "TIME",
+    "DAYOFWEEK",
+    "LTRIM",
+    "RTRIM",
+    "ALLTRIM",
+    "UNTRIM",
+    "RJUST",
+    "LJUST",
+    "LEFT",
+    "RIGHT",
+    "MID",
+    "LEN",
+    "SPACE",
+    "STRING",
+    "VAL",
+    "STR",
+    "INSTR",
+    "ASC",
+    "JDATE",
+    "SECONDS",
+    "TIMEH",
+    "RAND",
+    "RANDOM",
+    "SEED",
+    "SRAND",
+    "AT",
+    "ATDIFF",
+    "ATI",
+    "ATLAST",
+    "ATLASTI",
+    "ATNEXT",
+    "ATNEXTI",
+    "ATTOKEN",
+    "TOKEN",
+    "TRIMPUNCT",
+    "UPPER",
+    "OMCOLLECT",
+    "MEMORY",
+    "CDOW",
+    "CMONTH",
+    "CTOD",
+    "DAY",
+    "DESCEND",
+    "DOW",
+    "DTOC",
+    "DTOS",
+    "EMPTY",
+    "HARDCR",
+    "ISALPHA",
+    "ISDIGIT",
+    "ISLOWER",
+    "ISUPPER",
+    "LOWER",
+    "MONTH",
+    "PADC",
+    "PADR",
+    "PAD",
+    "PADL",
+    "RAT",
+    "REPLICATE",
+    "STRTRAN",
+    "STUFF",
+    "SUBSTR",
+    "SUBS",
+    "REPL",
+    "FILE",
+    "QQOUT",
+    "QOUT",
+    "DATE",
+    "YEAR",
+};
+
+// Rows whose routines come with other modules: the tasks' and the database's.
+const BuiltinRow kPendingBuiltins[] = {
+    // Tasks.
+    {"TASKADD", "ICC", nullptr},
+    {"SPAWN", "ICC", nullptr},
+    {"TASKKILL", "IL", nullptr},
+    {"TASKLIST", "*", nullptr},
+    // Database.
+    {"DBUSE", "IC*", nullptr},
+    {"DBOPEN", "ICC", nullptr},
+    {"DBOPENINDEX", "IC", nullptr},
+    {"DBCLOSEINDEX", "I", nullptr},
+    {"DBCLOSE", "I", nullptr},
+    {"DBCREATEINDEX", "ICCI", nullptr},
+    {"DBASSIGN", "ICV", nullptr},
+    {"DBSEEK", "LV", nullptr},
+    {"DBGOTO", "LL", nullptr},
+    {"DBSKIP", "L*", nullptr},
+    {"DBEOF", "L", nullptr},
+    {"DBBOF", "L", nullptr},
+    {"DBGOTOP", "L", nullptr},
+    {"DBGOBOTTOM", "L", nullptr},
+    {"DBORDER", "I*", nullptr},
+    {"DBSELECT", "I*", nullptr},
+    {"DBALIAS", "O*", nullptr},
+    {"DBAPPEND", "L", nullptr},
+    {"DBCREATE", "ICV", nullptr},
+    {"DBUSED", "I", nullptr},
+    {"DBFIELDCOUNT", "I", nullptr},
+    {"DBFIELDNAME", "OI", nullptr},
+    {"DBFIELDPOS", "IC", nullptr},
+    {"DBFIELDPUT", "IVV", nullptr},
+    {"DBFIELDGET", "*V", nullptr},
+    {"DBFIELDLEN", "IV", nullptr},
+    {"DBFIELDSIZE", "UV", nullptr},
+    {"DBFIELDDEC", "IV", nullptr},
+    {"DBFIELDTYPE", "OV", nullptr},
+    {"DBREINDEX", "I", nullptr},
+    {"DBRECNO", "L", nullptr},
+    {"DBLASTREC", "L", nullptr},
+    {"DBSTRUCT", "*", nullptr},
+    {"DBFOUND", "I", nullptr},
+    {"DBRELATE", "ICV", nullptr},
+    {"DBUNLOCK", "I", nullptr},
+    {"DBRLOCK", "I", nullptr},
+    {"DBFLOCK", "I", nullptr},
+    {"DBDELETE", "I", nullptr},
+    {"DBRECALL", "I", nullptr},
+    {"DBISDELETED", "I", nullptr},
+    {"RECNO", "L", nullptr},
+    {"LASTREC", "L", nullptr},
+    {"DELETED", "I", nullptr},
+};
+
+// Every family of core built-ins; a name is taken from the first table that has it, so a
+// family that joins here replaces the pending rows of its names.
+const std::span<const BuiltinRow> kFamilies[] = {
+    kOutputBuiltins, kTypeBuiltins,         kArgumentBuiltins, kArrayBuiltins,
+    kFileBuiltins,   kDriveBuiltins,        kNumberBuiltins,   kDateBuiltins,
+    kStringBuiltins, kObjectMemoryBuiltins, kPendingBuiltins,
+};
+
+const BuiltinRow* findRow(std::string_view name) {
+  for (std::span<const BuiltinRow> family : kFamilies)
+    for (const BuiltinRow& row : family)
+      if (row.name == name) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+std::span<const BuiltinRow> CoreBuiltinTable() {
+  static const std::array<BuiltinRow, kCoreBuiltinCount> table = [] {
+    std::array<BuiltinRow, kCoreBuiltinCount> rows{};
+    for (size_t i = 0; i < kCoreBuiltinCount; ++i) {
+      const BuiltinRow* row = findRow(kCoreOrder[i]);
+      rows[i] = row ? *row : BuiltinRow{kCoreOrder[i], {}, nullptr};
+    }
+    return rows;
+  }();
+  return table;
+}
+
+int RegisterCoreBuiltins(Engine& engine) {
+  int ok = 1;
+  for (const BuiltinRow& row : CoreBuiltinTable())
+    if (row.routine) ok &= RegisterBuiltinTable(engine, std::span<const BuiltinRow>(&row, 1));
+  return ok;
+}
+
+}  // namespace script
