@@ -4,6 +4,16 @@
 #include <map>
 
 #include "builtins_fixture.h"
+#include "script/builtins/args.h"
+#include "script/builtins/array.h"
+#include "script/builtins/dates.h"
+#include "script/builtins/drives.h"
+#include "script/builtins/files.h"
+#include "script/builtins/memory.h"
+#include "script/builtins/numbers.h"
+#include "script/builtins/output.h"
+#include "script/builtins/strings.h"
+#include "script/builtins/types.h"
 
 namespace script::testing {
 namespace {
@@ -52,6 +62,26 @@ TEST_F(Registration, ProvidedRowsAreRegisteredAndAliasesShareRoutines) {
   const uint16_t slot = LookupSymbol(engine.names, "LEFT", kOwner);
   EXPECT_EQ(RegisterCoreBuiltins(engine), 1);
   EXPECT_EQ(LookupSymbol(engine.names, "LEFT", kOwner), slot);
+}
+
+TEST_F(Registration, EveryFamilyRowIsInTheCoreOrder) {
+  std::map<std::string_view, BuiltinRoutine> core;
+  for (const BuiltinRow& row : CoreBuiltinTable()) core[row.name] = row.routine;
+  const std::span<const BuiltinRow> families[] = {
+      kOutputBuiltins, kTypeBuiltins,   kArgumentBuiltins, kArrayBuiltins,  kFileBuiltins,
+      kDriveBuiltins,  kNumberBuiltins, kDateBuiltins,     kStringBuiltins, kObjectMemoryBuiltins,
+  };
+  size_t provided = 0;
+  for (std::span<const BuiltinRow> family : families)
+    for (const BuiltinRow& row : family) {
+      ++provided;
+      ASSERT_TRUE(core.count(row.name)) << row.name << " is in no place of the order";
+      EXPECT_EQ(core[row.name], row.routine) << row.name;
+    }
+  // What is left are the task and database rows.
+  size_t pending = 0;
+  for (const BuiltinRow& row : CoreBuiltinTable()) pending += row.routine == nullptr;
+  EXPECT_EQ(provided + pending, CoreBuiltinTable().size());
 }
 
 TEST_F(Registration, WrongTypesNilAndHugeCounts) {
