@@ -2,9 +2,12 @@
 #include "platform/backend/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#include <strings.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "base/clock.h"
 #include "base/codepage.h"
@@ -182,9 +185,33 @@ uint8_t firstCp1252(const char* s) {
   return base::unicodeToCp1252(cp).value_or(0);
 }
 
+bool isDisplayDriver(const char* current, const char* requested) {
+  if (!current) return false;
+  if (strcasecmp(current, "offscreen") != 0 && strcasecmp(current, "dummy") != 0) return true;
+  std::string asked = requested ? requested : "";
+  size_t start = 0;
+  while (start <= asked.size()) {
+    size_t end = asked.find(',', start);
+    if (end == std::string::npos) end = asked.size();
+    if (strcasecmp(asked.substr(start, end - start).c_str(), current) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 std::unique_ptr<SdlBackend> SdlBackend::open(int width, int height, bool fullscreen, std::string* error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     if (error) *error = SDL_GetError();
+    return nullptr;
+  }
+  // Without a display SDL picks its offscreen driver by itself: a window there is seen by
+  // nobody, and a program would wait on it for ever.
+  if (const char* driver = SDL_GetCurrentVideoDriver();
+      !isDisplayDriver(driver, std::getenv("SDL_VIDEODRIVER"))) {
+    if (error)
+      *error = std::string("SDL has only its ") + (driver ? driver : "unknown") +
+               " video driver, which shows nothing (set SDL_VIDEODRIVER to use it anyway)";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     return nullptr;
   }
   std::unique_ptr<SdlBackend> b(new SdlBackend);
@@ -197,6 +224,7 @@ std::unique_ptr<SdlBackend> SdlBackend::open(int width, int height, bool fullscr
   if (b->window_ && !b->renderer_) b->renderer_ = SDL_CreateRenderer(b->window_, -1, SDL_RENDERER_SOFTWARE);
   if (b->renderer_) {
     SDL_RenderSetLogicalSize(b->renderer_, width, height);  // scales the host screen and the mouse
+    SDL_RenderSetIntegerScale(b->renderer_, SDL_TRUE);      // by whole multiples: no uneven pixels
     b->texture_ =
         SDL_CreateTexture(b->renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
   }
@@ -219,6 +247,12 @@ SdlBackend::~SdlBackend() {
 
 Backend SdlBackend::backend() {
   return backendOf(this);
+}
+
+float SdlBackend::scale() const {
+  float x = 0, y = 0;
+  SDL_RenderGetScale(renderer_, &x, &y);
+  return x;
 }
 
 void SdlBackend::present(const uint32_t* pixels, std::span<const Rect> dirty) {

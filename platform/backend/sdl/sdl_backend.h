@@ -27,10 +27,15 @@ struct KeyCode {
 KeyCode mapKey(int32_t sdlKeycode, int sdlScancode);
 // CP1252 byte of the first character of UTF-8 text (0 when it has none).
 uint8_t firstCp1252(const char* utf8);
+// Whether SDL's video driver `current` shows a picture to someone. Its "offscreen" and
+// "dummy" drivers do not, unless SDL_VIDEODRIVER (`requested`, a comma list, may be null)
+// names them: a test or CI asked for exactly that.
+bool isDisplayDriver(const char* current, const char* requested);
 
 class SdlBackend final : public Display, public InputSource, public Wake, public Clipboard, public Session {
  public:
-  // Null (with the reason in *error) when no video driver is available.
+  // Null (with the reason in *error) when no video driver is available, or only one that
+  // is no display (see isDisplayDriver).
   static std::unique_ptr<SdlBackend> open(int width, int height, bool fullscreen, std::string* error);
   ~SdlBackend() override;
 
@@ -57,6 +62,10 @@ class SdlBackend final : public Display, public InputSource, public Wake, public
 
   // The pixels last shown (read back from the renderer), for the smoke test.
   bool readBack(std::vector<uint32_t>& pixels);
+  // The factor the screen is shown at in the window: a whole number, so every host pixel
+  // is a square of window pixels (the rest of the window stays black).
+  float scale() const;
+  SDL_Window* window() const { return window_; }
 
  private:
   SdlBackend() = default;

@@ -23,14 +23,23 @@ class SdlOpen final : public OpenBackend {
 
 class HeadlessOpen final : public OpenBackend {
  public:
-  HeadlessOpen(int w, int h) : b_(w, h, nullptr) {}
+  HeadlessOpen(int w, int h, std::unique_ptr<FontProvider> fonts)
+      : b_(w, h, nullptr), fonts_(std::move(fonts)) {}
   Backend backend() override { return b_.backend(); }
   bool headless() const override { return true; }
-  FontProvider* fonts() override { return nullptr; }
+  FontProvider* fonts() override { return fonts_.get(); }
 
  private:
   headless::Headless b_;
+  std::unique_ptr<FontProvider> fonts_;
 };
+
+std::unique_ptr<FontProvider> hostFontProvider(bool hostFonts, std::string* why) {
+  if (!hostFonts) return nullptr;
+  auto fonts = createFreeTypeProvider();
+  if (!fonts && why) *why = "no fonts for FreeType in /usr/share/fonts: metric font";
+  return fonts;
+}
 
 }  // namespace
 
@@ -38,18 +47,20 @@ std::unique_ptr<OpenBackend> openBackend(int width, int height, Choice choice, b
                                          std::string* why, bool hostFonts) {
   if (choice != Choice::Headless) {
     std::string error;
-    if (auto sdl = sdl::SdlBackend::open(width, height, fullscreen, &error)) {
-      std::unique_ptr<FontProvider> fonts;
-      if (hostFonts) {
-        fonts = createFreeTypeProvider();
-        if (!fonts && why) *why = "no fonts for FreeType in /usr/share/fonts: metric font";
-      }
-      return std::make_unique<SdlOpen>(std::move(sdl), std::move(fonts));
-    }
+    if (auto sdl = sdl::SdlBackend::open(width, height, fullscreen, &error))
+      return std::make_unique<SdlOpen>(std::move(sdl), hostFontProvider(hostFonts, why));
     if (why) *why = "no display: " + error;
     if (choice == Choice::Sdl) return nullptr;
   }
-  return std::make_unique<HeadlessOpen>(width, height);
+  std::string fontWhy;
+  auto fonts = hostFontProvider(hostFonts, &fontWhy);
+  if (why && !fontWhy.empty()) *why += (why->empty() ? "" : "; ") + fontWhy;
+  return std::make_unique<HeadlessOpen>(width, height, std::move(fonts));
+}
+
+const char* headlessHint() {
+  return "nothing is shown without a display: run with --png FILE to write the screen to a picture, "
+         "or on a desktop (DISPLAY or WAYLAND_DISPLAY set)";
 }
 
 }  // namespace backend

@@ -23,11 +23,15 @@ class OpenBackend {
 };
 
 // Opens a screen of width x height host pixels. Choice::Sdl fails (null, reason in *why)
-// without a video driver; Choice::Auto falls back to headless and says why in *why.
-// With hostFonts (the host file's [fonts] mode = host) the real back end draws text with
-// FreeType; the headless one always keeps the metric font, as does SDL when FreeType finds
-// no fonts (said in *why).
+// without a video driver that is a display; Choice::Auto falls back to headless and says
+// why in *why. With hostFonts (the host file's [fonts] mode = host) either back end draws
+// text with FreeType, so a headless picture shows real text; both keep the metric font when
+// FreeType finds no fonts (said in *why).
 std::unique_ptr<OpenBackend> openBackend(int width, int height, Choice choice, bool fullscreen,
                                          std::string* why, bool hostFonts = false);
+
+// What a program that fell back to headless says when it has no picture to write (it then
+// exits non-zero instead of running where nobody sees it).
+const char* headlessHint();
 
 }  // namespace backend

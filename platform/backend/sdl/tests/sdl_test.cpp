@@ -122,14 +122,100 @@ TEST(SdlSmoke, RealScreenWithHostFontsDrawsTextWithFreeType) {
   EXPECT_GT(realInk, 50);
   EXPECT_LT(realInk, metricInk);
 
-  // Metric mode on the real screen, and the headless screen in any mode, keep the metric font.
+  // Metric mode keeps the metric font on either screen; host fonts reach the headless one too,
+  // so its pictures show real text.
   auto metric = backend::openBackend(640, 480, backend::Choice::Sdl, false, &why, false);
   ASSERT_TRUE(metric);
   EXPECT_EQ(metric->fonts(), nullptr);
   metric.reset();
   auto headless = backend::openBackend(640, 480, backend::Choice::Headless, false, &why, true);
   EXPECT_TRUE(headless->headless());
-  EXPECT_EQ(headless->fonts(), nullptr);
+  ASSERT_TRUE(headless->fonts());
+  EXPECT_STREQ(headless->fonts()->name(), "freetype");
+  backend::install(headless->backend());
+  gdi::setFontProvider(headless->fonts());
+  int headlessInk = demoTextInk();
+  gdi::setFontProvider(nullptr);
+  user::resetForTests();
+  backend::uninstall();
+  EXPECT_EQ(headlessInk, realInk);  // the same glyphs as on the real screen
+  auto headlessMetric = backend::openBackend(640, 480, backend::Choice::Headless, false, &why, false);
+  EXPECT_EQ(headlessMetric->fonts(), nullptr);
+}
+
+TEST(SdlDrivers, OffscreenAndDummyAreDisplaysOnlyWhenAskedFor) {
+  struct Case {
+    const char* current;
+    const char* requested;
+    bool display;
+  };
+  const Case cases[] = {
+      {"x11", nullptr, true},
+      {"wayland", "", true},
+      {"offscreen", nullptr, false},
+      {"dummy", nullptr, false},
+      {"offscreen", "offscreen", true},
+      {"dummy", "DUMMY", true},
+      {"offscreen", "x11,offscreen", true},
+      {"offscreen", "dummy", false},
+      {nullptr, nullptr, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(backend::sdl::isDisplayDriver(c.current, c.requested), c.display)
+        << (c.current ? c.current : "null") << " / " << (c.requested ? c.requested : "null");
+}
+
+// Restores SDL_VIDEODRIVER as it was when the guard goes.
+class VideoDriverEnv {
+ public:
+  VideoDriverEnv() {
+    if (const char* v = std::getenv("SDL_VIDEODRIVER")) saved_ = v, had_ = true;
+  }
+  ~VideoDriverEnv() {
+    if (had_)
+      setenv("SDL_VIDEODRIVER", saved_.c_str(), 1);
+    else
+      unsetenv("SDL_VIDEODRIVER");
+  }
+
+ private:
+  std::string saved_;
+  bool had_ = false;
+};
+
+TEST(SdlDrivers, WithoutADisplayTheAutomaticChoiceIsHeadless) {
+  if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "a display is there";
+  VideoDriverEnv keep;
+  unsetenv("SDL_VIDEODRIVER");
+  std::string why;
+  auto screen = backend::openBackend(320, 240, backend::Choice::Auto, false, &why, false);
+  ASSERT_TRUE(screen);
+  EXPECT_TRUE(screen->headless()) << "SDL's own fallback driver was taken for a display";
+  EXPECT_NE(why.find("no display"), std::string::npos) << why;
+  EXPECT_EQ(backend::openBackend(320, 240, backend::Choice::Sdl, false, &why, false), nullptr);
+  EXPECT_NE(std::string(backend::headlessHint()).find("--png"), std::string::npos);
+  // Asked for by name, the offscreen driver is used (the smoke tests run on it).
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  auto asked = backend::openBackend(320, 240, backend::Choice::Auto, false, &why, false);
+  ASSERT_TRUE(asked);
+  EXPECT_FALSE(asked->headless());
+}
+
+TEST(SdlSmoke, AResizedWindowScalesTheScreenByWholeMultiples) {
+  useOffscreenWithoutDisplay();
+  std::string error;
+  auto sdl = backend::sdl::SdlBackend::open(320, 240, false, &error);
+  if (!sdl) GTEST_SKIP() << "no SDL video driver: " << error;
+  struct Case {
+    int width, height;
+    float scale;
+  };
+  const Case cases[] = {{700, 500, 2}, {1000, 1000, 3}, {640, 480, 2}, {300, 200, 1}, {959, 719, 2}};
+  for (const Case& c : cases) {
+    SDL_SetWindowSize(sdl->window(), c.width, c.height);
+    SDL_PumpEvents();
+    EXPECT_EQ(sdl->scale(), c.scale) << c.width << "x" << c.height;
+  }
 }
 
 TEST(SdlSmoke, KeysTakeOnlyTheTextThatFollowsThem) {
