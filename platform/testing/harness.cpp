@@ -370,6 +370,32 @@ void Harness::drag(HWND from, POINT fromClient, HWND to, POINT toClient, unsigne
   POINT a = toScreen(from, fromClient), z = toScreen(to, toClient);
   if (mods & Ctrl) key_down(VK_CONTROL);
   if (mods & Shift) key_down(VK_SHIFT);
+  queueDrag(a, z);
+  if (mods & Shift) key_up(VK_SHIFT);
+  if (mods & Ctrl) key_up(VK_CONTROL);
+  pump();
+}
+
+void Harness::drag_screen(POINT from, POINT to) {
+  queueDrag(from, to);
+  pump();
+}
+
+bool Harness::drag_frame(HWND hwnd, int hitCode, int dx, int dy) {
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  std::vector<POINT> hits;  // in rows from the top: the middle one lies inside the part
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      if (int16_t(SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(WORD(x), WORD(y)))) == hitCode)
+        hits.push_back(POINT{int16_t(x), int16_t(y)});
+  if (hits.empty()) return false;
+  POINT a = hits[hits.size() / 2];
+  drag_screen(a, POINT{int16_t(a.x + dx), int16_t(a.y + dy)});
+  return true;
+}
+
+void Harness::queueDrag(POINT a, POINT z) {
   inject(moveEvent(a));
   inject(buttonEvent(a, Button::Left, true));
   constexpr int kSteps = 8;
@@ -377,9 +403,6 @@ void Harness::drag(HWND from, POINT fromClient, HWND to, POINT toClient, unsigne
     inject(
         moveEvent(POINT{int16_t(a.x + (z.x - a.x) * i / kSteps), int16_t(a.y + (z.y - a.y) * i / kSteps)}));
   inject(buttonEvent(z, Button::Left, false));
-  if (mods & Shift) key_up(VK_SHIFT);
-  if (mods & Ctrl) key_up(VK_CONTROL);
-  pump();
 }
 
 void Harness::request_quit() {

@@ -114,6 +114,10 @@ class Harness {
   void click(w16::HWND hwnd, w16::POINT client, Button b = Button::Left);
   void double_click(w16::HWND hwnd, w16::POINT client, Button b = Button::Left);
   void drag(w16::HWND from, w16::POINT fromClient, w16::HWND to, w16::POINT toClient, unsigned mods = None);
+  // Drags a window's frame by the part its WM_NCHITTEST calls `hitCode` (HTCAPTION moves,
+  // HTBOTTOMRIGHT sizes, ...) by (dx, dy) screen pixels; false when no point has that code.
+  bool drag_frame(w16::HWND hwnd, int hitCode, int dx, int dy);
+  void drag_screen(w16::POINT from, w16::POINT to);  // the same gesture between screen points
   void request_quit();
   // Files dropped at a client point of hwnd: DOS paths, or host paths as the real screen gives.
   void drop_files(w16::HWND hwnd, const std::vector<std::string>& files, w16::POINT client);
@@ -163,6 +167,7 @@ class Harness {
 
  private:
   void inject(const backend::InputEvent& ev);
+  void queueDrag(w16::POINT from, w16::POINT to);  // down, moves, up: queued, not yet pumped
   w16::POINT toScreen(w16::HWND hwnd, w16::POINT client);
 
   base::ScopedVirtualClock clock_;

@@ -1,5 +1,5 @@
-// DefWindowProc with a plain frame and caption (the classic non-client look comes later),
-// system metrics, system colours and dialog base units.
+// DefWindowProc (its non-client and system-command share is in nonclient.cpp), system
+// metrics, system colours and dialog base units.
 #include <algorithm>
 #include <cstring>
 
@@ -36,23 +36,8 @@ constexpr COLORREF kSysColors[] = {
     0xFFFFFF,  // COLOR_BTNHIGHLIGHT
 };
 
-int frameWidth(DWORD style) {
-  if (style & WS_THICKFRAME) return GetSystemMetrics(SM_CXFRAME);
-  if ((style & WS_DLGFRAME) && !(style & WS_BORDER)) return GetSystemMetrics(SM_CXDLGFRAME);
-  if (style & (WS_BORDER | WS_DLGFRAME)) return GetSystemMetrics(SM_CXBORDER);
-  return 0;
-}
-
 bool hasCaption(DWORD style) {
   return (style & WS_CAPTION) == WS_CAPTION;
-}
-
-LRESULT hitTest(Window* w, POINT pt) {
-  if (!w->rect.contains(pt.x, pt.y)) return HTNOWHERE;
-  if (w->client.contains(pt.x, pt.y)) return HTCLIENT;
-  if (hasCaption(w->style) && pt.y < w->client.top && pt.y >= w->rect.top + frameWidth(w->style))
-    return HTCAPTION;
-  return HTBORDER;
 }
 
 HBRUSH backgroundBrush(Window* w, bool* owned) {
@@ -67,48 +52,6 @@ HBRUSH backgroundBrush(Window* w, bool* owned) {
 
 }  // namespace
 
-void ncCalcSize(const Window* w, gdi::Rect& r) {
-  int f = frameWidth(w->style);
-  r.left += f;
-  r.right -= f;
-  r.bottom -= f;
-  r.top += f;
-  if (hasCaption(w->style)) r.top += GetSystemMetrics(SM_CYCAPTION) - GetSystemMetrics(SM_CYBORDER);
-  r.right = std::max(r.left, r.right);
-  r.bottom = std::max(r.top, r.bottom);
-}
-
-void ncPaint(Window* w) {
-  int f = frameWidth(w->style);
-  if (!f && !hasCaption(w->style)) return;
-  HDC dc = GetWindowDC(w->hwnd);
-  int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
-  RECT all{0, 0, int16_t(width), int16_t(height)};
-  bool active = state().active == w;
-  HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
-  if (f > 1) {
-    HBRUSH border = CreateSolidBrush(GetSysColor(active ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER));
-    FillRect(dc, &all, border);
-    DeleteObject(border);
-  }
-  FrameRect(dc, &all, frame);
-  if (hasCaption(w->style)) {
-    RECT cap{int16_t(f), int16_t(f), int16_t(width - f), int16_t(w->client.top - w->rect.top)};
-    HBRUSH fill = CreateSolidBrush(GetSysColor(active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
-    FillRect(dc, &cap, fill);
-    DeleteObject(fill);
-    RECT line{cap.left, int16_t(cap.bottom - 1), cap.right, cap.bottom};
-    FillRect(dc, &line, frame);
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
-    RECT text = cap;
-    text.bottom = int16_t(text.bottom - 1);
-    DrawText(dc, w->text.c_str(), -1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  }
-  DeleteObject(frame);
-  ReleaseDC(w->hwnd, dc);
-}
-
 }  // namespace user
 
 using namespace user;
@@ -118,33 +61,18 @@ namespace w16 {
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window* w = findOrDesktop(hwnd);
   if (!w) return 0;
+  if (LRESULT r; ncDefault(w, msg, wParam, lParam, &r)) return r;
   switch (msg) {
     case WM_NCCREATE: {
       auto* cs = lparam_as<CREATESTRUCT*>(lParam);
       if (cs && cs->lpszName) w->text = cs->lpszName;
       return TRUE;
     }
-    case WM_NCCALCSIZE: {
-      auto* rc = lparam_as<RECT*>(lParam);
-      if (rc) {
-        gdi::Rect r = gdi::Rect::from(*rc);
-        ncCalcSize(w, r);
-        *rc = r.toRECT();
-      }
-      return 0;
-    }
-    case WM_NCHITTEST:
-      return hitTest(w, MAKEPOINT(lParam));
-    case WM_NCPAINT:
-      ncPaint(w);
-      return 0;
-    case WM_NCACTIVATE:
-      w->ncDirty = true;
-      noteArrival();
-      return TRUE;
     case WM_PAINT: {
       PAINTSTRUCT ps;
-      BeginPaint(hwnd, &ps);
+      HDC dc = BeginPaint(hwnd, &ps);
+      if ((w = find(hwnd)) != nullptr && (w->style & WS_MINIMIZE) && w->cls->wc.hIcon)
+        DrawIcon(dc, 0, 0, w->cls->wc.hIcon);  // an icon without a painter of its own
       EndPaint(hwnd, &ps);
       return 0;
     }
@@ -158,12 +86,19 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (owned) DeleteObject(b);
       return 1;
     }
-    case WM_ICONERASEBKGND:
-      return 0;
+    case WM_ICONERASEBKGND: {  // what lies below an icon: the desktop
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_BACKGROUND));
+      FillRect(HDC(wParam), &rc, b);
+      DeleteObject(b);
+      return 1;
+    }
     case WM_SETTEXT: {
       const char* t = lparam_as<const char*>(lParam);
       w->text = t ? t : "";
       if (isTopLevel(w) && hasCaption(w->style)) w->ncDirty = true, noteArrival();
+      if (w->iconTitle) iconTitleFollow(w);
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -221,31 +156,6 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
-    case WM_SYSCOMMAND:
-      switch (wParam & 0xFFF0) {
-        case SC_CLOSE:
-          SendMessage(hwnd, WM_CLOSE, 0, 0);
-          break;
-        case SC_MINIMIZE:
-          ShowWindow(hwnd, SW_MINIMIZE);
-          break;
-        case SC_MAXIMIZE:
-          ShowWindow(hwnd, SW_SHOWMAXIMIZED);
-          break;
-        case SC_RESTORE:
-          ShowWindow(hwnd, SW_RESTORE);
-          break;
-        default:
-          break;
-      }
-      return 0;
-    case WM_NCLBUTTONDBLCLK:
-      if (wParam == HTCAPTION && (w->style & WS_MAXIMIZEBOX) && (w->style & WS_THICKFRAME))
-        ShowWindow(hwnd, IsZoomed(hwnd) ? SW_RESTORE : SW_SHOWMAXIMIZED);
-      return 0;
-    case WM_SYSKEYDOWN:
-      if (wParam == VK_F4 && (HIWORD(lParam) & 0x2000)) SendMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-      return 0;
     case WM_CTLCOLOR: {
       SetBkColor(HDC(wParam), GetSysColor(COLOR_WINDOW));
       SetTextColor(HDC(wParam), GetSysColor(COLOR_WINDOWTEXT));

@@ -37,15 +37,19 @@ gdi::Region visibleRegion(const Window* w, bool clientOnly, bool clipChildren) {
   gdi::Region r(clientOnly ? w->client : w->rect);
   r.intersect(gdi::Rect{0, 0, s.screen.width, s.screen.height});
   for (const Window* a = w; a->parent; a = a->parent) {
+    if (a != w && (a->style & WS_MINIMIZE)) return {};  // an icon shows none of its children
     r.intersect(a->parent->client);
-    gdi::Rect box = r.box();
-    for (const Window* sib : a->parent->children) {
-      if (sib == a) break;
-      if ((sib->style & WS_VISIBLE) && !sib->rect.intersect(box).empty()) r.subtract(sib->rect);
+    // Top-level windows always clip each other; children only with WS_CLIPSIBLINGS.
+    if (isTopLevel(a) || (a->style & WS_CLIPSIBLINGS)) {
+      gdi::Rect box = r.box();
+      for (const Window* sib : a->parent->children) {
+        if (sib == a) break;
+        if ((sib->style & WS_VISIBLE) && !sib->rect.intersect(box).empty()) r.subtract(sib->rect);
+      }
     }
     if (r.empty()) return r;
   }
-  if (clipChildren)
+  if (clipChildren && (w->style & WS_CLIPCHILDREN) && !(w->style & WS_MINIMIZE))
     for (const Window* c : w->children)
       if (c->style & WS_VISIBLE) r.subtract(c->rect);
   return r;
@@ -144,6 +148,8 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     w->update.offset(dx, dy);
     for (Window* c : w->children) offsetTree(c, dx, dy);
     if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE))) w->normal = newRect.offset(-pc.left, -pc.top);
+    if (w->style & WS_MINIMIZE)
+      w->minPos = POINT{int16_t(newRect.left - pc.left), int16_t(newRect.top - pc.top)};
   }
   bool zChanged = false;
   if (!(flags & SWP_NOZORDER) && w->parent) {  // the desktop has no Z-order
@@ -183,6 +189,10 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     }
     if (hidden && s.capture && (s.capture == w || IsChild(hwnd, s.capture->hwnd))) ReleaseCapture();
   }
+  if (moved && w->iconTitle) {
+    iconTitleFollow(w);
+    if ((w = find(hwnd)) == nullptr) return FALSE;
+  }
   wp.x = int16_t(w->rect.left - pc.left);
   wp.y = int16_t(w->rect.top - pc.top);
   wp.cx = int16_t(w->rect.right - w->rect.left);
@@ -210,32 +220,49 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       SetWindowPos(hwnd, HWND(), 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | noAct);
       if ((w = find(hwnd)) && s.active == w) activateNext(w);
       if ((w = find(hwnd)) && s.focus && (s.focus == w || IsChild(hwnd, s.focus->hwnd))) s.focus = nullptr;
+      if ((w = find(hwnd)) != nullptr) iconTitleShow(w, false);
       return wasVisible;
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
     case SW_SHOWMINNOACTIVE: {
-      int cxIcon = GetSystemMetrics(SM_CXICON), cyIcon = GetSystemMetrics(SM_CYICON);
-      int ix = w->minPos.x >= 0 ? w->minPos.x : 0;
-      int iy = w->minPos.y >= 0 ? w->minPos.y : parentClient(w).bottom - parentClient(w).top - cyIcon;
+      bool already = (w->style & WS_MINIMIZE) != 0;
+      if (!already) w->restoreMaximized = (w->style & WS_MAXIMIZE) != 0;
+      POINT at = already ? POINT{int16_t(w->rect.left - parentClient(w).left),
+                                 int16_t(w->rect.top - parentClient(w).top)}
+                         : iconSlot(w);
       w->style = (w->style & ~WS_MAXIMIZE) | WS_MINIMIZE;
       if (!wasVisible) SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
+      if (!find(hwnd)) return wasVisible;
       bool act = cmd == SW_SHOWMINIMIZED;
-      SetWindowPos(hwnd, HWND(), ix, iy, cxIcon, cyIcon, SWP_SHOWWINDOW | SWP_NOZORDER | (act ? 0 : noAct));
+      SetWindowPos(hwnd, HWND(), at.x, at.y, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                   SWP_SHOWWINDOW | SWP_NOZORDER | (act ? 0 : noAct));
+      if ((w = find(hwnd)) == nullptr) return wasVisible;
+      if (!already || !wasVisible) iconTitleShow(w, true);
       if ((w = find(hwnd)) != nullptr && cmd == SW_MINIMIZE && s.active == w) activateNext(w);
       return wasVisible;
     }
     case SW_SHOWMAXIMIZED: {
-      gdi::Rect pc = parentClient(w);
+      MINMAXINFO mm = minMaxInfo(w);
+      if ((w = find(hwnd)) == nullptr) return wasVisible;
+      iconTitleDestroy(w);
+      if ((w = find(hwnd)) == nullptr) return wasVisible;
       w->style = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE;
+      w->restoreMaximized = false;
       if (!wasVisible) SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
       if (!find(hwnd)) return wasVisible;
-      SetWindowPos(hwnd, HWND_TOP, 0, 0, pc.right - pc.left, pc.bottom - pc.top, SWP_SHOWWINDOW);
+      SetWindowPos(hwnd, HWND_TOP, mm.ptMaxPosition.x, mm.ptMaxPosition.y, mm.ptMaxSize.x, mm.ptMaxSize.y,
+                   SWP_SHOWWINDOW);
       return wasVisible;
     }
     case SW_RESTORE:
     case SW_SHOWNORMAL: {
+      if (cmd == SW_RESTORE && (w->style & WS_MINIMIZE) && w->restoreMaximized)
+        return ShowWindow(hwnd, SW_SHOWMAXIMIZED);
       bool restore = (w->style & (WS_MINIMIZE | WS_MAXIMIZE)) != 0;
+      iconTitleDestroy(w);
+      if ((w = find(hwnd)) == nullptr) return wasVisible;
       w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE);
+      w->restoreMaximized = false;
       if (!wasVisible) SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
       if ((w = find(hwnd)) == nullptr) return wasVisible;
       gdi::Rect n = w->normal;
@@ -253,6 +280,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
       bool act = top && cmd == SW_SHOW;
       UINT f = SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | (act ? 0 : noAct | SWP_NOZORDER);
       SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, f);
+      if (!wasVisible && (w = find(hwnd)) != nullptr) iconTitleShow(w, true);
       return wasVisible;
     }
   }
@@ -298,7 +326,7 @@ void ScreenToClient(HWND hwnd, POINT* pt) {
 void AdjustWindowRect(RECT* rc, DWORD style, BOOL menu) {
   if (!rc) return;
   Window probe;
-  probe.style = style;
+  probe.style = style & ~(WS_VSCROLL | WS_HSCROLL);  // the bars are not part of the frame here
   gdi::Rect r{0, 0, 100, 100};
   ncCalcSize(&probe, r);
   rc->left = int16_t(rc->left - r.left);
@@ -311,11 +339,11 @@ BOOL GetWindowPlacement(HWND hwnd, WINDOWPLACEMENT* wp) {
   Window* w = find(hwnd);
   if (!w || !wp) return FALSE;
   wp->length = sizeof(WINDOWPLACEMENT);
-  wp->flags = 0;
   wp->showCmd = UINT(!(w->style & WS_VISIBLE)   ? SW_HIDE
                      : (w->style & WS_MINIMIZE) ? SW_SHOWMINIMIZED
                      : (w->style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED
                                                 : SW_SHOWNORMAL);
+  wp->flags = (w->minPos.x != -1 || w->minPos.y != -1) ? WPF_SETMINPOSITION : 0;
   wp->ptMinPosition = w->minPos;
   wp->ptMaxPosition = POINT{-1, -1};
   wp->rcNormalPosition = w->normal.toRECT();
@@ -331,26 +359,14 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* wp) {
     gdi::Rect n = w->normal;
     SetWindowPos(hwnd, HWND(), n.left, n.top, n.right - n.left, n.bottom - n.top,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+  } else if ((w->style & WS_MINIMIZE) && (wp->flags & WPF_SETMINPOSITION)) {
+    // An icon already standing moves to its new place.
+    SetWindowPos(hwnd, HWND(), wp->ptMinPosition.x, wp->ptMinPosition.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  if (!find(hwnd)) return FALSE;
   ShowWindow(hwnd, int(wp->showCmd));
   return TRUE;
-}
-
-UINT ArrangeIconicWindows(HWND parent) {
-  Window* p = findOrDesktop(parent);
-  if (!p) return 0;
-  int spacing = GetSystemMetrics(SM_CXICONSPACING), cy = GetSystemMetrics(SM_CYICON);
-  int height = p->client.bottom - p->client.top;
-  UINT n = 0;
-  std::vector<HWND> icons;
-  for (Window* c : p->children)
-    if ((c->style & WS_MINIMIZE) && (c->style & WS_VISIBLE)) icons.push_back(c->hwnd);
-  for (HWND h : icons) {
-    SetWindowPos(h, HWND(), int(n) * spacing + (spacing - cy) / 2, height - cy, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ++n;
-  }
-  return n ? UINT(cy) : 0;
 }
 
 HWND WindowFromPoint(POINT pt) {
@@ -364,7 +380,7 @@ HWND WindowFromPoint(POINT pt) {
     LRESULT ht = SendMessage(th, WM_NCHITTEST, 0, MAKELPARAM(WORD(pt.x), WORD(pt.y)));
     if ((t = find(th)) == nullptr || int16_t(ht) == HTTRANSPARENT) continue;
     Window* w = t;
-    while (w->client.contains(pt.x, pt.y)) {
+    while (!(w->style & WS_MINIMIZE) && w->client.contains(pt.x, pt.y)) {
       Window* c = hitChild(w, pt, true);
       if (!c) break;
       w = c;

@@ -148,7 +148,8 @@ void routeMouse(const backend::InputEvent& ev) {
     m.lParam = MAKELPARAM(WORD(pt.x), WORD(pt.y));
   }
   if (isButton && ev.down) {
-    bool dblStyle = !client || (target->cls->wc.style & CS_DBLCLKS);
+    // Non-client double clicks are always reported, and so are those on an icon.
+    bool dblStyle = !client || (target->cls->wc.style & CS_DBLCLKS) || (target->style & WS_MINIMIZE);
     int cx = GetSystemMetrics(SM_CXDOUBLECLK), cy = GetSystemMetrics(SM_CYDOUBLECLK);
     bool dbl = dblStyle && s.lastDownWnd == target->hwnd && s.lastDownMsg == m.message &&
                m.time - s.lastDownTime <= kDoubleClickMs && std::abs(pt.x - s.lastDownPt.x) <= cx / 2 &&
@@ -303,11 +304,18 @@ void applyKeyState(const MSG& m) {
   UINT k = m.message;
   if (k == WM_KEYDOWN || k == WM_SYSKEYDOWN) {
     uint8_t vk = uint8_t(m.wParam);
+    // Alt pressed and released alone enters the menu bar (DefWindowProc's WM_SYSKEYUP).
+    if (vk == VK_MENU) {
+      if (!(s.keys[vk] & 0x80)) s.altTap = true;
+    } else {
+      s.altTap = false;
+    }
     if (!(s.keys[vk] & 0x80)) s.keys[vk] ^= 1;
     s.keys[vk] |= 0x80;
   } else if (k == WM_KEYUP || k == WM_SYSKEYUP) {
     s.keys[uint8_t(m.wParam)] &= 0x7F;
   } else if (k >= WM_LBUTTONDOWN && k <= WM_MBUTTONDBLCLK) {
+    s.altTap = false;
     int rel = k - WM_LBUTTONDOWN;
     int vk = rel < 3 ? VK_LBUTTON : rel < 6 ? VK_RBUTTON : VK_MBUTTON;
     if (rel % 3 == 1)

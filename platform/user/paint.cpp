@@ -25,7 +25,6 @@ HDC makeDC(Window* w, bool whole, const gdi::Region* limit, bool screenDC = fals
     request.visible = gdi::Region(gdi::Rect{0, 0, s.screen.width, s.screen.height});
   } else if (redrawChain(w)) {
     request.visible = visibleRegion(w, !whole, true);
-    if (whole && w != s.desktop) request.visible.subtract(w->client);
     if (limit) request.visible.intersect(*limit);
   }
   if ((w->cls->wc.style & CS_OWNDC) && !whole && !screenDC) {
@@ -50,6 +49,19 @@ bool closeDC(HDC dc) {
   if (it == s.openDCs.end()) return false;
   s.openDCs.erase(it);
   return gdi::destroyWindowDC(dc);
+}
+
+// Without WS_CLIPCHILDREN a window paints over its children, so they paint again after it.
+void invalidateChildren(Window* w, const gdi::Rect& screenArea, bool erase) {
+  if (w->style & WS_CLIPCHILDREN) return;
+  for (Window* c : w->children) {
+    if (!(c->style & WS_VISIBLE)) continue;
+    gdi::Rect part = screenArea.intersect(c->client);
+    if (part.empty()) continue;
+    c->update.unite(part);
+    if (erase) c->erasePending = true;
+    invalidateChildren(c, part, erase);
+  }
 }
 
 }  // namespace
@@ -101,6 +113,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase) {
   w->update.unite(area);
   noteArrival();
   if (erase) w->erasePending = true;
+  invalidateChildren(w, area, erase != 0);
   return TRUE;
 }
 
@@ -155,7 +168,9 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   gdi::Rect box = taken.box();
   ps->rcPaint = box.empty() ? RECT{} : box.offset(-w->client.left, -w->client.top).toRECT();
   ps->fErase = FALSE;
-  if (erase) ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, dc.value, 0) == 0 ? TRUE : FALSE;
+  // An icon drawn from its class icon asks for what lies below it instead.
+  UINT eraseMsg = ((w->style & WS_MINIMIZE) && w->cls->wc.hIcon) ? WM_ICONERASEBKGND : WM_ERASEBKGND;
+  if (erase) ps->fErase = SendMessage(hwnd, eraseMsg, dc.value, 0) == 0 ? TRUE : FALSE;
   return dc;
 }
 

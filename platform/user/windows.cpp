@@ -107,6 +107,7 @@ void ensureInit() {
   gdi::setScreenSurface(&s.screen, host.colors);
   s.desktop = makeDesktop(s);
   s.cursor = POINT{int16_t(w / 2), int16_t(h / 2)};
+  registerIconTitleClass();
   for (auto install : classInstallers()) install();
 }
 
@@ -433,14 +434,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
   cs.lpszClass = className;
   cs.dwExStyle = exStyle;
 
-  if (isTopLevel(w) && (style & WS_THICKFRAME)) {
-    MINMAXINFO mmi;
-    mmi.ptMaxSize = POINT{int16_t(s.screen.width), int16_t(s.screen.height)};
-    mmi.ptMinTrackSize =
-        POINT{int16_t(GetSystemMetrics(SM_CXMINTRACK)), int16_t(GetSystemMetrics(SM_CYMINTRACK))};
-    mmi.ptMaxTrackSize = mmi.ptMaxSize;
-    SendMessage(hwnd, WM_GETMINMAXINFO, 0, lparam_from(&mmi));
-  }
+  if (isTopLevel(w) && (style & WS_THICKFRAME)) minMaxInfo(w);
   if (!find(hwnd) || !SendMessage(hwnd, WM_NCCREATE, 0, lparam_from(&cs))) {
     DestroyWindow(hwnd);
     return HWND();
@@ -466,12 +460,13 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
     // Hidden but in that state: the rectangle changes, nothing is shown or activated.
     gdi::Rect pc2 = parentClient(w);
     int cw = pc2.right - pc2.left, ch = pc2.bottom - pc2.top;
-    int ix = GetSystemMetrics(SM_CXICON), iy = GetSystemMetrics(SM_CYICON);
+    POINT icon = iconSlot(w);
     w->style |= style & (WS_MAXIMIZE | WS_MINIMIZE);
     if (style & WS_MAXIMIZE)
       SetWindowPos(hwnd, HWND(), 0, 0, cw, ch, SWP_NOZORDER | SWP_NOACTIVATE);
     else
-      SetWindowPos(hwnd, HWND(), 0, ch - iy, ix, iy, SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(hwnd, HWND(), icon.x, icon.y, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if ((w = find(hwnd)) == nullptr) return HWND();
   if (isTopLevel(w) && !w->owner) callShellHooks(HSHELL_WINDOWCREATED, hwnd);
@@ -879,6 +874,7 @@ void resetForTests() {
   std::memset(s.asyncKeys, 0, sizeof s.asyncKeys);
   s.lastDownWnd = HWND();
   s.lastDownMsg = 0;
+  s.altTap = false;
   s.dirty.clear();
   s.registeredMessages.clear();
   s.wallpaper.reset();

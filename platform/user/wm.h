@@ -47,7 +47,10 @@ struct Window {
   gdi::Rect rect;                 // window rectangle, screen coordinates
   gdi::Rect client;               // client rectangle, screen coordinates
   gdi::Rect normal;               // restored rectangle, parent-client coordinates
-  w16::POINT minPos{-1, -1};
+  w16::POINT minPos{-1, -1};      // the icon's place, parent-client coordinates; -1 = none yet
+  w16::HWND iconTitle;            // the "#32772" window below the icon while minimised
+  bool restoreMaximized = false;  // minimised from the maximised state: SW_RESTORE maximises
+  bool ncActive = false;          // the frame was last drawn active (WM_NCACTIVATE)
   std::string text;
   std::vector<uint8_t> extra;
   std::map<int, intptr_t> ptrSlots;  // SetWindowLongPtr values by offset
@@ -124,6 +127,8 @@ struct State {
   std::optional<gdi::Surface> wallpaper;
   bool tileWallpaper = false;
 
+  bool altTap = false;  // Alt went down with no other key since: its release enters the menu bar
+
   std::vector<gdi::Rect> dirty;  // screen areas drawn since the last present
   std::vector<w16::HDC> openDCs;
 };
@@ -171,9 +176,41 @@ void callJournalHooks(const w16::MSG& msg);
 void resetQueue();
 void resetHooks();
 
-// The plain frame and caption of DefWindowProc.
+// The non-client model (nonclient.cpp): the parts of a window's frame in screen
+// coordinates, as DefWindowProc lays them out for the window rectangle `rect`. Scroll bars
+// sit beside the client rectangle the window actually has (a window procedure may take more
+// of the frame for itself, as the small-caption windows do).
+struct NcLayout {
+  int frame = 0;      // width of the frame on each side
+  gdi::Rect caption;  // empty without WS_CAPTION
+  gdi::Rect sysBox;   // empty without WS_SYSMENU
+  gdi::Rect minBox;   // empty without WS_MINIMIZEBOX
+  gdi::Rect maxBox;   // empty without WS_MAXIMIZEBOX
+  gdi::Rect menuBar;  // empty without a menu bar
+  gdi::Rect client;   // DefWindowProc's client rectangle
+  gdi::Rect vScroll;  // beside the actual client rectangle
+  gdi::Rect hScroll;
+  gdi::Rect sizeCorner;  // between two scroll bars
+};
+enum class FrameKind { None, Border, Dialog, Thick };
+FrameKind frameKind(w16::DWORD style);
+int frameWidth(w16::DWORD style);
+NcLayout ncLayout(const Window* w, const gdi::Rect& rect);
 void ncCalcSize(const Window* w, gdi::Rect& rect);
-void ncPaint(Window* w);
+w16::LRESULT ncHitTest(Window* w, w16::POINT screen);
+void ncPaint(Window* w, bool active);  // nc_painter.cpp
+void ncPaintButton(w16::HDC dc, const gdi::Rect& box, int hit, bool pressed, bool zoomed);
+// DefWindowProc's share of the non-client and system-command messages; false when the
+// message is not one of them.
+bool ncDefault(Window* w, w16::UINT msg, w16::WPARAM wParam, w16::LPARAM lParam, w16::LRESULT* result);
+w16::MINMAXINFO minMaxInfo(Window* w);  // the defaults, then WM_GETMINMAXINFO
+
+// Iconic windows (iconic.cpp): the icon's place and its "#32772" title window.
+w16::POINT iconSlot(Window* w);  // parent-client position for the icon of w
+void iconTitleShow(Window* w, bool show);
+void iconTitleFollow(Window* w);  // moves the title below its icon and takes the caption
+void iconTitleDestroy(Window* w);
+void registerIconTitleClass();
 
 // The desktop wallpaper (wallpaper.cpp).
 base::ErrorOr<gdi::Surface> decodeBmp(std::span<const uint8_t> file);  // uncompressed BMP, validated

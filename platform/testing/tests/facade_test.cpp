@@ -32,7 +32,7 @@ TEST(Facade, DemoDrawsItsWindowsTextAndShapesHeadless) {
   // The caption bar is drawn in the active colour, the desktop around the window in its own.
   RECT wr;
   GetWindowRect(w.main, &wr);
-  EXPECT_EQ(h.pixel(wr.left + 8, wr.top + 8), GetSysColor(COLOR_ACTIVECAPTION));
+  EXPECT_EQ(h.pixel(wr.left + 30, wr.top + 8), GetSysColor(COLOR_ACTIVECAPTION));  // past the system box
   EXPECT_EQ(h.pixel(wr.right + 5, wr.bottom + 5), GetSysColor(COLOR_BACKGROUND));
   // Text leaves dark pixels in its line.
   gdi::Surface text = h.crop(

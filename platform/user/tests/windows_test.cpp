@@ -291,7 +291,10 @@ TEST_F(WindowsTest, MinimiseMaximiseAndRestoreKeepTheNormalRectangle) {
   EXPECT_TRUE(IsIconic(w));
   GetWindowRect(w, &rc);
   EXPECT_EQ(rc.right - rc.left, GetSystemMetrics(SM_CXICON));
-  EXPECT_EQ(rc.bottom, GetSystemMetrics(SM_CYSCREEN));  // the first slot is at the bottom left
+  // The first slot is at the bottom left, with room below the icon for its title.
+  EXPECT_LT(rc.left, GetSystemMetrics(SM_CXICONSPACING));
+  EXPECT_GT(rc.top, GetSystemMetrics(SM_CYSCREEN) - GetSystemMetrics(SM_CYICONSPACING));
+  EXPECT_LT(rc.bottom, GetSystemMetrics(SM_CYSCREEN) - 16);
   WINDOWPLACEMENT wp;
   GetWindowPlacement(w, &wp);
   EXPECT_EQ(wp.showCmd, SW_SHOWMINIMIZED);
