@@ -1,5 +1,6 @@
 // Window-manager benchmarks on the headless back end: composing and painting a
-// 1024x768 screen of 200 small windows with text, and posted and sent message round trips.
+// 1024x768 screen of 200 small windows with text, a full repaint of one framed window
+// (frame, caption and client), and posted and sent message round trips.
 #include <benchmark/benchmark.h>
 
 #include "base/clock.h"
@@ -73,6 +74,19 @@ void BM_CreateAndComposeScreenOf200Windows(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CreateAndComposeScreenOf200Windows)->Unit(benchmark::kMillisecond);
+
+void BM_RepaintFramedWindow(benchmark::State& state) {
+  Screen s(0);
+  HWND w = CreateWindow("BenchWnd", "Corvane", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 640, 480, HWND(),
+                        HMENU(), HINSTANCE(), nullptr);
+  Screen::pump();
+  for (auto _ : state) {
+    SendMessage(w, WM_NCPAINT, 1, 0);
+    InvalidateRect(w, nullptr, TRUE);
+    Screen::pump();
+  }
+}
+BENCHMARK(BM_RepaintFramedWindow)->Unit(benchmark::kMicrosecond);
 
 void BM_PostedRoundTrip(benchmark::State& state) {
   Screen s(1);

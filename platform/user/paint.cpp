@@ -56,7 +56,10 @@ void invalidateChildren(Window* w, const gdi::Rect& screenArea, bool erase) {
   if (w->style & WS_CLIPCHILDREN) return;
   for (Window* c : w->children) {
     if (!(c->style & WS_VISIBLE)) continue;
-    gdi::Rect part = screenArea.intersect(c->client);
+    gdi::Rect over = screenArea.intersect(c->rect);
+    if (over.empty()) continue;
+    if (!(over == over.intersect(c->client))) c->ncDirty = true;  // its frame is painted over too
+    gdi::Rect part = over.intersect(c->client);
     if (part.empty()) continue;
     c->update.unite(part);
     if (erase) c->erasePending = true;

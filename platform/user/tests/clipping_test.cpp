@@ -8,28 +8,13 @@ namespace {
 
 class ClippingTest : public WmTest {};
 
-Handler solid(COLORREF colour) {
-  return [colour](HWND hw, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
-    if (msg != WM_PAINT) return std::nullopt;
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hw, &ps);
-    RECT rc;
-    GetClientRect(hw, &rc);
-    HBRUSH b = CreateSolidBrush(colour);
-    FillRect(dc, &rc, b);
-    DeleteObject(b);
-    EndPaint(hw, &ps);
-    return 0;
-  };
-}
-
 constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
 
 TEST_F(ClippingTest, AGroupBoxAboveItsControlsNeitherHidesThemNorItsInside) {
   HWND dlg = top("dialog", {100, 100, 400, 300}, WS_POPUP | WS_VISIBLE);  // white background
   // Template order: the group box first, so it is above the control it frames.
   HWND control = child(dlg, 2, {40, 40, 100, 70});
-  on(control, solid(kRed));
+  on(control, fillClient(kRed));
   HWND group = CreateWindow("BUTTON", "Group", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 20, 20, 200, 120, dlg,
                             HMENU(1), HINSTANCE(), nullptr);
   ASSERT_TRUE(group);
@@ -48,9 +33,9 @@ TEST_F(ClippingTest, SiblingsClipEachOtherOnlyWithClipSiblings) {
   for (bool clip : {true, false}) {
     HWND parent = top("parent", {0, 0, 300, 300}, WS_POPUP | WS_VISIBLE);
     HWND below = child(parent, 2, {50, 50, 150, 150}, WS_CHILD | WS_VISIBLE | (clip ? WS_CLIPSIBLINGS : 0));
-    on(below, solid(kBlue));
+    on(below, fillClient(kBlue));
     HWND above = child(parent, 1, {100, 100, 200, 200});
-    on(above, solid(kRed));  // created last: on top
+    on(above, fillClient(kRed));  // created last: on top
     h.pump();
     InvalidateRect(below, nullptr, TRUE);
     UpdateWindow(below);  // the lower sibling paints last
@@ -63,9 +48,9 @@ TEST_F(ClippingTest, SiblingsClipEachOtherOnlyWithClipSiblings) {
 TEST_F(ClippingTest, AParentPaintsOverItsChildrenOnlyWithoutClipChildren) {
   for (bool clip : {true, false}) {
     HWND parent = top("parent", {0, 0, 300, 300}, WS_POPUP | WS_VISIBLE | (clip ? WS_CLIPCHILDREN : 0));
-    on(parent, solid(kBlue));
+    on(parent, fillClient(kBlue));
     HWND kid = child(parent, 1, {100, 100, 200, 200});
-    on(kid, solid(kRed));
+    on(kid, fillClient(kRed));
     h.pump();
     auto& spy = h.spy(kid, [](UINT m) { return m == WM_PAINT; });
     InvalidateRect(parent, nullptr, TRUE);

@@ -43,6 +43,22 @@ inline LRESULT testProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
+// A handler that paints the whole client area in one colour.
+inline Handler fillClient(COLORREF colour) {
+  return [colour](HWND hw, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (msg != WM_PAINT) return std::nullopt;
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hw, &ps);
+    RECT rc;
+    GetClientRect(hw, &rc);
+    HBRUSH b = CreateSolidBrush(colour);
+    FillRect(dc, &rc, b);
+    DeleteObject(b);
+    EndPaint(hw, &ps);
+    return 0;
+  };
+}
+
 class WmTest : public ::testing::Test {
  protected:
   plat::testing::Harness h;

@@ -122,17 +122,7 @@ TEST_F(IconicTest, PlacementGivesTheIconItsPlaceAndArrangeReslotsThem) {
 TEST_F(IconicTest, AnIconIsDraggedByItsClientAreaAndRestoredByADoubleClick) {
   HWND w = top("icon", {100, 100, 300, 250}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);  // no CS_DBLCLKS
   HWND inside = child(w, 1, {0, 0, 150, 100});
-  on(inside, [](HWND hw, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
-    if (msg != WM_PAINT) return std::nullopt;
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hw, &ps);
-    RECT rc{0, 0, 150, 100};
-    HBRUSH b = CreateSolidBrush(RGB(255, 0, 0));
-    FillRect(dc, &rc, b);
-    DeleteObject(b);
-    EndPaint(hw, &ps);
-    return 0;
-  });
+  on(inside, fillClient(RGB(255, 0, 0)));
   ShowWindow(w, SW_MINIMIZE);
   h.pump();
   RECT r = windowRect(w);
