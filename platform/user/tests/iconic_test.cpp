@@ -158,5 +158,33 @@ TEST_F(IconicTest, AnIconIsDraggedByItsClientAreaAndRestoredByADoubleClick) {
   EXPECT_EQ(windowRect(w).left, 100);
 }
 
+// The object window's icon look: created hidden with WS_MINIMIZE, it sets its own place as
+// the minimised position in WM_CREATE and shows itself.
+TEST_F(IconicTest, AWindowCreatedMinimisedStandsAtItsPlacementsPosition) {
+  nextHandler() = [](HWND hw, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (msg != WM_CREATE) return std::nullopt;
+    WINDOWPLACEMENT wp;
+    GetWindowPlacement(hw, &wp);
+    wp.flags = WPF_SETMINPOSITION;
+    wp.ptMinPosition = POINT{wp.rcNormalPosition.left, wp.rcNormalPosition.top};
+    wp.showCmd = SW_SHOW;
+    SetWindowPlacement(hw, &wp);
+    return 0;
+  };
+  HWND w = top("object", {200, 120, 300, 200}, WS_POPUP | WS_MINIMIZE);
+  ASSERT_TRUE(w);
+  h.pump();
+  EXPECT_TRUE(IsIconic(w));
+  EXPECT_TRUE(IsWindowVisible(w));
+  RECT r = windowRect(w);
+  EXPECT_EQ(r.left, 200);
+  EXPECT_EQ(r.top, 120);
+  EXPECT_EQ(r.right - r.left, GetSystemMetrics(SM_CXICON));
+  std::vector<HWND> titles = iconTitlesOf(w);
+  ASSERT_EQ(titles.size(), 1u);
+  EXPECT_TRUE(IsWindowVisible(titles[0]));
+  EXPECT_GE(windowRect(titles[0]).top, r.bottom);
+}
+
 }  // namespace
 }  // namespace wmtest

@@ -372,6 +372,21 @@ TEST_F(NonClientTest, FramePixelsFollowActivation) {
   EXPECT_EQ(h.pixel(450, 110), GetSysColor(COLOR_INACTIVECAPTION));
 }
 
+TEST_F(NonClientTest, TheWindowDcCoversTheWholeWindow) {
+  HWND w = top("dc", {100, 100, 300, 250}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  h.pump();
+  HDC dc = GetWindowDC(w);
+  RECT all{0, 0, 200, 150};
+  HBRUSH b = CreateSolidBrush(RGB(1, 2, 3));
+  FillRect(dc, &all, b);
+  DeleteObject(b);
+  ReleaseDC(w, dc);
+  EXPECT_EQ(h.pixel(100, 100), RGB(1, 2, 3));  // the frame
+  EXPECT_EQ(h.pixel(150, 110), RGB(1, 2, 3));  // the caption
+  EXPECT_EQ(h.pixel(200, 200), RGB(1, 2, 3));  // and the client area
+  EXPECT_NE(h.pixel(300, 200), RGB(1, 2, 3));  // nothing outside
+}
+
 // The classic look on a small screen, compared pixel by pixel with a picture checked by eye
 // once (CORVANE_GOLDEN=write writes it again). Captions carry no text: the picture does not
 // depend on a font.
