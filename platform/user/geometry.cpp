@@ -139,7 +139,9 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
   bool moved = newRect.left != oldRect.left || newRect.top != oldRect.top;
   bool sized = (newRect.right - newRect.left) != (oldRect.right - oldRect.left) ||
                (newRect.bottom - newRect.top) != (oldRect.bottom - oldRect.top);
-  if (moved || sized) {
+  // SWP_DRAWFRAME: the frame changed (a style, a caption size): WM_NCCALCSIZE again.
+  bool frameChanged = (flags & SWP_DRAWFRAME) != 0;
+  if (moved || sized || frameChanged) {
     gdi::Rect oldClient = w->client;
     w->rect = newRect;
     computeClient(w);
@@ -189,6 +191,7 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UINT flag
     }
     if (hidden && s.capture && (s.capture == w || IsChild(hwnd, s.capture->hwnd))) ReleaseCapture();
   }
+  if (frameChanged && !(flags & SWP_NOREDRAW)) invalidateWindow(w, wholeVisible(w), true);
   if (moved && w->iconTitle) {
     iconTitleFollow(w);
     if ((w = find(hwnd)) == nullptr) return FALSE;

@@ -501,9 +501,10 @@ bool ncDefault(Window* w, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* resul
         keyMenu(w, 0);
       }
       return true;
-    case WM_SYSCHAR:
+    case WM_SYSCHAR:  // Alt+letter and Alt+Space (the keys of an icon without Alt do nothing)
+      if (!(HIWORD(lParam) & 0x2000) || wParam == VK_ESCAPE) return true;
       if (wParam == VK_SPACE && !(w->style & WS_SYSMENU)) return true;  // no system menu to open
-      if (wParam != VK_ESCAPE) keyMenu(w, unsigned(wParam));
+      keyMenu(w, unsigned(wParam));
       return true;
     case WM_SETCURSOR: {
       int hit = int16_t(LOWORD(lParam));

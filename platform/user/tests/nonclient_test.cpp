@@ -133,14 +133,14 @@ TEST_F(NonClientTest, HitCodesAtSamplePoints) {
   EXPECT_EQ(hitAt(b, 550, 510), HTCAPTION);
 }
 
-// A window procedure that takes a 10-pixel caption of its own at the top of a bordered
-// window, as the small-caption tool windows do through the NC messages.
-Handler smallCaption(int* painted) {
-  return [painted](HWND hw, UINT msg, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+// A window procedure that takes a caption of its own (10 pixels, or `*size`) at the top of a
+// bordered window, as the small-caption tool windows do through the NC messages.
+Handler smallCaption(int* painted, const int* size) {
+  return [painted, size](HWND hw, UINT msg, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
     switch (msg) {
       case WM_NCCALCSIZE: {
         LRESULT r = DefWindowProc(hw, msg, wParam, lParam);
-        lparam_as<RECT*>(lParam)->top += 10;
+        lparam_as<RECT*>(lParam)->top += *size;
         return r;
       }
       case WM_NCHITTEST: {
@@ -172,9 +172,10 @@ Handler smallCaption(int* painted) {
 }
 
 TEST_F(NonClientTest, AWindowProcedureReplacesTheCaptionThroughTheNcMessages) {
-  static int painted;  // the handler outlives the test body (teardown destroys the window)
+  static int painted, size;  // the handler outlives the test body (teardown destroys the window)
   painted = 0;
-  nextHandler() = smallCaption(&painted);
+  size = 10;
+  nextHandler() = smallCaption(&painted, &size);
   HWND w = top("tool", {100, 100, 300, 200}, WS_POPUP | WS_BORDER | WS_VISIBLE);
   h.pump();
   RECT cr = clientOnScreen(w);
@@ -191,6 +192,12 @@ TEST_F(NonClientTest, AWindowProcedureReplacesTheCaptionThroughTheNcMessages) {
   RECT wr = windowRect(w);
   EXPECT_EQ(wr.left, 130);
   EXPECT_EQ(wr.top, 140);
+  // A new caption size takes effect through SWP_DRAWFRAME, without a move or a size.
+  size = 20;
+  SetWindowPos(w, HWND(), 0, 0, 0, 0,
+               SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_DRAWFRAME);
+  EXPECT_EQ(clientOnScreen(w).top, 141 + 20);
+  EXPECT_EQ(windowRect(w).top, 140);
 }
 
 TEST_F(NonClientTest, DraggingTheCaptionMovesAndAVetoKeepsThePlace) {
