@@ -17,7 +17,8 @@ struct MenuHooks {
   void (*trackBar)(w16::HWND hwnd, w16::POINT screen, unsigned key) = nullptr;
   // Opens the window's system menu below its caption box (a click on HTSYSMENU, Alt+Space).
   void (*trackSystemMenu)(w16::HWND hwnd, w16::POINT screen) = nullptr;
-  // Called from WM_NCDESTROY: frees the window's system-menu copy and its bar menu.
+  // Called by DestroyWindow right after the window's WM_NCDESTROY (whether or not its
+  // procedure passed that on): frees the window's system-menu copy and its bar menu.
   void (*windowDestroyed)(w16::HWND hwnd) = nullptr;
 };
 

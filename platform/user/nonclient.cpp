@@ -516,9 +516,6 @@ bool ncDefault(Window* w, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* resul
     case WM_QUERYDRAGICON:
       *result = LRESULT(w->cls->wc.hIcon.value);
       return true;
-    case WM_NCDESTROY:
-      if (hooks.windowDestroyed) hooks.windowDestroyed(hwnd);
-      return true;
     default:
       return false;
   }

@@ -8,6 +8,7 @@
 
 #include "base/handles.h"
 #include "platform/host/host.h"
+#include "platform/user/menu_hooks.h"
 #include "platform/user/wm.h"
 #include "platform/user/wm_testing.h"
 
@@ -502,8 +503,11 @@ BOOL DestroyWindow(HWND hwnd) {
     if (s.capture == x) s.capture = nullptr;
     SendMessage(h, WM_DESTROY, 0, 0);
   }
-  for (auto it = tree.rbegin(); it != tree.rend(); ++it)
+  for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
     if (find(*it)) SendMessage(*it, WM_NCDESTROY, 0, 0);
+    // The menu module frees the window's menus whatever its procedure did with WM_NCDESTROY.
+    if (auto menusGone = menuHooks().windowDestroyed) menusGone(*it);
+  }
   for (auto it = tree.rbegin(); it != tree.rend(); ++it) {
     Window* x = find(*it);
     if (!x) continue;
