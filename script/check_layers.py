@@ -9,7 +9,7 @@ import re
 import sys
 
 # Lowest first; a file may include headers of its own layer and the layers before it.
-LAYERS = ["", "compiler", "vm", "builtins", "qsc"]
+LAYERS = ["", "compiler", "vm", "image", "tasks", "builtins", "qsc"]
 # Folders outside the layering (they may include any layer).
 FREE = {"tests", "fuzz"}
 
@@ -23,8 +23,12 @@ DEFINITION_TEMPLATE = r'^(?:\[\[nodiscard\]\]\s+)?[A-Za-z_][\w:<>,\s*&]*?[\s*&](
 
 
 def layer_of(path):
-    top = path.split("/")[0] if "/" in path else ""
-    return top
+    parts = path.split("/")
+    # A layer's own tests/ and fuzz/ folders are outside the layering as the top ones are.
+    for part in parts[:-1]:
+        if part in FREE:
+            return part
+    return parts[0] if len(parts) > 1 else ""
 
 
 def strip_comments(text):
