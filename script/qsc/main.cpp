@@ -1,12 +1,17 @@
 // qsc: runs a QSC script without the shell, with the engine's core built-ins. `qsc FILE.qsc
-// [ARGS...]` compiles the file and runs its MAIN with the arguments as strings (PCOUNT and
-// PARAM read them); `qsc -e EXPR` prints the value of one expression.
+// [ARGS...]` compiles the file and runs its MAIN as task 0's body with the arguments as
+// strings (PCOUNT and PARAM read them); `qsc FILE.QSX` runs a compiled image, `qsc -c
+// FILE.qsc -o FILE.QSX` builds one; `qsc -e EXPR` prints the value of one expression. Tasks
+// the script starts run until all have ended.
 // PRINT/PRINTLN write to standard output; an error prints "(line) error Ecode: text." to
 // standard error and exits with status 1.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,7 +23,10 @@
 #include "platform/host/setup/machine.h"
 #include "script/builtins/core.h"
 #include "script/builtins/output.h"
+#include "script/builtins/tasks.h"
 #include "script/compiler/compile.h"
+#include "script/image/image.h"
+#include "script/tasks/tasks.h"
 #include "script/units.h"
 #include "script/variables.h"
 #include "script/vm/run.h"
@@ -29,14 +37,17 @@ using namespace script;
 
 constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
-constexpr uint32_t kTaskId = 1;  // the first script task's id
 
 constexpr const char* kUsage =
     "usage: qsc [--home DIR] [--host FILE] FILE.qsc [ARGS...]\n"
+    "       qsc [--home DIR] [--host FILE] FILE.QSX\n"
     "       qsc [--home DIR] [--host FILE] -e EXPRESSION\n"
+    "       qsc -c FILE.qsc -o FILE.QSX\n"
     "       qsc --help\n"
-    "Runs a QSC script (its top-level statements, with ARGS as string arguments) or prints\n"
-    "the value of one expression. --home (or $CORVANE_HOME) and --host (or $CORVANE_HOST)\n"
+    "Runs a QSC script (its top-level statements, with ARGS as string arguments), a compiled\n"
+    "image, or prints the value of one expression; tasks the script starts (TASKADD) run\n"
+    "until every one has ended. -c compiles a script into a compiled image. --home (or $CORVANE_HOME) and "
+    "--host (or $CORVANE_HOST)\n"
     "name the machine whose drives the script sees, opened as corva opens it; without them\n"
     "the start directory is the only drive.\n";
 
@@ -103,7 +114,75 @@ int evaluate(Engine& engine, const char* expression) {
   return 0;
 }
 
+bool readBytes(const char* path, std::vector<std::byte>& bytes) {
+  std::error_code kind;
+  if (std::filesystem::is_directory(path, kind)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) return false;
+  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  const auto* first = reinterpret_cast<const std::byte*>(data.data());
+  bytes.assign(first, first + data.size());
+  return true;
+}
+
+bool isImagePath(std::string_view path) {
+  if (path.size() < 4) return false;
+  std::string extension(path.substr(path.size() - 4));
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return extension == ".QSX";
+}
+
+int runImage(Engine& engine, const char* path) {
+  std::vector<std::byte> image;
+  if (!readBytes(path, image)) {
+    std::fprintf(stderr, "qsc: cannot read %s\n", path);
+    return kExitUsage;
+  }
+  static std::string moduleName;
+  moduleName = std::filesystem::path(path).filename().string();
+  std::string problem;
+  ClearScriptError(engine);
+  if (LoadCompiledImage(engine, image, moduleName.c_str(), engine.runningTaskId, &problem) == 1) return 0;
+  if (!problem.empty()) {
+    std::fprintf(stderr, "qsc: %s: damaged compiled script: %s\n", path, problem.c_str());
+    return kExitError;
+  }
+  return scriptError(engine, engine.errorLine);
+}
+
+// qsc -c SOURCE -o IMAGE
+int buildImage(Engine& engine, const char* source, const char* target) {
+  std::vector<std::byte> bytes;
+  if (!readBytes(source, bytes)) {
+    std::fprintf(stderr, "qsc: cannot read %s\n", source);
+    return kExitUsage;
+  }
+  std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::string moduleName = std::filesystem::path(source).filename().string();
+  std::string problem;
+  ClearScriptError(engine);
+  const std::vector<std::byte> image =
+      BuildCompiledImage(engine, moduleName.c_str(), text.data(), NewTaskId(), &problem);
+  if (image.empty()) {
+    if (!problem.empty()) {
+      std::fprintf(stderr, "qsc: %s: %s\n", source, problem.c_str());
+      return kExitError;
+    }
+    return scriptError(engine, engine.errorLine);
+  }
+  std::ofstream out(target, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "qsc: cannot write %s\n", target);
+    return kExitError;
+  }
+  return 0;
+}
+
 int runFile(Engine& engine, const char* path, std::span<const char* const> arguments) {
+  if (isImagePath(path)) return runImage(engine, path);
   switch (RunScriptFile(engine, path, arguments)) {
     case RunStatus::Done:
       return 0;
@@ -118,6 +197,50 @@ int runFile(Engine& engine, const char* path, std::span<const char* const> argum
   }
   std::fprintf(stderr, "qsc: cannot read %s\n", path);
   return kExitUsage;
+}
+
+struct Run {
+  char** argv;
+  int argc;
+  int at;
+  bool expression;
+  bool compile;
+  int status;
+};
+
+bool taskFailed = false;
+
+// A task that ends after an error reports it as a script's error is reported.
+void reportTaskEnd(uint32_t scriptId, uint16_t endCode) {
+  if (endCode != kTaskEndedAfterError) return;
+  for (int i = 0; i < TaskCount(); ++i) {
+    const TaskContext* task = TaskAt(i);
+    if (task->id + kScriptIdBase != scriptId) continue;
+    std::fflush(stdout);
+    std::fprintf(stderr, "qsc: task %s: %s\n", task->name.c_str(),
+                 FormatScriptError(task->errorLine, task->errorCode).c_str());
+    taskFailed = true;
+  }
+}
+
+// Task 0's body: the script runs under a compile owner of its own, so that what it defines
+// is released when it returns, while the tasks it started run on to their end.
+void runBody(Engine& engine, void* argument) {
+  Run& run = *static_cast<Run*>(argument);
+  const uint32_t owner = NewTaskId();
+  engine.runningTaskId = owner;
+  if (run.compile) {
+    run.status = buildImage(engine, run.argv[run.at + 1], run.argv[run.at + 3]);
+  } else if (run.expression) {
+    run.status = evaluate(engine, run.argv[run.at + 1]);
+  } else {
+    const std::span<const char* const> arguments(run.argv + run.at + 1,
+                                                 static_cast<size_t>(run.argc - run.at - 1));
+    run.status = runFile(engine, run.argv[run.at], arguments);
+  }
+  engine.runningTaskId = 0;
+  ReleaseOwnerSymbols(engine, owner);
+  ReleaseOwnerVariables(engine, owner);
 }
 
 }  // namespace
@@ -145,6 +268,8 @@ int main(int argc, char** argv) {
   if (at >= argc) return usage();
   const bool expression = std::strcmp(argv[at], "-e") == 0;
   if (expression && argc - at != 2) return usage();
+  const bool compile = std::strcmp(argv[at], "-c") == 0;
+  if (compile && (argc - at != 4 || std::strcmp(argv[at + 2], "-o") != 0)) return usage();
 
   Engine engine;
   if (!InitEngine(engine)) {
@@ -152,21 +277,22 @@ int main(int argc, char** argv) {
     return kExitError;
   }
   engine.output = writeStdout;
-  if (!RegisterCoreBuiltins(engine)) {
+  if (!RegisterCoreBuiltins(engine) || !RegisterTaskBuiltins(engine)) {
     std::fputs("qsc: out of memory\n", stderr);
     FreeEngine(engine);
     return kExitError;
   }
-  engine.runningTaskId = kTaskId;
-  int status = kExitUsage;
+  Run run{argv, argc, at, expression, compile, kExitUsage};
   if (setUpDrives(machineArgs)) {
-    const std::span<const char* const> arguments(argv + at + 1, static_cast<size_t>(argc - at - 1));
-    status = expression ? evaluate(engine, argv[at + 1]) : runFile(engine, argv[at], arguments);
+    SetTaskEndHook(reportTaskEnd);
+    if (RunSystemTask(engine, runBody, &run) != 1) {
+      std::fputs("qsc: out of memory\n", stderr);
+      run.status = kExitError;
+    }
+    if (run.status == 0 && taskFailed) run.status = kExitError;
   }
   std::fflush(stdout);
-  ReleaseOwnerSymbols(engine, kTaskId);
-  ReleaseOwnerVariables(engine, kTaskId);
   FreeScriptUnits(engine);
   FreeEngine(engine);
-  return status;
+  return run.status;
 }
