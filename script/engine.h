@@ -67,6 +67,10 @@ struct Engine {
   uint16_t positionOffset = 0;
   uint16_t positionLine = 0;
   uint16_t callDepth = 0;
+  // Owner of the code running now (the unit's, or the task that made the code block): a
+  // call from it reaches only units of this owner or global ones, so a block that outlived
+  // its task never calls another task's unit through a reused slot.
+  uint32_t codeOwner = 0;
   // Called at every switch point of running statements (line markers, backward jumps): the
   // task scheduler's SwitchTask. 0 means the running task is ending and must stop. Null: no
   // other task runs.

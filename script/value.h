@@ -19,7 +19,8 @@ enum ValueType : uint8_t {
   kTypeFieldRef = 5,      // aux.text = alias (its length in length), payload.text = field name
   kTypeArray = 6,         // payload.cell = first element node, or null when empty
   kTypeNode = 7,          // array node: length = index, payload.cell = element, aux.cell = next node
-  kTypeCodeBlock = 8,     // payload.bytes = its ExprCode; aux.captures = one cell pointer per local
+  kTypeCodeBlock = 8,     // payload.bytes = its ExprCode; aux.captures = one cell pointer per local;
+                          // reserved = owner of the code that made it
   kTypeReference = 9,     // payload.cell = the cell referred to
   kTypeFrameMarker = 13,  // binding = argument count, length = frame base, aux.number = depth,
                           // payload.integer = slot of the called function

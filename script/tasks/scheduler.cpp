@@ -58,6 +58,7 @@ void saveRegisters(Engine& engine, TaskContext& task) {
   task.roots.savedSwitch = engine.switchValue;
   task.callDepth = engine.callDepth;
   task.owner = engine.runningTaskId;
+  task.codeOwner = engine.codeOwner;
   task.lastModule = engine.positionModule;
   task.lastCode = engine.positionCode;
   task.markerOffset = engine.positionOffset;
@@ -80,6 +81,7 @@ void restoreRegisters(Scheduler& s, int16_t index) {
   engine.errorCode = task.errorCode;
   engine.errorLine = task.errorLine;
   engine.runningTaskId = task.owner;
+  engine.codeOwner = task.codeOwner;
   engine.positionCode = nullptr;
   // A task starts in the drive and directories current at its first turn.
   if (!task.dosTaken) {
@@ -170,6 +172,7 @@ void runEntryRoutine(Engine& engine, TaskContext& task) {
         break;
       }
       for (uint16_t i = 0; i < locals; ++i) engine.stack[engine.depth++] = ValueCell{};
+      engine.codeOwner = task.id;
       (void)RunExprCode(engine, task.compiled.data(), task.compiled.size(), base);
       engine.depth = base;
       break;

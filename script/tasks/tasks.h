@@ -51,7 +51,8 @@ struct TaskContext {
   uint16_t callDepth = 0;
   int32_t timeSlice = kInitialTimeSlice;  // reported, never read by the scheduler
   uint32_t id = 0;
-  uint32_t owner = 0;  // owner of what the task defines now: its id, or a compile owner
+  uint32_t owner = 0;      // owner of what the task defines now: its id, or a compile owner
+  uint32_t codeOwner = 0;  // owner of the code it runs (Engine::codeOwner)
   // Position at the last line marker passed, and the status of the last statement.
   const char* lastModule = nullptr;
   uint16_t markerOffset = 0;

@@ -198,6 +198,7 @@ int fillElement(Engine& engine, ValueCell* arrayHold, const ArrayElementView& vi
       ValueCell block;
       block.type = kTypeCodeBlock | kNotOwned;
       block.length = parameters;
+      block.reserved = engine.codeOwner;
       block.payload.bytes = const_cast<std::byte*>(payload.data() + 4);
       GripGuard hold(engine, ReferenceValue(element));
       if (!hold.ok() || !PushValue(engine, block)) return 0;

@@ -11,8 +11,13 @@ namespace script {
 int CallFunctionSymbol(Engine& engine, uint16_t slot, uint16_t argumentCount) {
   switch (GetSymbolKind(engine.names, slot)) {
     case kSymbolPublicFunction:
-    case kSymbolPrivateFunction:
+    case kSymbolPrivateFunction: {
+      // Code reaches its own owner's units and global ones; any other is a slot reused
+      // after the units the code was compiled against were released.
+      const uint32_t owner = GetSymbolOwner(engine.names, slot);
+      if (owner != 0 && owner != engine.codeOwner) break;
       return CallScriptFunction(engine, slot, argumentCount);
+    }
     case kSymbolBuiltin:
     case kSymbolBuiltinAlt:
       return CallBuiltin(engine, slot, argumentCount);

@@ -119,8 +119,11 @@ int CallScriptFunction(Engine& engine, uint16_t slot, uint16_t argumentCount) {
   // so a line left from an earlier failure is not reported again.
   if (engine.callDepth == 0) engine.errorLine = 0;
   ++engine.callDepth;
+  const uint32_t callerOwner = engine.codeOwner;
+  engine.codeOwner = GetSymbolOwner(engine.names, slot);
   const int ok = RunStatements(engine, record->moduleName, slot, record->procCode.get(),
                                record->localNames.get(), frameBase);
+  engine.codeOwner = callerOwner;
   --engine.callDepth;
   engine.depth = entryTop;
   engine.switchValue = plainSwitch ? savedSwitch : *switchGrip->cell();

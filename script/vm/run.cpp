@@ -83,7 +83,10 @@ int EvalExpressionText(Engine& engine, std::string_view text) {
     local.binding = kBindingUnknown;
     engine.stack[engine.depth++] = local;
   }
+  const uint32_t callerOwner = engine.codeOwner;
+  engine.codeOwner = engine.runningTaskId;
   int ok = RunExprCode(engine, compiled.block.data(), compiled.block.size(), base);
+  engine.codeOwner = callerOwner;
   engine.depth = base;
   return ok;
 }

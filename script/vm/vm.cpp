@@ -498,6 +498,7 @@ int makeCodeBlock(Run& run, uint16_t parameters, const std::byte* block) {
   ValueCell cell;
   cell.type = kTypeCodeBlock | kNotOwned;
   cell.length = parameters;
+  cell.reserved = engine.codeOwner;
   cell.payload.bytes = const_cast<std::byte*>(block);
   if (!pushCell(engine, cell)) return 0;
   uint16_t locals = ExprCodeLocalCount(block);
@@ -1043,7 +1044,10 @@ int CallCodeBlock(Engine& engine, const ValueCell& blockCell, uint16_t argumentC
     copy.assign(code, code + size);
     code = copy.data();
   }
+  const uint32_t callerOwner = engine.codeOwner;
+  engine.codeOwner = block.reserved;
   int ok = RunExprCode(engine, code, size, frameBase);
+  engine.codeOwner = callerOwner;
   engine.depth = entry;
   return ok;
 }

@@ -333,3 +333,37 @@ TEST_F(TaskTest, LockWaitRunsTheOtherTasks) {
 
 }  // namespace
 }  // namespace script
+
+namespace script {
+namespace {
+
+uint16_t failedCode = 0;
+
+// A code block kept in a GLOBAL names the unit F of its task by slot; once that task has
+// ended, a later task's own F takes the slot. Calling the block must not reach it.
+TEST_F(TaskTest, BlockThatOutlivedItsTaskNeverCallsAnotherTasksUnit) {
+  failedCode = 0;
+  SetTaskEndHook([](uint32_t, uint16_t code) {
+    if (code == kTaskEndedAfterError) failedCode = CurrentTask() ? CurrentTask()->errorCode : 0;
+  });
+  runSystem([](Engine& e) {
+    ASSERT_EQ(
+        StartSourceTask(e, "A", "GLOBAL keep\nkeep = {|| f()}\nPRINT((keep)())\nFUNCTION f\nRETURN 'a'\nEND"),
+        1u);
+    idle(e, 1);
+    const uint16_t slotOfA = FindOwnUnit(e, "F", 1);
+    ASSERT_NE(slotOfA, 0);
+    while (TaskCount() > 1) idle(e, 1);
+    ASSERT_EQ(
+        StartSourceTask(e, "B", "GLOBAL keep\nPRINT(f())\nPRINT((keep)())\nFUNCTION f\nRETURN 'b'\nEND"), 2u);
+    idle(e, 1);
+    ASSERT_EQ(FindOwnUnit(e, "F", 2), slotOfA);  // the slot was reused
+    while (TaskCount() > 1) idle(e, 1);
+  });
+  std::erase(out, '0');
+  EXPECT_EQ(out, "ab");
+  EXPECT_EQ(failedCode, static_cast<uint16_t>(ScriptError::UnknownFunction));
+}
+
+}  // namespace
+}  // namespace script
