@@ -71,6 +71,9 @@ struct Engine {
   // call from it reaches only units of this owner or global ones, so a block that outlived
   // its task never calls another task's unit through a reused slot.
   uint32_t codeOwner = 0;
+  // Set while the running task is being ended: a built-in that returns then fails its call,
+  // so nothing more of the statement runs.
+  bool taskEnding = false;
   // Called at every switch point of running statements (line markers, backward jumps): the
   // task scheduler's SwitchTask. 0 means the running task is ending and must stop. Null: no
   // other task runs.

@@ -334,6 +334,10 @@ int CallBuiltin(Engine& engine, uint16_t slot, uint16_t argumentCount) {
 
   // 4. Call.
   RoutineResult returned = record->routine(frame);
+  if (engine.taskEnding) {
+    if (record->letters[0] == 'C') std::free(returned.text);  // a C result is the registry's to free
+    return 0;
+  }
 
   // 5. Convert the result by item 0.
   char letter = record->letters[0];

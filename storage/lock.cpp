@@ -19,7 +19,7 @@ constexpr int kZeroErrorRetries = 8;
 
 // Repeats `attempt` (one try, true when it got the lock) while another holder has the
 // lock, with a short back-off and the yield hook between tries. Gives up (0) after the
-// wait limit, or at once on an error that retrying cannot cure.
+// wait limit, when the hook says so, or at once on an error that retrying cannot cure.
 template <typename Attempt>
 int waitForLock(Attempt attempt) {
   using Clock = std::chrono::steady_clock;
@@ -33,7 +33,7 @@ int waitForLock(Attempt attempt) {
     int error = funcky::lastDosError();
     if (error != kDosErrorLockViolation && error != 0) return 0;
     if (std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start) >= waitLimit) return 0;
-    if (yieldHook) yieldHook();
+    if (yieldHook && yieldHook() == 0) return 0;
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, kMaxPause);
   }

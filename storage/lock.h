@@ -82,8 +82,9 @@ int leaveReader(int file, uint32_t slot);  // always 1
 int leaveWriter(int file, uint32_t slot);  // commits the file, releases the gate; always 1
 
 // Waits back off between tries, call the yield hook (the script scheduler runs other
-// tasks there) and give up after the wait limit (default 30 s).
-using LockYieldHook = void (*)();
+// tasks there) and give up after the wait limit (default 30 s), or at once when the hook
+// returns 0 (the waiting task is being ended).
+using LockYieldHook = int (*)();
 void setLockYieldHook(LockYieldHook hook);  // null: no hook
 void setLockWaitLimit(std::chrono::milliseconds limit);
 [[nodiscard]] std::chrono::milliseconds lockWaitLimit();

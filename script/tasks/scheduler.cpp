@@ -82,6 +82,7 @@ void restoreRegisters(Scheduler& s, int16_t index) {
   engine.errorLine = task.errorLine;
   engine.runningTaskId = task.owner;
   engine.codeOwner = task.codeOwner;
+  engine.taskEnding = task.unwinding;
   engine.positionCode = nullptr;
   // A task starts in the drive and directories current at its first turn.
   if (!task.dosTaken) {
@@ -245,8 +246,9 @@ TaskContext* findScriptTask(uint32_t scriptId) {
   return nullptr;
 }
 
-void lockYield() {
-  if (active != nullptr) (void)SwitchTask(*active->engine);
+// A lock wait runs the other tasks; an ending task stops waiting.
+int lockYield() {
+  return active == nullptr ? 1 : SwitchTask(*active->engine);
 }
 
 int switchHook(Engine& engine) {

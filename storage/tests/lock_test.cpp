@@ -242,9 +242,10 @@ int yieldCalls = 0;
 int readerHandle = -1;
 uint32_t readerSlot = 0;
 bool gateHeldWhileWaiting = false;
-void leaveReaderOnThirdYield() {
+int leaveReaderOnThirdYield() {
   if (++yieldCalls == 1) gateHeldWhileWaiting = !lockableFrom(readerHandle, kGateOffset, 1);
   if (yieldCalls == 3) leaveReader(readerHandle, readerSlot);
+  return 1;
 }
 
 TEST_F(LockTest, WriterEntersOnceTheReaderLeaves) {
@@ -295,8 +296,9 @@ TEST_F(LockTest, WriterWaitsForReaderOfAnotherProcess) {
 }
 
 int yieldsWhileGivingUp = 0;
-void countYield() {
+int countYield() {
   ++yieldsWhileGivingUp;
+  return 1;
 }
 
 TEST_F(LockTest, BoundedWaitGivesUpAndReleasesTheGate) {

@@ -574,7 +574,10 @@ TEST(TableFileShared, AppendWaitsForTheHeaderLockAndGivesUpCleanly) {
     // The wait lets the script scheduler run other tasks between tries.
     static int yields;
     yields = 0;
-    setLockYieldHook([] { ++yields; });
+    setLockYieldHook([] {
+      ++yields;
+      return 1;
+    });
     EXPECT_EQ(appendRecords(*appender, 1), 0);
     setLockYieldHook(nullptr);
     EXPECT_GT(yields, 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -183,10 +184,10 @@ const KillCase kKills[] = {
     // TASKKILL takes the script id; the plain id (what TASKADD returns) names no task.
     {"by_script_id", "PRINT('v1')\nPRINT('v2')\nPRINT('v3')", "TASKKILL(65537)\nPRINT('k')", "00v100k", 0},
     {"plain_id_is_refused", "PRINT('v1')\nPRINT('v2')", "TASKKILL(1)\nPRINT('k')", "00v10v2k0", 0},
-    {"self_kill_runs_no_further_statement", "PRINT('v1')\nTASKKILL(65537)\nPRINT('v2')", "PRINT('k')",
-     "00v1k00", 0},
-    {"kill_while_waiting_in_a_built_in", "PRINT('v1')\nWAIT(100)\nPRINT('v2')", "x = 1\nTASKKILL(65537)",
-     "00v100", 1},
+    {"self_kill_runs_no_further_statement", "PRINT('v1')\nTASKKILL(65537) + PRINT('rest')\nPRINT('v2')",
+     "PRINT('k')", "00v1k00", 0},
+    {"kill_while_waiting_in_a_built_in", "PRINT('v1')\nWAIT(100) + PRINT('rest')\nPRINT('v2')",
+     "x = 1\nTASKKILL(65537)", "00v100", 1},
 };
 
 class KillTest : public TaskTest, public ::testing::WithParamInterface<KillCase> {};
@@ -325,6 +326,20 @@ TEST_F(TaskTest, LockWaitRunsTheOtherTasks) {
     idle(e, 1);
   });
   EXPECT_EQ(out, "0o1o2[leave][in]");
+  // A task killed while it waits for the lock stops waiting (with no wait limit at all, a
+  // wait that did not stop would never end).
+  const auto savedLimit = storage::lockWaitLimit();
+  storage::setLockWaitLimit(std::chrono::milliseconds::max());
+  ASSERT_EQ(storage::enterWriter(lockHolder, holderSlot), 1);
+  out.clear();
+  runSystem([](Engine& e) {
+    ASSERT_NE(StartSourceTask(e, "WAITER", "ENTERWAITING()\nPRINT('after')"), 0u);
+    ASSERT_NE(StartSourceTask(e, "KILLER", "PRINT('k1')\nTASKKILL(65537)"), 0u);
+    idle(e, 1);
+  });
+  EXPECT_EQ(out, "0k1[gave up]");
+  storage::setLockWaitLimit(savedLimit);
+  (void)storage::leaveWriter(lockHolder, holderSlot);
   (void)storage::releaseSessionSlot(lockHolder, holderSlot);
   (void)storage::releaseSessionSlot(lockWaiter, waiterSlot);
   (void)funcky::fileClose(lockHolder);
