@@ -1,7 +1,9 @@
 // Fibers: stacks of their own that one thread switches between by hand, for the script
 // scheduler's tasks. Each fiber's stack is mmap'd with a guard page below it, so an overflow
 // faults instead of writing over other memory; under AddressSanitizer every switch is
-// announced to the sanitizer. Single-threaded: no state is kept per thread or per stack.
+// announced to the sanitizer. On x86-64 a switch saves the callee-saved registers and the
+// floating-point control words itself (no system call); elsewhere it is ucontext's.
+// Single-threaded: no state is kept per thread or per stack.
 #pragma once
 
 #include <ucontext.h>
@@ -31,22 +33,27 @@ class Fiber {
   Fiber(const Fiber&) = delete;
   Fiber& operator=(const Fiber&) = delete;
 
-  // A fiber whose first resumption calls entry(argument) on a stack of `stackSize` bytes
+  // A fiber whose first resumption calls entry(argument) on a stack of `requestedSize` bytes
   // (rounded up to whole pages, at least kMinFiberStackSize) above a guard page. The entry
   // must never return: it ends by switching away with FiberLeave::Exit. Null when the
   // stack cannot be mapped.
   [[nodiscard]] static std::unique_ptr<Fiber> create(Entry entry, void* argument,
-                                                     size_t stackSize = kDefaultFiberStackSize);
+                                                     size_t requestedSize = kDefaultFiberStackSize);
 
   // Usable stack bytes (0 for the thread's own stack).
   [[nodiscard]] size_t stackSize() const { return stackSize_; }
 
+  // Where a fiber's first resumption lands (the switch routine calls it); not for callers.
+  [[noreturn]] static void begin(Fiber* self);
+  // Records the bounds of the thread's own stack as the sanitizer reported them.
+  void noteThreadStack(const void* bottom, size_t size);
+
  private:
   friend void switchFiber(Fiber& from, Fiber& to, FiberLeave leave);
-  static void start(unsigned int high, unsigned int low);
 
-  ucontext_t context_{};
-  void* mapping_ = nullptr;  // guard page + stack
+  ucontext_t context_{};          // the fallback switch's saved state
+  void* stackPointer_ = nullptr;  // the x86-64 switch's saved stack pointer
+  void* mapping_ = nullptr;       // guard page + stack
   size_t mappingSize_ = 0;
   // The stack as the sanitizer sees it (learnt at the first switch away for the thread's).
   const void* stackBottom_ = nullptr;
