@@ -143,7 +143,7 @@ int runImage(Engine& engine, const char* path) {
   moduleName = std::filesystem::path(path).filename().string();
   std::string problem;
   ClearScriptError(engine);
-  if (LoadCompiledImage(engine, image, moduleName.c_str(), engine.runningTaskId, &problem) == 1) return 0;
+  if (LoadCompiledImage(engine, image, moduleName.c_str(), NewTaskId(), &problem) == 1) return 0;
   if (!problem.empty()) {
     std::fprintf(stderr, "qsc: %s: damaged compiled script: %s\n", path, problem.c_str());
     return kExitError;
@@ -223,12 +223,11 @@ void reportTaskEnd(uint32_t scriptId, uint16_t endCode) {
   }
 }
 
-// Task 0's body: the script runs under a compile owner of its own, so that what it defines
-// is released when it returns, while the tasks it started run on to their end.
+// Task 0's body. The script runs as task 0's code, so its units are global and the tasks it
+// starts can call them; an image runs under an owner of its own (nothing it defines
+// outlives its run), as does a compilation with -c.
 void runBody(Engine& engine, void* argument) {
   Run& run = *static_cast<Run*>(argument);
-  const uint32_t owner = NewTaskId();
-  engine.runningTaskId = owner;
   if (run.compile) {
     run.status = buildImage(engine, run.argv[run.at + 1], run.argv[run.at + 3]);
   } else if (run.expression) {
@@ -238,9 +237,6 @@ void runBody(Engine& engine, void* argument) {
                                                  static_cast<size_t>(run.argc - run.at - 1));
     run.status = runFile(engine, run.argv[run.at], arguments);
   }
-  engine.runningTaskId = 0;
-  ReleaseOwnerSymbols(engine, owner);
-  ReleaseOwnerVariables(engine, owner);
 }
 
 }  // namespace

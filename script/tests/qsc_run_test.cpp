@@ -201,3 +201,52 @@ TEST_F(QscTest, BadInvocationsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tasks the script starts run on after its last line, until every one has ended; an error
+// in one is reported with its name and fails the run.
+TEST_F(QscTest, TasksStartedByTheScriptRunToTheirEnd) {
+  write("tasks.qsc",
+        "TASKADD('ONE', \"PRINTLN('one')\")\nSPAWN('TWO', 'loop()')\nPRINTLN('main')\n"
+        "FUNCTION loop\nFOR (i = 0; i < 3; i++)\nPRINTLN('two ', i)\nEND\nEND\n");
+  Outcome o = run({"tasks.qsc"});
+  EXPECT_EQ(o.status, 0);
+  // The script's units are global (it is task 0's code), so TWO reaches loop().
+  EXPECT_EQ(o.out, "one\r\nmain\r\ntwo 0\r\ntwo 1\r\ntwo 2\r\n");
+  EXPECT_EQ(o.err, "");
+
+  write("bad.qsc", "TASKADD('BAD', '1 / 0')\nPRINTLN('main')\n");
+  o = run({"bad.qsc"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "main\r\n");
+  EXPECT_EQ(o.err, "qsc: task BAD: (0) error E35: Divide by zero.\n");
+}
+
+TEST_F(QscTest, BuildsCompiledImagesAndRunsThem) {
+  write("prog.qsc",
+        "PRINTLN(twice(21), ' ', UPPER_OF('x'))\nFUNCTION twice(n)\nRETURN n * 2\nEND\n"
+        "FUNCTION UPPER_OF(s)\nRETURN s + '!'\nEND\n");
+  const Outcome source = run({"prog.qsc"});
+  Outcome o = run({"-c", "prog.qsc", "-o", "PROG.QSX"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  o = run({"PROG.QSX"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, source.out);
+  EXPECT_EQ(o.out, "42 x!\r\n");
+
+  const std::string image = slurp(drive_.hostPath("PROG.QSX"));
+  write("CUT.QSX", image.substr(0, image.size() / 2));
+  o = run({"CUT.QSX"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "qsc: CUT.QSX: damaged compiled script: length field does not match\n");
+
+  write("broken.qsc", "x = (1\n");
+  o = run({"-c", "broken.qsc", "-o", "B.QSX"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("error E"), std::string::npos);
+  EXPECT_EQ(run({"-c", "prog.qsc"}).status, 2);  // no -o
+}
+
+}  // namespace
