@@ -36,33 +36,44 @@ bool putCell(Engine& engine, ValueCell* grip, int16_t row, int16_t column, Value
   return true;
 }
 
+// Puts the five columns of one row; the text goes through a grip of its own, since making
+// the elements may collect.
+bool putRow(Engine& engine, GripGuard& list, GripGuard& text, int16_t row, int32_t id, const char* name,
+            int32_t slice, int32_t waiting, int32_t paused) {
+  char* copy = DupObjectString(engine, name);
+  if (copy == nullptr) return false;
+  ValueCell nameCell;
+  nameCell.type = kTypeString;
+  nameCell.length = static_cast<uint16_t>(std::strlen(copy));
+  nameCell.payload.text = copy;
+  *text.cell() = nameCell;
+  ValueCell columns[5] = {LongValue(id), {}, LongValue(slice), LongValue(waiting), LongValue(paused)};
+  for (int16_t column = 1; column <= 5; ++column) {
+    ValueCell* value = column == 2 ? text.cell() : &columns[column - 1];
+    if (!putCell(engine, list.cell(), row, column, value)) return false;
+  }
+  return true;
+}
+
 RoutineResult taskList(BuiltinFrame& frame) {
   Engine& engine = frame.engine;
   GripGuard list(engine);
   GripGuard text(engine);
   if (!list.ok() || !text.ok()) return {};
   *list.cell() = NilValue();
-  int16_t row = 0;
-  for (int i = 0; i < TaskCount(); ++i) {
+  const int count = TaskCount();
+  for (int i = 0; i < count; ++i) {
     const TaskContext& task = *TaskAt(i);
-    row = static_cast<int16_t>(i + 1);
     if (task.terminate) continue;
-    char* name = DupObjectString(engine, task.name.c_str());
-    if (name == nullptr) return {};
-    ValueCell nameCell;
-    nameCell.type = kTypeString;
-    nameCell.length = static_cast<uint16_t>(std::strlen(name));
-    nameCell.payload.text = name;
-    *text.cell() = nameCell;
-    ValueCell columns[5] = {LongValue(static_cast<int32_t>(task.id + kScriptIdBase)),
-                            {},
-                            LongValue(task.timeSlice),
-                            LongValue(task.waiting),
-                            LongValue(task.paused)};
-    for (int16_t column = 1; column <= 5; ++column) {
-      ValueCell* value = column == 2 ? text.cell() : &columns[column - 1];
-      if (!putCell(engine, list.cell(), row, column, value)) return {};
-    }
+    if (!putRow(engine, list, text, static_cast<int16_t>(i + 1),
+                static_cast<int32_t>(task.id + kScriptIdBase), task.name.c_str(), task.timeSlice,
+                task.waiting, task.paused))
+      return {};
+  }
+  if (ProgramTaskLister lister = GetProgramTaskLister()) {
+    int16_t row = static_cast<int16_t>(count);
+    for (const ProgramTaskRow& program : lister())
+      if (!putRow(engine, list, text, ++row, program.handle, program.text.c_str(), 1, 0, 0)) return {};
   }
   engine.result = *list.cell();
   return {};

@@ -38,6 +38,7 @@ Scheduler* active = nullptr;
 uint32_t nextTaskId = 0;
 size_t stackSize = base::kDefaultFiberStackSize;
 TaskEndHook endHook = nullptr;
+ProgramTaskLister programLister = nullptr;
 void (*listHook)() = nullptr;
 
 void notifyList() {
@@ -394,6 +395,13 @@ int KillScriptTask(Engine& engine, uint32_t scriptId) {
   task->terminate = 1;
   if (task == CurrentTask()) (void)SwitchTask(engine);
   return 1;
+}
+
+void SetProgramTaskLister(ProgramTaskLister lister) {
+  programLister = lister;
+}
+ProgramTaskLister GetProgramTaskLister() {
+  return programLister;
 }
 
 void SetTaskEndHook(TaskEndHook hook) {

@@ -111,6 +111,17 @@ int32_t SetTaskTimeSlice(uint32_t scriptId, int32_t value);
 // not run on. 1 when a task was flagged.
 int KillScriptTask(Engine& engine, uint32_t scriptId);
 
+// A program (Windows task) with a visible window: its task handle and the title of its last
+// visible window with a title, else its module name. The shell installs the lister that
+// TASKLIST asks for the rows after the script tasks; without one there are none.
+struct ProgramTaskRow {
+  uint16_t handle = 0;
+  std::string text;
+};
+using ProgramTaskLister = std::vector<ProgramTaskRow> (*)();
+void SetProgramTaskLister(ProgramTaskLister lister);
+[[nodiscard]] ProgramTaskLister GetProgramTaskLister();
+
 using TaskEndHook = void (*)(uint32_t scriptId, uint16_t endCode);
 void SetTaskEndHook(TaskEndHook hook);
 // Called whenever the rotation takes in or removes tasks (the task manager refreshes on it).

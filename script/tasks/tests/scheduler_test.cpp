@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "funcky/funcky.h"
+#include "script/builtins/array.h"
 #include "script/builtins/memory.h"
 #include "script/builtins/output.h"
 #include "script/builtins/tasks.h"
@@ -71,6 +72,7 @@ class TaskTest : public ::testing::Test {
     ASSERT_EQ(RegisterOutputBuiltins(engine, collect, &out), 1);
     ASSERT_EQ(RegisterTaskBuiltins(engine), 1);
     ASSERT_EQ(RegisterObjectMemoryBuiltins(engine), 1);
+    ASSERT_EQ(RegisterArrayBuiltins(engine), 1);
     ASSERT_EQ(RegisterBuiltin(engine, Routine<&waitTurns>, "WAIT", "II"), 1);
     ASSERT_EQ(RegisterBuiltin(engine, Routine<&holdText>, "HOLD", "CCI"), 1);
     transcript = &out;
@@ -237,6 +239,27 @@ TEST_F(TaskTest, TaskListShowsLiveScriptTasks) {
   EXPECT_EQ(out,
             "000"
             "65536(SYSTEM)65537LISTER5OTHER");
+}
+
+// Rows 1-3 for the script tasks (task 0 and two more), rows 4-5 for two programs.
+TEST_F(TaskTest, TaskListRowsOfProgramsFollowTheScriptTasks) {
+  SetProgramTaskLister([] {
+    return std::vector<ProgramTaskRow>{{0x1234, "Notepad - README.TXT"}, {0x2345, "CLOCK"}};
+  });
+  runSystem([](Engine& e) {
+    ASSERT_NE(
+        StartSourceTask(e, "LISTER",
+                        "a = TASKLIST()\ns = ''\nFOR (i = 1; i <= 5; i++)\n"
+                        "s = s + a[i][1] + ' ' + a[i][2] + ' ' + a[i][3] + '|'\nEND\nPRINT(s, AMAXI(a))"),
+        0u);
+    ASSERT_NE(StartSourceTask(e, "OTHER", "WAIT(30)"), 0u);
+    while (TaskCount() > 1) idle(e, 1);
+  });
+  SetProgramTaskLister(nullptr);
+  EXPECT_NE(
+      out.find("65536 (SYSTEM) 5|65537 LISTER 5|65538 OTHER 5|4660 Notepad - README.TXT 1|9029 CLOCK 1|5"),
+      std::string::npos)
+      << out;
 }
 
 TEST_F(TaskTest, CollectionInOneTaskKeepsTheValuesOfATaskWaitingInABuiltIn) {
