@@ -90,6 +90,27 @@ bool ForEachSymbolRef(base::Bytes code, Visit&& visit);
 template <typename Visit>
 bool ForEachLocalRef(base::Bytes code, Visit&& visit);
 
+// The whole block of a ProcCode whose size word is trusted (code the engine built or checked).
+inline base::Bytes ProcCodeBlock(std::byte* procCode) {
+  return {procCode, base::getU16(base::ConstBytes(procCode, proccode::kHeaderSize), proccode::kSize)};
+}
+
+// Calls `each(expressionCode)` for the expression of every statement op of a ProcCode block
+// (its size word first). False when an op does not decode.
+template <typename Each>
+bool ForEachStatementExpression(base::Bytes procCode, Each&& each) {
+  const size_t size = base::getU16(procCode, proccode::kSize);
+  if (size > procCode.size()) return false;
+  size_t at = proccode::kHeaderSize;
+  while (at < size) {
+    DecodedProcOp op;
+    if (!DecodeProcOp(procCode, at, size, op)) return false;
+    if (op.exprLength > 0) each(procCode.subspan(op.expr, op.exprLength));
+    at = op.end;
+  }
+  return true;
+}
+
 }  // namespace script
 
 #include "script/procode_walk.h"

@@ -52,20 +52,6 @@ std::unique_ptr<std::byte[]> buildLocalNames(const LocalList& locals, size_t& to
   return block;
 }
 
-// Calls `each(expressionCode)` for the expression of every op of a ProcCode.
-template <typename Each>
-void forEachExpression(std::byte* procCode, Each&& each) {
-  const size_t size = base::getU16(base::ConstBytes(procCode, proccode::kHeaderSize), proccode::kSize);
-  const base::Bytes block(procCode, size);
-  size_t at = proccode::kHeaderSize;
-  while (at < size) {
-    DecodedProcOp op;
-    if (!DecodeProcOp(block, at, size, op)) return;
-    if (op.exprLength > 0) each(block.subspan(op.expr, op.exprLength));
-    at = op.end;
-  }
-}
-
 }  // namespace
 
 std::vector<uint16_t> VisibleSymbols(const Engine& engine, std::string_view name, uint32_t owner) {
@@ -161,7 +147,7 @@ int RedirectOwnerCalls(Engine& engine, uint32_t owner) {
     const auto s = static_cast<uint16_t>(slot);
     FunctionRecord* record = recordOf(engine, s);
     if (record == nullptr || GetSymbolOwner(engine.names, s) != owner) continue;
-    forEachExpression(record->procCode.get(), [&](base::Bytes expression) {
+    (void)ForEachStatementExpression(ProcCodeBlock(record->procCode.get()), [&](base::Bytes expression) {
       (void)ForEachSymbolRef(expression, [&](base::Bytes code, size_t at) {
         const uint16_t ref = base::getU16(code, at + 1);
         for (auto [from, to] : redirects) {

@@ -47,21 +47,6 @@ bool refuse(std::string* problem, const std::string& why) {
   return false;
 }
 
-// Calls `each(expression)` for the expression code of every statement op of a ProcCode.
-// False when an op does not decode.
-template <typename Each>
-bool forEachStatementExpression(base::Bytes procCode, Each&& each) {
-  const size_t size = base::getU16(procCode, proccode::kSize);
-  size_t at = proccode::kHeaderSize;
-  while (at < size) {
-    DecodedProcOp op;
-    if (!DecodeProcOp(procCode, at, size, op)) return false;
-    if (op.exprLength > 0 && !each(procCode.subspan(op.expr, op.exprLength))) return false;
-    at = op.end;
-  }
-  return true;
-}
-
 uint16_t localBlockSize(const std::byte* block) {
   return base::getU16(base::ConstBytes(block, layout::kLocalTotal + 2), layout::kLocalTotal);
 }
@@ -142,15 +127,12 @@ std::vector<std::byte> BuildCompiledImage(Engine& engine, const char* moduleName
   NameTable& names = engine.names;
   std::vector<uint8_t> marked(names.capacity, 0);
   auto markRefs = [&](FunctionRecord& record) {
-    const base::Bytes code(record.procCode.get(),
-                           base::getU16(base::ConstBytes(record.procCode.get(), 2), proccode::kSize));
-    (void)forEachStatementExpression(code, [&](base::Bytes expression) {
+    (void)ForEachStatementExpression(ProcCodeBlock(record.procCode.get()), [&](base::Bytes expression) {
       (void)ForEachSymbolRef(expression, [&](base::Bytes ops, size_t at) {
         const uint16_t slot = base::getU16(ops, at + 1);
         if (slot >= 1 && slot <= names.capacity && GetSymbolSlot(names, slot) != nullptr)
           marked[slot - 1] = 1;
       });
-      return true;
     });
   };
   for (uint32_t slot = 1; slot <= names.capacity; ++slot)
@@ -182,8 +164,7 @@ std::vector<std::byte> BuildCompiledImage(Engine& engine, const char* moduleName
     ++entries;
     if (isUnit(symbol->kind) && symbol->data) {
       auto* record = static_cast<FunctionRecord*>(symbol->data);
-      total += 2 + localBlockSize(record->localNames.get()) +
-               base::getU16(base::ConstBytes(record->procCode.get(), 2), proccode::kSize);
+      total += 2 + localBlockSize(record->localNames.get()) + ProcCodeBlock(record->procCode.get()).size();
       ++units;
     }
   }
@@ -223,7 +204,7 @@ std::vector<std::byte> BuildCompiledImage(Engine& engine, const char* moduleName
     const size_t namesSize = localBlockSize(record->localNames.get());
     std::memcpy(image.data() + at, record->localNames.get(), namesSize);
     at += namesSize;
-    const size_t codeSize = base::getU16(base::ConstBytes(record->procCode.get(), 2), proccode::kSize);
+    const size_t codeSize = ProcCodeBlock(record->procCode.get()).size();
     std::memcpy(image.data() + at, record->procCode.get(), codeSize);
     base::putU16(out, at + proccode::kStart, proccode::kHeaderSize);
     at += codeSize;
@@ -263,12 +244,14 @@ bool CheckCompiledImage(std::span<const std::byte> image, std::string* problem) 
   for (const EntryView& view : views) {
     std::vector<std::byte> copy(view.procCode.begin(), view.procCode.end());
     bool bound = true;
-    const bool decoded = forEachStatementExpression(copy, [&](base::Bytes expression) {
-      return ForEachSymbolRef(expression, [&](base::Bytes ops, size_t refAt) {
+    bool refsDecoded = true;
+    const bool opsDecoded = ForEachStatementExpression(copy, [&](base::Bytes expression) {
+      refsDecoded &= ForEachSymbolRef(expression, [&](base::Bytes ops, size_t refAt) {
         const uint16_t slot = base::getU16(ops, refAt + 1);
         if (slot == 0 || slot > capacity || !present[slot - 1]) bound = false;
       });
     });
+    const bool decoded = opsDecoded && refsDecoded;
     if (!decoded) return refuse(problem, "damaged expression code");
     if (!bound) return refuse(problem, "code names a symbol the image does not carry");
   }
@@ -320,10 +303,7 @@ int LoadCompiledImage(Engine& engine, std::span<const std::byte> image, const ch
       record->moduleName = moduleName;
       record->parameterCount = view.parameters;
       record->flags = view.isPublic ? 1 : 0;
-      std::string upper(view.name);
-      for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      slot = AddSymbol(engine.names, upper, view.kind, view.parameters, record.get(), owner);
+      slot = AddSymbol(engine.names, view.name, view.kind, view.parameters, record.get(), owner);
       if (slot != 0) {
         record->slot = slot;
         loaded.push_back(record.release());
@@ -337,10 +317,8 @@ int LoadCompiledImage(Engine& engine, std::span<const std::byte> image, const ch
     remap[view.oldSlot] = slot;
   }
   for (FunctionRecord* record : loaded) {
-    const base::Bytes code(record->procCode.get(),
-                           base::getU16(base::ConstBytes(record->procCode.get(), 2), proccode::kSize));
-    (void)forEachStatementExpression(code, [&](base::Bytes expression) {
-      return ForEachSymbolRef(expression, [&](base::Bytes ops, size_t refAt) {
+    (void)ForEachStatementExpression(ProcCodeBlock(record->procCode.get()), [&](base::Bytes expression) {
+      (void)ForEachSymbolRef(expression, [&](base::Bytes ops, size_t refAt) {
         base::putU16(ops, refAt + 1, remap[base::getU16(ops, refAt + 1) - 1u]);
       });
     });
