@@ -1,6 +1,6 @@
 // The core registration: the engine's 173 built-in names in their registration order, each
 // taken from the table of the family that provides it. Names that no family provides yet
-// (the task scheduler's and the database layer's) have a pending row with their signature
+// (the database layer's) have a pending row with their signature
 // and no routine, and are skipped until their family's table joins kFamilies.
 #include "script/builtins/core.h"
 
@@ -16,6 +16,7 @@
 #include "script/builtins/numbers.h"
 #include "script/builtins/output.h"
 #include "script/builtins/strings.h"
+#include "script/builtins/tasks.h"
 #include "script/builtins/types.h"
 
 namespace script {
@@ -43,66 +44,31 @@ constexpr std::string_view kCoreOrder[kCoreBuiltinCount] = {
     "STUFF", "SUBSTR", "SUBS", "REPL", "FILE", "QQOUT", "QOUT", "DATE", "YEAR"};
 // clang-format on
 
-// Rows whose routines come with other modules: the tasks' and the database's.
+// Rows whose routines come with another module: the database's.
 const BuiltinRow kPendingBuiltins[] = {
-    // Tasks.
-    {"TASKADD", "ICC", nullptr},
-    {"SPAWN", "ICC", nullptr},
-    {"TASKKILL", "IL", nullptr},
-    {"TASKLIST", "*", nullptr},
     // Database.
-    {"DBUSE", "IC*", nullptr},
-    {"DBOPEN", "ICC", nullptr},
-    {"DBOPENINDEX", "IC", nullptr},
-    {"DBCLOSEINDEX", "I", nullptr},
-    {"DBCLOSE", "I", nullptr},
-    {"DBCREATEINDEX", "ICCI", nullptr},
-    {"DBASSIGN", "ICV", nullptr},
-    {"DBSEEK", "LV", nullptr},
-    {"DBGOTO", "LL", nullptr},
-    {"DBSKIP", "L*", nullptr},
-    {"DBEOF", "L", nullptr},
-    {"DBBOF", "L", nullptr},
-    {"DBGOTOP", "L", nullptr},
-    {"DBGOBOTTOM", "L", nullptr},
-    {"DBORDER", "I*", nullptr},
-    {"DBSELECT", "I*", nullptr},
-    {"DBALIAS", "O*", nullptr},
-    {"DBAPPEND", "L", nullptr},
-    {"DBCREATE", "ICV", nullptr},
-    {"DBUSED", "I", nullptr},
-    {"DBFIELDCOUNT", "I", nullptr},
-    {"DBFIELDNAME", "OI", nullptr},
-    {"DBFIELDPOS", "IC", nullptr},
-    {"DBFIELDPUT", "IVV", nullptr},
-    {"DBFIELDGET", "*V", nullptr},
-    {"DBFIELDLEN", "IV", nullptr},
-    {"DBFIELDSIZE", "UV", nullptr},
-    {"DBFIELDDEC", "IV", nullptr},
-    {"DBFIELDTYPE", "OV", nullptr},
-    {"DBREINDEX", "I", nullptr},
-    {"DBRECNO", "L", nullptr},
-    {"DBLASTREC", "L", nullptr},
-    {"DBSTRUCT", "*", nullptr},
-    {"DBFOUND", "I", nullptr},
-    {"DBRELATE", "ICV", nullptr},
-    {"DBUNLOCK", "I", nullptr},
-    {"DBRLOCK", "I", nullptr},
-    {"DBFLOCK", "I", nullptr},
-    {"DBDELETE", "I", nullptr},
-    {"DBRECALL", "I", nullptr},
-    {"DBISDELETED", "I", nullptr},
-    {"RECNO", "L", nullptr},
-    {"LASTREC", "L", nullptr},
-    {"DELETED", "I", nullptr},
+    {"DBUSE", "IC*", nullptr},      {"DBOPEN", "ICC", nullptr},     {"DBOPENINDEX", "IC", nullptr},
+    {"DBCLOSEINDEX", "I", nullptr}, {"DBCLOSE", "I", nullptr},      {"DBCREATEINDEX", "ICCI", nullptr},
+    {"DBASSIGN", "ICV", nullptr},   {"DBSEEK", "LV", nullptr},      {"DBGOTO", "LL", nullptr},
+    {"DBSKIP", "L*", nullptr},      {"DBEOF", "L", nullptr},        {"DBBOF", "L", nullptr},
+    {"DBGOTOP", "L", nullptr},      {"DBGOBOTTOM", "L", nullptr},   {"DBORDER", "I*", nullptr},
+    {"DBSELECT", "I*", nullptr},    {"DBALIAS", "O*", nullptr},     {"DBAPPEND", "L", nullptr},
+    {"DBCREATE", "ICV", nullptr},   {"DBUSED", "I", nullptr},       {"DBFIELDCOUNT", "I", nullptr},
+    {"DBFIELDNAME", "OI", nullptr}, {"DBFIELDPOS", "IC", nullptr},  {"DBFIELDPUT", "IVV", nullptr},
+    {"DBFIELDGET", "*V", nullptr},  {"DBFIELDLEN", "IV", nullptr},  {"DBFIELDSIZE", "UV", nullptr},
+    {"DBFIELDDEC", "IV", nullptr},  {"DBFIELDTYPE", "OV", nullptr}, {"DBREINDEX", "I", nullptr},
+    {"DBRECNO", "L", nullptr},      {"DBLASTREC", "L", nullptr},    {"DBSTRUCT", "*", nullptr},
+    {"DBFOUND", "I", nullptr},      {"DBRELATE", "ICV", nullptr},   {"DBUNLOCK", "I", nullptr},
+    {"DBRLOCK", "I", nullptr},      {"DBFLOCK", "I", nullptr},      {"DBDELETE", "I", nullptr},
+    {"DBRECALL", "I", nullptr},     {"DBISDELETED", "I", nullptr},  {"RECNO", "L", nullptr},
+    {"LASTREC", "L", nullptr},      {"DELETED", "I", nullptr},
 };
 
 // Every family of core built-ins; a name is taken from the first table that has it, so a
 // family that joins here replaces the pending rows of its names.
 const std::span<const BuiltinRow> kFamilies[] = {
-    kOutputBuiltins, kTypeBuiltins,         kArgumentBuiltins, kArrayBuiltins,
-    kFileBuiltins,   kDriveBuiltins,        kNumberBuiltins,   kDateBuiltins,
-    kStringBuiltins, kObjectMemoryBuiltins, kPendingBuiltins,
+    kOutputBuiltins, kTypeBuiltins, kArgumentBuiltins, kArrayBuiltins,        kFileBuiltins, kDriveBuiltins,
+    kNumberBuiltins, kDateBuiltins, kStringBuiltins,   kObjectMemoryBuiltins, kTaskBuiltins, kPendingBuiltins,
 };
 
 const BuiltinRow* findRow(std::string_view name) {

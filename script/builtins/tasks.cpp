@@ -81,13 +81,15 @@ RoutineResult taskList(BuiltinFrame& frame) {
 
 }  // namespace
 
+const BuiltinRow kTaskBuiltins[] = {
+    RoutineRow<&taskAdd>("TASKADD", "ICC"),
+    RoutineRow<&taskAdd>("SPAWN", "ICC"),
+    RoutineRow<&taskKill>("TASKKILL", "IL"),
+    {"TASKLIST", "*", taskList},
+};
+
 int RegisterTaskBuiltins(Engine& engine) {
-  int ok = 1;
-  ok &= RegisterBuiltin(engine, Routine<&taskAdd>, "TASKADD", "ICC");
-  ok &= RegisterBuiltin(engine, Routine<&taskAdd>, "SPAWN", "ICC");
-  ok &= RegisterBuiltin(engine, Routine<&taskKill>, "TASKKILL", "IL");
-  ok &= RegisterBuiltin(engine, taskList, "TASKLIST", "*");
-  return ok;
+  return RegisterBuiltinTable(engine, kTaskBuiltins);
 }
 
 }  // namespace script

@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
     return kExitError;
   }
   engine.output = writeStdout;
-  if (!RegisterCoreBuiltins(engine) || !RegisterTaskBuiltins(engine)) {
+  if (!RegisterCoreBuiltins(engine)) {
     std::fputs("qsc: out of memory\n", stderr);
     FreeEngine(engine);
     return kExitError;

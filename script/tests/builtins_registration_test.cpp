@@ -13,6 +13,7 @@
 #include "script/builtins/numbers.h"
 #include "script/builtins/output.h"
 #include "script/builtins/strings.h"
+#include "script/builtins/tasks.h"
 #include "script/builtins/types.h"
 
 namespace script::testing {
@@ -68,8 +69,8 @@ TEST_F(Registration, EveryFamilyRowIsInTheCoreOrder) {
   std::map<std::string_view, BuiltinRoutine> core;
   for (const BuiltinRow& row : CoreBuiltinTable()) core[row.name] = row.routine;
   const std::span<const BuiltinRow> families[] = {
-      kOutputBuiltins, kTypeBuiltins,   kArgumentBuiltins, kArrayBuiltins,  kFileBuiltins,
-      kDriveBuiltins,  kNumberBuiltins, kDateBuiltins,     kStringBuiltins, kObjectMemoryBuiltins,
+      kOutputBuiltins, kTypeBuiltins, kArgumentBuiltins, kArrayBuiltins,        kFileBuiltins, kDriveBuiltins,
+      kNumberBuiltins, kDateBuiltins, kStringBuiltins,   kObjectMemoryBuiltins, kTaskBuiltins,
   };
   size_t provided = 0;
   for (std::span<const BuiltinRow> family : families)
@@ -78,7 +79,7 @@ TEST_F(Registration, EveryFamilyRowIsInTheCoreOrder) {
       ASSERT_TRUE(core.count(row.name)) << row.name << " is in no place of the order";
       EXPECT_EQ(core[row.name], row.routine) << row.name;
     }
-  // What is left are the task and database rows.
+  // What is left are the database rows.
   size_t pending = 0;
   for (const BuiltinRow& row : CoreBuiltinTable()) pending += row.routine == nullptr;
   EXPECT_EQ(provided + pending, CoreBuiltinTable().size());
