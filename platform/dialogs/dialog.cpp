@@ -1,6 +1,7 @@
 // Dialog windows: creation from templates in dialog units, the modal loop (owner disabled,
 // answerable by the test back end, ended by EndDialog from anywhere), modeless dialogs and
 // DefDlgProc (WM_CLOSE to IDCANCEL, the default button, focus kept across activation).
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include "platform/dialogs/dialogs_internal.h"
 #include "platform/res/res.h"
 #include "platform/user/wm_testing.h"
+#include "win16/menus.h"
 
 using namespace w16;
 
@@ -121,23 +123,32 @@ HWND createFromTemplate(const res::DialogTemplate& tpl, const std::string& name,
   RECT rc = toPixels(*d, tpl.x, tpl.y, tpl.cx, tpl.cy);
   POINT origin{0, 0};
   if (owner && !(style & WS_CHILD)) ClientToScreen(owner, &origin);
+  // A template's MENU gives the dialog a menu bar; a missing menu is reported and left out.
+  HMENU menu;
+  if (!tpl.menu.empty() && !(style & WS_CHILD))
+    menu =
+        tpl.menu[0] == '#'
+            ? LoadMenu(instance, MAKEINTRESOURCE(uint16_t(std::strtoul(tpl.menu.c_str() + 1, nullptr, 10))))
+            : LoadMenu(instance, tpl.menu.c_str());
   RECT frame{0, 0, int16_t(rc.right - rc.left), int16_t(rc.bottom - rc.top)};
-  AdjustWindowRect(&frame, style, FALSE);
+  AdjustWindowRect(&frame, style, menu ? TRUE : FALSE);
   HFONT font = d->font;
   Dialog* raw = d.get();
   g_pending = std::move(d);
   const char* cls = tpl.className.empty() ? "#32770" : tpl.className.c_str();
   HWND hwnd = CreateWindowEx(exStyle, cls, tpl.caption.c_str(), style, origin.x + rc.left + frame.left,
                              origin.y + rc.top + frame.top, frame.right - frame.left,
-                             frame.bottom - frame.top, owner, HMENU(), instance, nullptr);
+                             frame.bottom - frame.top, owner, menu, instance, nullptr);
   if (g_pending) {  // a class of the template's own that never reached DefDlgProc
     if (hwnd) adoptPending(hwnd);
     g_pending.reset();
   }
   if (!hwnd) {
     if (font) DeleteObject(font);
+    if (menu) DestroyMenu(menu);
     return HWND();
   }
+  if (menu) SetMenu(hwnd, menu);  // the window owns it from now on
   if (!dialogOf(hwnd)) return HWND();
   for (const res::DialogControl& c : tpl.controls) {
     RECT cr = toPixels(*raw, c.x, c.y, c.cx, c.cy);
@@ -376,6 +387,7 @@ namespace w16x {
 
 void InstallDialogClasses() {
   InstallControlClasses();
+  InstallMenus();
   AddClassInstaller(installClasses);
 }
 

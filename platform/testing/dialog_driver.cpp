@@ -143,6 +143,7 @@ void DialogAnswerers::onMessageBox(MessageBoxFn fn, Answer uses) {
 
 bool DialogAnswerers::idle(uint16_t dialog, const std::string& templateName, backend::ModalKind kind) {
   HWND hwnd(dialog);
+  if (kind == backend::ModalKind::PopupMenu) return harness_.popup_menu_idle(hwnd);
   if (kind == backend::ModalKind::MessageBox && box_) {
     std::string text, caption;
     UINT flags = 0;

@@ -89,6 +89,8 @@ Harness::Harness(HarnessOptions options) {
   backend::install(backend_->backend());
   installDialogs();
   shell::installDropHandling();
+  menus_ = std::make_unique<MenuAnswerers>(*this);
+  w16x::DestroyAllMenusForTests();
   user::setMessageObserver([this](const user::MessageEvent& ev) {
     stallsInARow_ = 0;
     for (auto& s : spies_) s->observe(ev);
@@ -121,6 +123,8 @@ Harness::~Harness() {
   EXPECT_EQ(user::liveHookCount(), 0u) << "hooks were not removed";
   EXPECT_EQ(gdi::liveObjects().total(), gdiAtStart_) << "GDI objects leaked";
   EXPECT_EQ(kernel::liveGlobalBlocks(), globalsAtStart_) << "global memory blocks leaked";
+  EXPECT_EQ(w16x::LiveUnownedMenuCount(), 0u) << "menus that no window owns were not destroyed";
+  w16x::DestroyAllMenusForTests();
   user::setMessageObserver(nullptr);
   user::setStallHandler(nullptr);
   w16x::SetModalStallHandler(nullptr);
@@ -521,6 +525,25 @@ long Harness::compare_png(const std::string& golden, int tolerance) {
     }
   }
   return diff;
+}
+
+void Harness::on_popup_menu(MenuAnswerers::Fn fn, Answer uses) {
+  menus_->add(std::move(fn), uses == Answer::Once);
+}
+
+void Harness::open_menu_bar_item(HWND hwnd, const std::string& text) {
+  MenuSnapshot bar = snapshotOf(GetMenu(hwnd));
+  for (size_t i = 0; i < bar.items.size(); ++i) {
+    RECT rc;
+    if (!menuTextMatches(bar.items[i].text, text) || !w16x::GetMenuBarItemRect(hwnd, int(i), &rc)) continue;
+    POINT p{int16_t((rc.left + rc.right) / 2), int16_t((rc.top + rc.bottom) / 2)};
+    inject(moveEvent(p));
+    inject(buttonEvent(p, Button::Left, true));
+    inject(buttonEvent(p, Button::Left, false));
+    pump();
+    return;
+  }
+  ADD_FAILURE() << "the menu bar has no item \"" << text << "\":\n" << bar.dump();
 }
 
 gdi::GdiRecorder& Harness::record(HWND hwnd) {

@@ -21,6 +21,7 @@
 #include "platform/host/host.h"
 #include "platform/res/res.h"
 #include "platform/testing/dialog_driver.h"
+#include "platform/testing/menu_driver.h"
 #include "platform/user/wm_testing.h"
 #include "win16/commdlg.h"
 #include "win16/user.h"
@@ -165,6 +166,13 @@ class Harness {
   void on_print_dialog(std::function<bool(const w16::PRINTDLG&)> fn);
   bool host_fonts() const { return fonts_ != nullptr; }  // FreeType draws the text
 
+  // Menus: answerers run at a popup tracking's first idle moment with the snapshot of the
+  // popup shown (see menu_driver.h); a menu bar's item is opened by a click on it.
+  void on_popup_menu(MenuAnswerers::Fn fn, Answer uses = Answer::Once);
+  MenuSnapshot menu_snapshot(w16::HMENU menu) { return snapshotOf(menu); }
+  void open_menu_bar_item(w16::HWND hwnd, const std::string& text);
+  bool popup_menu_idle(w16::HWND popup) { return menus_->idle(popup); }  // for the modal idle
+
  private:
   void inject(const backend::InputEvent& ev);
   void queueDrag(w16::POINT from, w16::POINT to);  // down, moves, up: queued, not yet pumped
@@ -186,6 +194,7 @@ class Harness {
   void installDialogs();
   std::unique_ptr<DialogAnswerers> answerers_;
   commdlg::Answerers commonDialogs_;
+  std::unique_ptr<MenuAnswerers> menus_;
 };
 
 }  // namespace plat::testing

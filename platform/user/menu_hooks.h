@@ -26,4 +26,9 @@ struct MenuHooks {
 void setMenuHooks(const MenuHooks& hooks);
 const MenuHooks& menuHooks();
 
+// The menu-bar handle a window keeps (CreateWindow's hMenu, SetMenu), and setting it: the
+// client area is computed again (WM_NCCALCSIZE) and the frame repainted.
+w16::HMENU windowMenu(w16::HWND hwnd);
+bool setWindowMenu(w16::HWND hwnd, w16::HMENU menu);
+
 }  // namespace user

@@ -1,0 +1,229 @@
+// Shared set-up of the menu tests: a harness, the tests' menu bundle bound to an instance,
+// and an owner window that records the menu messages it gets. Where DefWindowProc does not
+// lay a menu bar out yet, the owner does it through the window manager's menu hooks, as the
+// non-client code does: WM_NCCALCSIZE, WM_NCPAINT, WM_NCHITTEST and WM_NCLBUTTONDOWN.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/res/res.h"
+#include "platform/testing/harness.h"
+#include "platform/user/menu_hooks.h"
+#include "win16/menus.h"
+
+base::ConstBytes menuTestBundle();
+
+namespace menutest {
+
+using namespace w16;
+
+inline const HINSTANCE kInstance(0x7E21);
+
+struct Seen {
+  UINT msg = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  bool operator==(const Seen&) const = default;
+};
+
+struct OwnerLog {
+  std::vector<Seen> seen;  // the menu messages, in order
+  bool emulateBar = false;
+  std::function<void(HWND, UINT, WPARAM, LPARAM)> onMessage;
+  LRESULT menuCharAnswer = 0;
+  std::vector<Seen> of(UINT msg) const {
+    std::vector<Seen> out;
+    for (const Seen& s : seen)
+      if (s.msg == msg) out.push_back(s);
+    return out;
+  }
+  std::vector<UINT> order() const {
+    std::vector<UINT> out;
+    for (const Seen& s : seen) out.push_back(s.msg);
+    return out;
+  }
+};
+
+inline OwnerLog& ownerLog() {
+  static OwnerLog log;
+  return log;
+}
+
+// The bar's rectangle in window coordinates, just above the client area.
+inline RECT emulatedBar(HWND hwnd) {
+  RECT window, client;
+  GetWindowRect(hwnd, &window);
+  GetClientRect(hwnd, &client);
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  int height = user::menuHooks().barHeight(GetMenu(hwnd), client.right);
+  int left = origin.x - window.left, bottom = origin.y - window.top;
+  return RECT{int16_t(left), int16_t(bottom - height), int16_t(left + client.right), int16_t(bottom)};
+}
+
+inline LRESULT ownerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  OwnerLog& log = ownerLog();
+  switch (msg) {
+    case WM_INITMENU:
+    case WM_INITMENUPOPUP:
+    case WM_MENUSELECT:
+    case WM_MENUCHAR:
+    case WM_ENTERIDLE:
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+      log.seen.push_back(Seen{msg, wParam, lParam});
+      if (log.onMessage) log.onMessage(hwnd, msg, wParam, lParam);
+      if (msg == WM_MENUCHAR) return log.menuCharAnswer;
+      if (msg == WM_COMMAND || msg == WM_SYSCOMMAND) return 0;
+      break;
+    default:
+      break;
+  }
+  if (log.emulateBar && GetMenu(hwnd)) {
+    switch (msg) {
+      case WM_NCCALCSIZE: {
+        DefWindowProc(hwnd, msg, wParam, lParam);
+        auto* rc = lparam_as<RECT*>(lParam);
+        rc->top = int16_t(rc->top + user::menuHooks().barHeight(GetMenu(hwnd), rc->right - rc->left));
+        return 0;
+      }
+      case WM_NCPAINT: {
+        DefWindowProc(hwnd, msg, wParam, lParam);
+        HDC dc = GetWindowDC(hwnd);
+        user::menuHooks().paintBar(hwnd, dc, emulatedBar(hwnd));
+        ReleaseDC(hwnd, dc);
+        return 0;
+      }
+      case WM_NCHITTEST: {
+        RECT bar = emulatedBar(hwnd), window;
+        GetWindowRect(hwnd, &window);
+        OffsetRect(&bar, window.left, window.top);
+        if (PtInRect(&bar, MAKEPOINT(lParam))) return HTMENU;
+        break;
+      }
+      case WM_NCLBUTTONDOWN:
+        if (wParam == HTMENU) {
+          user::menuHooks().trackBar(hwnd, MAKEPOINT(lParam), 0);
+          return 0;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+class MenuTest : public ::testing::Test {
+ protected:
+  MenuTest() : MenuTest(plat::testing::HarnessOptions{}) {}
+  explicit MenuTest(plat::testing::HarnessOptions options) : h(options) {
+    ownerLog() = OwnerLog{};
+    EXPECT_TRUE(res::bindBundle(kInstance, menuTestBundle()).ok());
+    w16x::InstallMenus();
+    WNDCLASS wc;
+    wc.lpfnWndProc = ownerProc;
+    wc.hInstance = kInstance;
+    wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
+    wc.lpszClassName = "MenuOwner";
+    RegisterClass(&wc);
+    ownerLog().emulateBar = !windowManagerLaysOutBars();
+  }
+  ~MenuTest() override { res::unbindBundle(kInstance); }
+
+  // Whether DefWindowProc already keeps room for a menu bar (the non-client code does).
+  bool windowManagerLaysOutBars() {
+    HMENU bar = CreateMenu();
+    AppendMenu(bar, MF_STRING, 1, "Probe");
+    HWND probe = CreateWindow("MenuOwner", "", WS_POPUP, 0, 0, 200, 100, HWND(), bar, kInstance, nullptr);
+    RECT rc;
+    GetClientRect(probe, &rc);
+    DestroyWindow(probe);
+    if (IsMenu(bar)) DestroyMenu(bar);
+    return rc.bottom < 100;
+  }
+
+  HWND makeOwner(HMENU bar = HMENU(), DWORD style = WS_OVERLAPPEDWINDOW, RECT at = {20, 20, 420, 320}) {
+    HWND owner = CreateWindow("MenuOwner", "Owner", style | WS_VISIBLE, at.left, at.top, at.right - at.left,
+                              at.bottom - at.top, HWND(), bar, kInstance, nullptr);
+    EXPECT_TRUE(owner);
+    if (bar) {
+      EXPECT_EQ(GetMenu(owner), bar);
+    }
+    h.pump();
+    ownerLog().seen.clear();
+    return owner;
+  }
+
+  // A popup of string items "One" (101), "Two" (102), separator, "&Three" (103), grayed
+  // "&Four" (104), and "&Sub" with "&Alpha" (201), "&Beta" (202).
+  HMENU sample() {
+    HMENU m = CreatePopupMenu(), sub = CreatePopupMenu();
+    AppendMenu(sub, MF_STRING, 201, "&Alpha");
+    AppendMenu(sub, MF_STRING, 202, "&Beta");
+    AppendMenu(m, MF_STRING, 101, "One");
+    AppendMenu(m, MF_STRING, 102, "Two");
+    AppendMenu(m, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(m, MF_STRING, 103, "&Three");
+    AppendMenu(m, MF_STRING | MF_GRAYED, 104, "&Four");
+    AppendMenu(m, MF_POPUP, sub.value, "&Sub");
+    return m;
+  }
+
+  std::vector<int> commands() const {
+    std::vector<int> out;
+    for (const Seen& s : ownerLog().of(WM_COMMAND)) out.push_back(s.wParam);
+    return out;
+  }
+
+  // Keys for the menu loop to read, queued without dispatching them.
+  void queueKeys(std::initializer_list<int> vks) {
+    for (int vk : vks) {
+      h.key_down(vk);
+      h.key_up(vk);
+    }
+  }
+  void queueChar(char c) {
+    h.key_down(std::toupper(static_cast<unsigned char>(c)));
+    h.key_up(std::toupper(static_cast<unsigned char>(c)));
+  }
+
+  // Points at an item of a shown menu and clicks it (inside an answerer: the clicks reach
+  // the tracking through its capture).
+  void clickItem(HMENU menu, int position, plat::testing::Button button = plat::testing::Button::Left) {
+    RECT rc;
+    ASSERT_TRUE(w16x::GetTrackedItemRect(menu, position, &rc)) << "item " << position << " is not shown";
+    h.mouse_move(POINT{int16_t((rc.left + rc.right) / 2), int16_t((rc.top + rc.bottom) / 2)});
+    h.mouse_button(button, true);
+    h.mouse_button(button, false);
+  }
+  void clickAt(POINT screen) {
+    h.mouse_move(screen);
+    h.mouse_button(plat::testing::Button::Left, true);
+    h.mouse_button(plat::testing::Button::Left, false);
+  }
+  // Top-left corner of the popup window showing `menu` (its first item lies 1 pixel inside).
+  POINT popupOrigin(HMENU menu) {
+    RECT rc{};
+    EXPECT_TRUE(w16x::GetTrackedItemRect(menu, 0, &rc));
+    return POINT{int16_t(rc.left - 1), int16_t(rc.top - 1)};
+  }
+  int shownPopups() {
+    int n = 0;
+    for (HWND w : h.top_level()) {
+      char cls[16];
+      GetClassName(w, cls, sizeof cls);
+      if (std::string(cls) == "#32768" && IsWindowVisible(w)) ++n;
+    }
+    return n;
+  }
+
+  plat::testing::Harness h;
+};
+
+}  // namespace menutest
