@@ -91,8 +91,12 @@ bool pathTo(HMENU menu, UINT id, std::vector<std::pair<HMENU, int>>& path) {
 }  // namespace
 
 bool menuTextMatches(const std::string& item, const std::string& wanted) {
-  return res::upperName(item) == res::upperName(wanted) ||
-         res::upperName(withoutPrefix(item)) == res::upperName(wanted);
+  std::string label = item.substr(0, item.find('\t'));  // without the accelerator
+  for (const std::string& text : {item, label})
+    if (res::upperName(text) == res::upperName(wanted) ||
+        res::upperName(withoutPrefix(text)) == res::upperName(wanted))
+      return true;
+  return false;
 }
 
 int MenuSnapshot::id_of(const std::string& text) const {

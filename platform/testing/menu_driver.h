@@ -35,7 +35,7 @@ struct MenuSnapshot {
 };
 
 MenuSnapshot snapshotOf(w16::HMENU menu);
-// An item's text matches exactly, or without its "&", ignoring case.
+// An item's text matches exactly, or without its "&" or its accelerator, ignoring case.
 bool menuTextMatches(const std::string& item, const std::string& wanted);
 
 constexpr int kMenuCancel = 0;
