@@ -215,6 +215,28 @@ void windowDestroyed(HWND hwnd) {
   forgetWindow(hwnd);
 }
 
+bool checkMenus() {
+  std::map<uint16_t, int> named;  // popup handle -> items naming it
+  for (const auto& [value, menu] : registry()) {
+    for (const Item& item : menu->items) {
+      if (!item.isPopup()) continue;
+      Menu* popup = findMenu(item.popup);
+      if (!popup || popup->parent != menu->handle) return false;  // M1
+      if (++named[item.popup.value] > 1) return false;            // M1
+    }
+    int roles = (menu->parent ? 1 : 0) + (menu->barOf ? 1 : 0) + (menu->systemOf ? 1 : 0);
+    if (roles > 1) return false;  // M2
+    if (menu->parent && !named.count(value)) {
+      Menu* parent = findMenu(menu->parent);
+      bool held = false;
+      for (const Item& item : parent ? parent->items : std::vector<Item>{})
+        held = held || item.popup == menu->handle;
+      if (!held) return false;  // M1: a parent that does not hold it
+    }
+  }
+  return true;
+}
+
 }  // namespace menus
 
 using namespace menus;

@@ -1,7 +1,8 @@
 // The menu module's inside: menu objects and their items, the layout of bars and popups
 // (item rectangles, kept in each menu), the one menu painter, and the tracker's entry points.
-// Invariants (checkMenus in tests): M1 a popup item names a live menu that no other item names;
-// M2 a menu is the popup of at most one item, the bar of at most one window, or a system menu.
+// Invariants (checkMenus, called by the tests): M1 a popup item names a live menu whose parent
+// is the item's menu, and no other item names it; M2 a menu is one of: the popup of an item,
+// the bar of a window, a window's system menu (or none of them).
 #pragma once
 
 #include <string>
@@ -33,6 +34,7 @@ struct Menu {
 };
 
 Menu* findMenu(w16::HMENU menu);  // null unless a live menu
+bool checkMenus();                // the invariants above
 void destroyMenuTree(Menu* menu);
 Item* itemOf(Menu* menu, w16::UINT item, w16::UINT flags, Menu** owner = nullptr, int* position = nullptr);
 // Mnemonic character of an item's text ("&x"), upper-cased; 0 when none.

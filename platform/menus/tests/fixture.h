@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/menus/menus_internal.h"
 #include "platform/res/res.h"
 #include "platform/testing/harness.h"
 #include "platform/user/menu_hooks.h"
@@ -134,7 +135,10 @@ class MenuTest : public ::testing::Test {
     RegisterClass(&wc);
     ownerLog().emulateBar = !windowManagerLaysOutBars();
   }
-  ~MenuTest() override { res::unbindBundle(kInstance); }
+  ~MenuTest() override {
+    EXPECT_TRUE(menus::checkMenus());
+    res::unbindBundle(kInstance);
+  }
 
   // Whether DefWindowProc already keeps room for a menu bar (the non-client code does).
   bool windowManagerLaysOutBars() {
