@@ -25,14 +25,8 @@ LRESULT framedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     if (msg == WM_NCPAINT) {
       DefWindowProc(hwnd, msg, wParam, lParam);
-      RECT window, client;
-      GetWindowRect(hwnd, &window);
-      GetClientRect(hwnd, &client);
-      POINT origin{0, 0};
-      ClientToScreen(hwnd, &origin);
-      int height = user::menuHooks().barHeight(GetMenu(hwnd), client.right);
-      RECT bar{int16_t(origin.x - window.left), int16_t(origin.y - window.top - height),
-               int16_t(origin.x - window.left + client.right), int16_t(origin.y - window.top)};
+      RECT bar;
+      w16x::GetMenuBarRect(hwnd, &bar);
       HDC dc = GetWindowDC(hwnd);
       user::menuHooks().paintBar(hwnd, dc, bar);
       ReleaseDC(hwnd, dc);

@@ -18,9 +18,14 @@ constexpr int kAccelGap = 12;    // between the text and its accelerator
 constexpr int kBarPadding = 7;   // each side of a bar item's text
 constexpr int kPadY = 2;         // above and below a popup item's text
 
-std::map<uint16_t, RECT>& barRects() {
-  static std::map<uint16_t, RECT> rects;
-  return rects;
+// The bar each window painted last, with the window rectangle it was painted for.
+struct PaintedBar {
+  RECT bar;
+  RECT window;
+};
+std::map<uint16_t, PaintedBar>& paintedBars() {
+  static std::map<uint16_t, PaintedBar> bars;
+  return bars;
 }
 
 // A screen DC with the menu font selected, for measuring and drawing.
@@ -262,15 +267,15 @@ void paintBar(HDC dc, const Menu& menu, const RECT& bar, int selected) {
 
 RECT barRectOf(HWND hwnd, Menu* menu) {
   if (!menu) return RECT{};
-  auto known = barRects().find(hwnd.value);
-  if (known != barRects().end()) {
-    layoutBar(*menu, known->second.right - known->second.left);
-    return known->second;
-  }
-  // Not painted yet: the bar lies just above the client area, across it and a vertical
-  // scroll bar.
   RECT window, client;
   GetWindowRect(hwnd, &window);
+  auto painted = paintedBars().find(hwnd.value);
+  if (painted != paintedBars().end() && EqualRect(&painted->second.window, &window)) {
+    layoutBar(*menu, painted->second.bar.right - painted->second.bar.left);
+    return painted->second.bar;
+  }
+  // Not painted at this size yet: the bar lies just above the client area, across it and a
+  // vertical scroll bar.
   GetClientRect(hwnd, &client);
   POINT origin{0, 0};
   ClientToScreen(hwnd, &origin);
@@ -282,11 +287,13 @@ RECT barRectOf(HWND hwnd, Menu* menu) {
 }
 
 void rememberBarRect(HWND hwnd, const RECT& bar) {
-  barRects()[hwnd.value] = bar;
+  RECT window;
+  GetWindowRect(hwnd, &window);
+  paintedBars()[hwnd.value] = PaintedBar{bar, window};
 }
 
 void forgetWindow(HWND hwnd) {
-  barRects().erase(hwnd.value);
+  paintedBars().erase(hwnd.value);
 }
 
 }  // namespace menus

@@ -703,6 +703,13 @@ int MenuEscapesToClose() {
   return int(g_tracker->levels.size()) + (g_tracker->barMode ? 1 : 0);
 }
 
+w16::BOOL GetMenuBarRect(w16::HWND hwnd, w16::RECT* bar) {
+  Menu* menu = findMenu(GetMenu(hwnd));
+  if (!menu || !bar) return FALSE;
+  *bar = barRectOf(hwnd, menu);
+  return TRUE;
+}
+
 w16::BOOL GetMenuBarItemRect(w16::HWND hwnd, int position, w16::RECT* screen) {
   Menu* menu = findMenu(GetMenu(hwnd));
   if (!menu || !screen || position < 0 || size_t(position) >= menu->items.size()) return FALSE;

@@ -67,7 +67,9 @@ w16::HBITMAP GetMenuItemBitmap(w16::HMENU menu, int position);
 w16::BOOL GetTrackedItemRect(w16::HMENU menu, int position, w16::RECT* screen);
 w16::HMENU MenuOfPopupWindow(w16::HWND popup);
 int MenuEscapesToClose();
-// The screen rectangle of an item of a window's menu bar, laid out as the window shows it.
+// A window's menu bar in window coordinates (just above the client area unless the frame
+// painted it elsewhere), and the screen rectangle of one of its items.
+w16::BOOL GetMenuBarRect(w16::HWND hwnd, w16::RECT* bar);
 w16::BOOL GetMenuBarItemRect(w16::HWND hwnd, int position, w16::RECT* screen);
 // Menus alive that no window owns as its bar or system menu (leak checks in tests), and the
 // release of every menu (test teardown).

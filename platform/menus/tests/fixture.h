@@ -55,16 +55,10 @@ inline OwnerLog& ownerLog() {
   return log;
 }
 
-// The bar's rectangle in window coordinates, just above the client area.
 inline RECT emulatedBar(HWND hwnd) {
-  RECT window, client;
-  GetWindowRect(hwnd, &window);
-  GetClientRect(hwnd, &client);
-  POINT origin{0, 0};
-  ClientToScreen(hwnd, &origin);
-  int height = user::menuHooks().barHeight(GetMenu(hwnd), client.right);
-  int left = origin.x - window.left, bottom = origin.y - window.top;
-  return RECT{int16_t(left), int16_t(bottom - height), int16_t(left + client.right), int16_t(bottom)};
+  RECT bar{};
+  w16x::GetMenuBarRect(hwnd, &bar);
+  return bar;
 }
 
 inline LRESULT ownerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -1,6 +1,8 @@
 // Popup tracking: choosing by mouse and keyboard, cancelling (Esc, a click outside,
 // WM_CANCELMODE, the owner going, WM_QUIT), the messages the owner gets, placement, and the
 // command posted after the popup has closed.
+#include <map>
+
 #include "fixture.h"
 
 namespace menutest {
@@ -67,6 +69,8 @@ TEST_F(TrackTest, SubmenuItemsAreChosenThroughTheirPopup) {
 
 // Keys the menu reads: D U L R down, up, left, right; E enter; X escape; lower case: a character.
 TEST_F(TrackTest, KeyboardTable) {
+  const std::map<char, int> kKeys{{'D', VK_DOWN},  {'U', VK_UP},     {'L', VK_LEFT},
+                                  {'R', VK_RIGHT}, {'E', VK_RETURN}, {'X', VK_ESCAPE}};
   struct Row {
     const char* keys;
     LRESULT menuChar;  // the owner's answer to WM_MENUCHAR
@@ -92,29 +96,11 @@ TEST_F(TrackTest, KeyboardTable) {
     ownerLog().menuCharAnswer = row.menuChar;
     EXPECT_TRUE(track([&](const MenuSnapshot&) {
       for (const char* k = row.keys; *k; ++k) {
-        switch (*k) {
-          case 'D':
-            queueKeys({VK_DOWN});
-            break;
-          case 'U':
-            queueKeys({VK_UP});
-            break;
-          case 'L':
-            queueKeys({VK_LEFT});
-            break;
-          case 'R':
-            queueKeys({VK_RIGHT});
-            break;
-          case 'E':
-            queueKeys({VK_RETURN});
-            break;
-          case 'X':
-            queueKeys({VK_ESCAPE});
-            break;
-          default:
-            queueChar(*k);
-            break;
-        }
+        auto named = kKeys.find(*k);
+        if (named != kKeys.end())
+          queueKeys({named->second});
+        else
+          queueChar(*k);
       }
       return kMenuLeaveOpen;
     })) << row.keys;
