@@ -33,6 +33,7 @@ constexpr UINT kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED;
 constexpr UINT kTypeBits = MF_BITMAP | MF_POPUP | MF_MENUBARBREAK | MF_MENUBREAK | MF_SEPARATOR;
 
 HMENU makeMenu() {
+  w16x::InstallMenus();  // a window may get this menu as its bar: the hooks must be in place
   auto menu = std::make_unique<Menu>();
   uint16_t value = base::handleAllocate(base::HandleKind::Menu, menu.get());
   if (!value) return HMENU();

@@ -53,6 +53,9 @@ class Tracker {
   bool armed = false;  // a button-up chooses only after a move or a press during the tracking
   POINT startPoint{};
 
+  // The owner of the popup windows: the menu's owner, unless that is the desktop.
+  HWND windowOwner() const { return owner == GetDesktopWindow() ? HWND() : owner; }
+
   // ---- levels ------------------------------------------------------------------
   Menu* menuAt(size_t level) { return level < levels.size() ? findMenu(levels[level].menu) : nullptr; }
 
@@ -121,7 +124,7 @@ class Tracker {
     if (y + h > sh) y = sh - h;
     x = std::max(0, x);
     y = std::max(0, y);
-    HWND window = CreateWindowEx(WS_EX_TOPMOST, kPopupClass, "", WS_POPUP, x, y, w, h, owner, HMENU(),
+    HWND window = CreateWindowEx(WS_EX_TOPMOST, kPopupClass, "", WS_POPUP, x, y, w, h, windowOwner(), HMENU(),
                                  HINSTANCE(), nullptr);
     if (!window) return false;
     SetWindowLongPtr(window, 0, intptr_t(handle.value));
@@ -508,7 +511,8 @@ bool runTracking(Tracker& t, HMENU initMenu, const std::function<bool(Tracker&)>
   if (g_tracker || !IsWindow(t.owner)) return false;
   w16x::InstallMenus();
   w16x::CancelModeForModal();
-  t.sink = CreateWindowEx(0, kPopupClass, "", WS_POPUP, 0, 0, 0, 0, t.owner, HMENU(), HINSTANCE(), nullptr);
+  t.sink = CreateWindowEx(0, kPopupClass, "", WS_POPUP, 0, 0, 0, 0, t.windowOwner(), HMENU(), HINSTANCE(),
+                          nullptr);
   if (!t.sink) return false;
   GetCursorPos(&t.startPoint);
   g_tracker = &t;
@@ -657,10 +661,11 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
 namespace w16x {
 
 void InstallMenus() {
-  static bool hooked = false;
+  // Both outlive a reset of the window manager: the class installer runs again at each start.
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
   AddClassInstaller(installClass);
-  if (hooked) return;
-  hooked = true;
   user::MenuHooks hooks;
   hooks.barHeight = hookBarHeight;
   hooks.paintBar = hookPaintBar;

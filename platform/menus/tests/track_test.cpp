@@ -282,6 +282,17 @@ TEST_F(TrackTest, QuitEndsTheTrackingAndStaysQueued) {
   EXPECT_EQ(m.wParam, 3);
 }
 
+TEST_F(TrackTest, TheDesktopCanOwnAPopup) {
+  bool treeSound = false;
+  h.on_popup_menu([&](const MenuSnapshot& s) {
+    treeSound = user::checkInvariants();
+    return s.id_of("Two");
+  });
+  EXPECT_TRUE(TrackPopupMenu(menu, 0, 10, 10, 0, GetDesktopWindow(), nullptr));
+  h.pump();
+  EXPECT_TRUE(treeSound);
+}
+
 TEST_F(TrackTest, RefusedArguments) {
   HMENU empty = CreatePopupMenu();
   EXPECT_FALSE(TrackPopupMenu(HMENU(0x7321), 0, 0, 0, 0, owner, nullptr));
