@@ -565,24 +565,24 @@ void enableSystemMenuItems(HWND hwnd, HMENU menu) {
   set(SC_MAXIMIZE, (style & WS_MAXIMIZEBOX) && !maximised);
 }
 
-void trackSystemMenu(HWND hwnd, POINT screen) {
+void trackSystemMenu(HWND hwnd, POINT) {
   if (!IsWindow(hwnd) || !(GetWindowLong(hwnd, GWL_STYLE) & WS_SYSMENU)) return;
   HMENU menu = GetSystemMenu(hwnd, FALSE);
   if (!menu) return;
   enableSystemMenuItems(hwnd, menu);
-  if (screen.x == -1 && screen.y == -1) {  // from the keyboard: below the caption's box
-    RECT window, client;
+  // Below the caption's box, whether it was clicked or Alt+Space pressed: at the client
+  // area's left edge, above the menu bar.
+  POINT at{0, 0};
+  ClientToScreen(hwnd, &at);
+  if (Menu* bar = findMenu(GetMenu(hwnd)); bar && !IsIconic(hwnd)) {
+    RECT window, rect = barRectOf(hwnd, bar);
     GetWindowRect(hwnd, &window);
-    GetClientRect(hwnd, &client);
-    POINT origin{0, 0};
-    ClientToScreen(hwnd, &origin);
-    screen = POINT{window.left, int16_t(origin.y)};
-    if (Menu* bar = findMenu(GetMenu(hwnd))) screen.y = int16_t(origin.y - layoutBar(*bar, client.right));
+    at.y = int16_t(window.top + rect.top);
   }
   Tracker t;
   t.owner = hwnd;
   t.system = true;
-  runTracking(t, menu, [&](Tracker& tr) { return tr.open(menu, screen, 0, -1); });
+  runTracking(t, menu, [&](Tracker& tr) { return tr.open(menu, at, 0, -1); });
 }
 
 void trackBar(HWND hwnd, POINT screen, unsigned key) {
@@ -661,11 +661,14 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
 namespace w16x {
 
 void InstallMenus() {
-  // Both outlive a reset of the window manager: the class installer runs again at each start.
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  AddClassInstaller(installClass);
+  // The class installer outlives a reset of the window manager (it runs again at each start);
+  // the hooks are installed again when something replaced them.
+  static bool classAdded = false;
+  if (!classAdded) {
+    classAdded = true;
+    AddClassInstaller(installClass);
+  }
+  if (user::menuHooks().trackBar == trackBar) return;
   user::MenuHooks hooks;
   hooks.barHeight = hookBarHeight;
   hooks.paintBar = hookPaintBar;

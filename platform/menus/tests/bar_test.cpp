@@ -198,14 +198,50 @@ TEST_F(BarTest, AltSpaceOrNoBarOpensTheSystemMenu) {
   HWND plain = makeOwner();
   for (unsigned key : {unsigned(' '), 0u}) {
     ownerLog().seen.clear();
+    HWND w = key == ' ' ? owner : plain;
     std::string first;
+    POINT corner{};
     h.on_popup_menu([&](const MenuSnapshot& s) {
       first = s.items.at(0).text;
+      corner = popupOrigin(s.menu);
       return kMenuCancel;
     });
-    user::menuHooks().trackBar(key == ' ' ? owner : plain, fromKeyboard, key);
+    user::menuHooks().trackBar(w, fromKeyboard, key);
     EXPECT_EQ(first, "&Restore") << key;
+    // Below the caption: at the client area's left edge, above the bar when there is one.
+    POINT client{0, 0};
+    ClientToScreen(w, &client);
+    RECT bar{}, window;
+    GetWindowRect(w, &window);
+    int top = w16x::GetMenuBarRect(w, &bar) ? window.top + bar.top : client.y;
+    EXPECT_EQ(corner.x, client.x) << key;
+    EXPECT_EQ(corner.y, top) << key;
   }
+}
+
+// The whole way through the window manager: a click on the bar, Alt+letter, F10 and
+// Alt+Space reach the menus through DefWindowProc.
+TEST_F(BarTest, KeysAndClicksThroughDefWindowProc) {
+  if (ownerLog().emulateBar) GTEST_SKIP() << "DefWindowProc does not lay menu bars out here";
+  using plat::testing::Alt;
+  h.on_popup_menu([](const MenuSnapshot& s) { return s.id_of("E&xit"); });
+  h.open_menu_bar_item(owner, "File");
+  h.on_popup_menu([](const MenuSnapshot& s) { return s.id_of("&Paste"); });
+  h.key('E', Alt);
+  h.on_popup_menu([&](const MenuSnapshot&) {
+    queueKeys({VK_DOWN, VK_RETURN});  // F10 selects File: Down opens it on New
+    return kMenuLeaveOpen;
+  });
+  h.key(VK_F10);
+  h.pump();
+  EXPECT_EQ(commands(), (std::vector<int>{199, 1310, 1210}));
+  h.on_popup_menu([](const MenuSnapshot& s) { return s.id_of("&Close"); });
+  h.key(VK_SPACE, Alt);
+  h.pump();
+  std::vector<Seen> sys = ownerLog().of(WM_SYSCOMMAND);
+  ASSERT_GE(sys.size(), 2u);
+  EXPECT_EQ(sys.back().wParam, SC_CLOSE) << "posted by the system menu";
+  for (size_t i = 0; i + 1 < sys.size(); ++i) EXPECT_EQ(sys[i].wParam & 0xFFF0, SC_KEYMENU);
 }
 
 BOOL dialogProc(HWND, UINT msg, WPARAM, LPARAM) {

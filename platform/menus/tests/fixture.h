@@ -33,7 +33,7 @@ struct Seen {
 };
 
 struct OwnerLog {
-  std::vector<Seen> seen;  // the menu messages, in order
+  std::vector<Seen> seen;  // the menu messages, in order (SC_CLOSE is only recorded)
   bool emulateBar = false;
   std::function<void(HWND, UINT, WPARAM, LPARAM)> onMessage;
   LRESULT menuCharAnswer = 0;
@@ -74,7 +74,7 @@ inline LRESULT ownerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       log.seen.push_back(Seen{msg, wParam, lParam});
       if (log.onMessage) log.onMessage(hwnd, msg, wParam, lParam);
       if (msg == WM_MENUCHAR) return log.menuCharAnswer;
-      if (msg == WM_COMMAND || msg == WM_SYSCOMMAND) return 0;
+      if (msg == WM_COMMAND || (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE)) return 0;
       break;
     default:
       break;
