@@ -10,6 +10,7 @@
 // or chosen) -> cleanup() posts the command. Cancelled by Esc, a click outside, the loss of
 // the capture (WM_CANCELMODE), WM_QUIT, or the owner or the menu going away.
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -25,6 +26,7 @@ namespace menus {
 namespace {
 
 constexpr char kPopupClass[] = "#32768";
+constexpr uint32_t kDoubleClickMs = 500;
 
 struct Level {
   HMENU menu;
@@ -52,6 +54,11 @@ class Tracker {
   UINT command = 0;
   bool armed = false;  // a button-up chooses only after a move or a press during the tracking
   POINT startPoint{};
+  // A system menu opened by a click on the caption's box: a second click there in the
+  // double-click time closes the window, as a double click on the box does.
+  bool closeOnSecondClick = false;
+  POINT clickPoint{};
+  uint32_t clickTime = 0;
 
   // The owner of the popup windows: the menu's owner, unless that is the desktop.
   HWND windowOwner() const { return owner == GetDesktopWindow() ? HWND() : owner; }
@@ -217,6 +224,7 @@ class Tracker {
     if (down || (msg == WM_MOUSEMOVE && (pt.x != startPoint.x || pt.y != startPoint.y))) armed = true;
     Hit hit = hitTest(pt);
     if (hit.level == -2) {
+      if (down && closeOnSecondClick && secondClickOnBox(pt)) return;
       if (down && !(haveExclude && PtInRect(&exclude, pt))) done = true;  // a click outside
       return;
     }
@@ -258,6 +266,18 @@ class Tracker {
     } else if (item.isPopup() && levels.size() == level + 1) {
       openSelected(int(level), false);
     }
+  }
+
+  bool secondClickOnBox(POINT pt) {
+    int cx = GetSystemMetrics(SM_CXDOUBLECLK), cy = GetSystemMetrics(SM_CYDOUBLECLK);
+    if (std::abs(pt.x - clickPoint.x) > cx / 2 || std::abs(pt.y - clickPoint.y) > cy / 2) return false;
+    if (uint32_t(GetMessageTime()) - clickTime > kDoubleClickMs) return false;
+    Menu* menu = menuAt(0);
+    Menu* owner = nullptr;
+    int index = -1;
+    if (!menu || !itemOf(menu, SC_CLOSE, MF_BYCOMMAND, &owner, &index) || owner != menu) return false;
+    choose(menu, index);
+    return done;
   }
 
   // ---- keyboard ------------------------------------------------------------------
@@ -565,7 +585,7 @@ void enableSystemMenuItems(HWND hwnd, HMENU menu) {
   set(SC_MAXIMIZE, (style & WS_MAXIMIZEBOX) && !maximised);
 }
 
-void trackSystemMenu(HWND hwnd, POINT) {
+void trackSystemMenu(HWND hwnd, POINT screen) {
   if (!IsWindow(hwnd) || !(GetWindowLong(hwnd, GWL_STYLE) & WS_SYSMENU)) return;
   HMENU menu = GetSystemMenu(hwnd, FALSE);
   if (!menu) return;
@@ -582,6 +602,11 @@ void trackSystemMenu(HWND hwnd, POINT) {
   Tracker t;
   t.owner = hwnd;
   t.system = true;
+  if (screen.x != -1 || screen.y != -1) {
+    t.closeOnSecondClick = true;
+    t.clickPoint = screen;
+    t.clickTime = uint32_t(GetMessageTime());
+  }
   runTracking(t, menu, [&](Tracker& tr) { return tr.open(menu, at, 0, -1); });
 }
 

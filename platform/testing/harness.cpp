@@ -364,10 +364,16 @@ void Harness::click(HWND hwnd, POINT client, Button b) {
   pump();
 }
 
+// Both clicks are queued at once: a loop that the first click starts (the system menu of a
+// caption box, say) sees the second as a user's hand would make it.
 void Harness::double_click(HWND hwnd, POINT client, Button b) {
-  click(hwnd, client, b);
-  clock_.advance(50);
-  click(hwnd, client, b);
+  POINT p = toScreen(hwnd, client);
+  inject(moveEvent(p));
+  for (int i = 0; i < 2; ++i) {
+    inject(buttonEvent(p, b, true));
+    inject(buttonEvent(p, b, false));
+  }
+  pump();
 }
 
 void Harness::drag(HWND from, POINT fromClient, HWND to, POINT toClient, unsigned mods) {

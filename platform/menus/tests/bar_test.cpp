@@ -185,6 +185,29 @@ TEST_F(BarTest, SystemMenuItemsFollowTheWindowsState) {
   }
 }
 
+// The system menu a click on the caption's box opened: a second click on the box within the
+// double-click time closes the window; a later one only closes the menu.
+TEST_F(BarTest, SecondClickOnTheBoxCloses) {
+  for (uint32_t delay : {0u, 600u}) {
+    ownerLog().seen.clear();
+    h.on_popup_menu([&](const MenuSnapshot&) {
+      h.clock().advance(delay);
+      clickAt(POINT{30, 25});
+      return kMenuLeaveOpen;
+    });
+    MSG m;
+    PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE);  // the box's click is the message last taken
+    user::menuHooks().trackSystemMenu(owner, POINT{30, 25});
+    h.pump();
+    std::vector<Seen> sys = ownerLog().of(WM_SYSCOMMAND);
+    ASSERT_EQ(sys.size(), delay ? 0u : 1u) << delay;
+    if (!delay) {
+      EXPECT_EQ(sys[0].wParam, SC_CLOSE);
+    }
+    EXPECT_EQ(shownPopups(), 0);
+  }
+}
+
 // The small-caption windows track their system menu themselves and expect WM_COMMAND.
 TEST_F(BarTest, SystemMenuTrackedAsAPopupSendsCommands) {
   h.on_popup_menu([](const MenuSnapshot& s) { return s.id_of("&Move"); });
@@ -238,10 +261,14 @@ TEST_F(BarTest, KeysAndClicksThroughDefWindowProc) {
   h.on_popup_menu([](const MenuSnapshot& s) { return s.id_of("&Close"); });
   h.key(VK_SPACE, Alt);
   h.pump();
+  RECT window;
+  GetWindowRect(owner, &window);
+  h.double_click(GetDesktopWindow(), POINT{int16_t(window.left + 10), int16_t(window.top + 10)});  // the box
   std::vector<Seen> sys = ownerLog().of(WM_SYSCOMMAND);
-  ASSERT_GE(sys.size(), 2u);
-  EXPECT_EQ(sys.back().wParam, SC_CLOSE) << "posted by the system menu";
-  for (size_t i = 0; i + 1 < sys.size(); ++i) EXPECT_EQ(sys[i].wParam & 0xFFF0, SC_KEYMENU);
+  ASSERT_GE(sys.size(), 3u);
+  EXPECT_EQ(sys[sys.size() - 2].wParam, SC_CLOSE) << "chosen in the system menu";
+  EXPECT_EQ(sys.back().wParam, SC_CLOSE) << "the double click on the box";
+  for (size_t i = 0; i + 2 < sys.size(); ++i) EXPECT_EQ(sys[i].wParam & 0xFFF0, SC_KEYMENU);
 }
 
 BOOL dialogProc(HWND, UINT msg, WPARAM, LPARAM) {
