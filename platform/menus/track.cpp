@@ -6,9 +6,12 @@
 // WM_ENTERIDLE(MSGF_MENU) is sent when the queue is empty; the chosen command is posted
 // after everything has closed. The window manager's menu hooks are installed here.
 //
-// Tracking life: start() -> [select / open / close levels on input] -> finish() (cancelled
-// or chosen) -> cleanup() posts the command. Cancelled by Esc, a click outside, the loss of
-// the capture (WM_CANCELMODE), WM_QUIT, or the owner or the menu going away.
+// Tracking life (one at a time, g_tracker): runTracking() captures the mouse and sends
+// WM_INITMENU; its begin step opens the first popup or selects a bar item; Tracker::run()
+// follows the input until `done`, set by choose() or by a cancel (Esc, a click outside, the
+// loss of the capture or WM_CANCELMODE, WM_QUIT, the owner or a menu going away); then
+// runTracking() closes the popups, releases the capture, sends WM_MENUSELECT's close and
+// posts the chosen command.
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -148,16 +151,17 @@ class Tracker {
     const Item& item = menu->items[size_t(index)];
     if (!item.isPopup() || !item.selectable()) return false;
     HMENU popup = item.popup;
+    RECT itemRect = item.rect;
     closeFrom(size_t(level + 1));
     POINT at;
     int flipX = -1;
     if (level < 0) {
-      at = POINT{int16_t(barOrigin.x + item.rect.left), int16_t(barOrigin.y + item.rect.bottom + 1)};
+      at = POINT{int16_t(barOrigin.x + itemRect.left), int16_t(barOrigin.y + itemRect.bottom + 1)};
     } else {
       RECT window;
       GetWindowRect(levels[size_t(level)].window, &window);
-      at = POINT{int16_t(window.left + 1 + item.rect.right), int16_t(window.top + 1 + item.rect.top)};
-      flipX = window.left + 1 + item.rect.left;
+      at = POINT{int16_t(window.left + 1 + itemRect.right), int16_t(window.top + 1 + itemRect.top)};
+      flipX = window.left + 1 + itemRect.left;
     }
     if (!open(popup, at, index, flipX)) return false;
     if (selectFirst) moveSelection(levels.size() - 1, +1, -1);
@@ -172,7 +176,6 @@ class Tracker {
     int i = from;
     for (int tries = 0; tries < n; ++tries) {
       i = (i + step + n) % n;
-      if (i < 0) i = 0;
       if (!menu->items[size_t(i)].separator()) {
         select(level, i, false);
         return;
@@ -180,7 +183,11 @@ class Tracker {
     }
   }
 
-  void choose(Menu* menu, int index) {
+  // By handle: a message sent on the way (WM_MENUSELECT, WM_INITMENUPOPUP) may have let the
+  // owner change or destroy the menu.
+  void choose(HMENU handle, int index) {
+    Menu* menu = findMenu(handle);
+    if (!menu || index < 0 || size_t(index) >= menu->items.size()) return;
     const Item& item = menu->items[size_t(index)];
     if (!item.selectable() || item.isPopup()) return;
     command = item.id;
@@ -232,7 +239,7 @@ class Tracker {
       Menu* menu = findMenu(bar);
       if (!menu || hit.index < 0) return;
       if (up) {
-        if (!menu->items[size_t(hit.index)].isPopup() && armed) choose(menu, hit.index);
+        if (!menu->items[size_t(hit.index)].isPopup() && armed) choose(menu->handle, hit.index);
         return;
       }
       if (down && hit.index == barSelected && !levels.empty()) {  // a second click closes the bar
@@ -252,18 +259,18 @@ class Tracker {
     size_t level = size_t(hit.level);
     Menu* menu = menuAt(level);
     if (!menu) return;
-    if (hit.index < 0) return;  // the border
-    const Item& item = menu->items[size_t(hit.index)];
+    if (hit.index < 0) return;                                // the border
+    bool isPopup = menu->items[size_t(hit.index)].isPopup();  // WM_MENUSELECT may change the menu
     if (up) {
       bool button = msg == WM_LBUTTONUP || (msg == WM_RBUTTONUP && (flags & TPM_RIGHTBUTTON) && !barMode);
-      if (button && armed) choose(menu, hit.index);
+      if (button && armed) choose(menu->handle, hit.index);
       return;
     }
     if (levels[level].selected != hit.index) {
       closeFrom(level + 1);
       select(level, hit.index, true);
-      if (item.isPopup()) openSelected(int(level), false);
-    } else if (item.isPopup() && levels.size() == level + 1) {
+      if (isPopup) openSelected(int(level), false);
+    } else if (isPopup && levels.size() == level + 1) {
       openSelected(int(level), false);
     }
   }
@@ -276,7 +283,7 @@ class Tracker {
     Menu* owner = nullptr;
     int index = -1;
     if (!menu || !itemOf(menu, SC_CLOSE, MF_BYCOMMAND, &owner, &index) || owner != menu) return false;
-    choose(menu, index);
+    choose(menu->handle, index);
     return done;
   }
 
@@ -346,12 +353,12 @@ class Tracker {
       case VK_RETURN:
         if (onBar()) {
           Menu* menu = findMenu(bar);
-          if (menu && barSelected >= 0 && !openSelected(-1, true)) choose(menu, barSelected);
+          if (menu && barSelected >= 0 && !openSelected(-1, true)) choose(bar, barSelected);
         } else {
           size_t l = levels.size() - 1;
-          Menu* menu = menuAt(l);
+          HMENU handle = levels[l].menu;
           int index = levels[l].selected;
-          if (menu && index >= 0 && !openSelected(int(l), true)) choose(menu, index);
+          if (index >= 0 && !openSelected(int(l), true)) choose(handle, index);
         }
         return;
       default:
@@ -359,7 +366,7 @@ class Tracker {
     }
   }
 
-  void actOn(Menu* menu, int index, bool isBar) {
+  void actOn(HMENU menu, int index, bool isBar) {
     if (isBar) {
       closeFrom(0);
       selectBar(index, false);
@@ -381,7 +388,7 @@ class Tracker {
       if (!menu->items[i].separator() && mnemonicOf(menu->items[i].text) == want) matches.push_back(int(i));
     int current = isBar ? barSelected : levels.back().selected;
     if (matches.size() == 1) {
-      actOn(menu, matches[0], isBar);
+      actOn(menu->handle, matches[0], isBar);
     } else if (matches.size() > 1) {  // several: the next one is selected, none is chosen
       auto next = std::upper_bound(matches.begin(), matches.end(), current);
       int index = next == matches.end() ? matches.front() : *next;
@@ -391,10 +398,12 @@ class Tracker {
         select(levels.size() - 1, index, false);
     } else {
       UINT f = UINT((isBar ? 0 : MF_POPUP) | (system ? MF_SYSMENU : 0));
-      LRESULT answer = SendMessage(owner, WM_MENUCHAR, ch, MAKELPARAM(WORD(f), menu->handle.value));
-      if (!findMenu(menu->handle)) return;
+      HMENU handle = menu->handle;
+      LRESULT answer = SendMessage(owner, WM_MENUCHAR, ch, MAKELPARAM(WORD(f), handle.value));
+      menu = findMenu(handle);
+      if (!menu) return;
       if (HIWORD(answer) == 2 && LOWORD(answer) < menu->items.size())
-        actOn(menu, LOWORD(answer), isBar);
+        actOn(handle, LOWORD(answer), isBar);
       else if (HIWORD(answer) == 1)
         done = true;
       else

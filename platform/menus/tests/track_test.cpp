@@ -261,6 +261,30 @@ TEST_F(TrackTest, MenuDestroyedWhileShownEndsTheTracking) {
   menu = HMENU();
 }
 
+// The owner may destroy the menu in answer to what the tracking tells it.
+TEST_F(TrackTest, MenuDestroyedByTheOwnerWhileSelecting) {
+  for (bool byMouse : {false, true}) {
+    HMENU shown = sample();
+    ownerLog().onMessage = [&](HWND, UINT msg, WPARAM, LPARAM lParam) {
+      if (msg == WM_MENUSELECT && (LOWORD(lParam) & MF_HILITE) && IsMenu(shown)) DestroyMenu(shown);
+    };
+    h.on_popup_menu([&](const MenuSnapshot&) {
+      if (byMouse) {
+        RECT rc;
+        w16x::GetTrackedItemRect(shown, 5, &rc);  // "&Sub": selecting it would open its popup
+        h.mouse_move(POINT{int16_t(rc.left + 5), int16_t(rc.top + 3)});
+      } else {
+        queueKeys({VK_UP, VK_RETURN});
+      }
+      return kMenuLeaveOpen;
+    });
+    EXPECT_TRUE(TrackPopupMenu(shown, 0, 100, 100, 0, owner, nullptr));
+    h.pump();
+    EXPECT_FALSE(IsMenu(shown));
+    EXPECT_TRUE(commands().empty());
+  }
+}
+
 TEST_F(TrackTest, OwnerDestroyedWhileShownEndsTheTracking) {
   static HWND victim;
   victim = owner;
