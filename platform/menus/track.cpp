@@ -31,6 +31,8 @@ namespace {
 constexpr char kPopupClass[] = "#32768";
 constexpr uint32_t kDoubleClickMs = 500;
 
+w16x::MenuStallHandler g_stallHandler = nullptr;
+
 struct Level {
   HMENU menu;
   HWND window;
@@ -466,7 +468,10 @@ class Tracker {
       SendMessage(owner, WM_ENTERIDLE, MSGF_MENU, idleWindow().value);
       if (done || PeekMessage(&m, HWND(), 0, 0, PM_NOREMOVE)) continue;
       if (stalled()) {
-        WaitMessage();  // reports the stall to the test
+        if (g_stallHandler)
+          g_stallHandler(owner, levels.empty() ? bar : levels.back().menu);
+        else
+          WaitMessage();  // reports the stall to whoever listens for it
         break;
       }
       WaitMessage();
@@ -710,6 +715,10 @@ void InstallMenus() {
   hooks.trackSystemMenu = trackSystemMenu;
   hooks.windowDestroyed = windowDestroyed;
   user::setMenuHooks(hooks);
+}
+
+void SetMenuStallHandler(MenuStallHandler handler) {
+  g_stallHandler = handler;
 }
 
 w16::BOOL GetTrackedItemRect(w16::HMENU menu, int position, w16::RECT* screen) {

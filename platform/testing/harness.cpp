@@ -91,6 +91,13 @@ Harness::Harness(HarnessOptions options) {
   shell::installDropHandling();
   menus_ = std::make_unique<MenuAnswerers>(*this);
   w16x::DestroyAllMenusForTests();
+  w16x::SetMenuStallHandler([](HWND owner, HMENU shown) {
+    char title[128] = "";
+    GetWindowText(owner, title, sizeof title);
+    ADD_FAILURE() << "the menu of \"" << title
+                  << "\" waits with no answerer, no input and no timer; it closes:\n"
+                  << (IsMenu(shown) ? snapshotOf(shown).dump() : std::string("(no menu)"));
+  });
   user::setMessageObserver([this](const user::MessageEvent& ev) {
     stallsInARow_ = 0;
     for (auto& s : spies_) s->observe(ev);
@@ -128,6 +135,7 @@ Harness::~Harness() {
   user::setMessageObserver(nullptr);
   user::setStallHandler(nullptr);
   w16x::SetModalStallHandler(nullptr);
+  w16x::SetMenuStallHandler(nullptr);
   res::setMissingResourceHandler(std::move(previousMissing_));
   gdi::setFontProvider(nullptr);
   user::resetForTests();

@@ -71,6 +71,10 @@ int MenuEscapesToClose();
 // painted it elsewhere), and the screen rectangle of one of its items.
 w16::BOOL GetMenuBarRect(w16::HWND hwnd, w16::RECT* bar);
 w16::BOOL GetMenuBarItemRect(w16::HWND hwnd, int position, w16::RECT* screen);
+// Tests: called when a tracking would wait with nothing that could ever arrive (no input,
+// no timer); the tracking then ends without a command.
+using MenuStallHandler = void (*)(w16::HWND owner, w16::HMENU shown);
+void SetMenuStallHandler(MenuStallHandler handler);
 // Menus alive that no window owns as its bar or system menu (leak checks in tests), and the
 // release of every menu (test teardown).
 size_t LiveUnownedMenuCount();

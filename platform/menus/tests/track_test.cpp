@@ -1,6 +1,8 @@
 // Popup tracking: choosing by mouse and keyboard, cancelling (Esc, a click outside,
 // WM_CANCELMODE, the owner going, WM_QUIT), the messages the owner gets, placement, and the
 // command posted after the popup has closed.
+#include <gtest/gtest-spi.h>
+
 #include <map>
 
 #include "fixture.h"
@@ -315,6 +317,17 @@ TEST_F(TrackTest, TheDesktopCanOwnAPopup) {
   EXPECT_TRUE(TrackPopupMenu(menu, 0, 10, 10, 0, GetDesktopWindow(), nullptr));
   h.pump();
   EXPECT_TRUE(treeSound);
+}
+
+// A tracking nobody answers fails the test, naming the menu, and closes.
+TEST_F(TrackTest, UnansweredTrackingFailsLoudlyAndCloses) {
+  static HMENU shown;
+  static HWND by;
+  shown = menu;
+  by = owner;
+  EXPECT_NONFATAL_FAILURE(TrackPopupMenu(shown, 0, 100, 100, 0, by, nullptr), "\"&Three\" 103");
+  h.pump();
+  EXPECT_TRUE(commands().empty());
 }
 
 TEST_F(TrackTest, RefusedArguments) {
