@@ -63,10 +63,13 @@ bool makeItem(Item& out, Menu* into, UINT flags, UINT newItem, const char* text,
     item.bitmap = bitmap;
   else if (!(flags & MF_SEPARATOR))
     item.text = text ? text : "";
-  if (out.popup && out.popup != item.popup)
-    if (Menu* old = findMenu(out.popup)) old->parent = HMENU();  // ModifyMenu let go of it
+  HMENU replaced = out.popup != item.popup ? out.popup : HMENU();
   if (item.popup) findMenu(item.popup)->parent = into->handle;
   out = std::move(item);
+  if (Menu* old = findMenu(replaced)) {  // ModifyMenu destroys the popup it replaces
+    old->parent = HMENU();
+    destroyMenuTree(old);
+  }
   return true;
 }
 

@@ -68,6 +68,17 @@ TEST_F(ObjectsTest, BuildingTable) {
          RemoveMenu(m, 3, MF_BYCOMMAND);
        },
        "\"Twenty-two\" 22 checked\n"},
+      {"modify a popup item",  // the popup it replaces goes (the harness checks for leaks)
+       [](HMENU m) {
+         HMENU sub = CreatePopupMenu(), other = CreatePopupMenu();
+         AppendMenu(sub, MF_STRING, 7, "Inner");
+         AppendMenu(other, MF_STRING, 8, "Other");
+         AppendMenu(m, MF_POPUP, sub.value, "Sub");
+         AppendMenu(m, MF_POPUP, other.value, "Kept");
+         ModifyMenu(m, 0, MF_BYPOSITION | MF_STRING, 9, "Plain");
+         ModifyMenu(m, 1, MF_BYPOSITION | MF_POPUP, other.value, "Renamed");
+       },
+       "\"Plain\" 9\n\"Renamed\" popup\n  \"Other\" 8\n"},
   };
   for (const Row& row : rows) {
     HMENU m = CreatePopupMenu();
