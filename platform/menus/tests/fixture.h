@@ -43,11 +43,6 @@ struct OwnerLog {
       if (s.msg == msg) out.push_back(s);
     return out;
   }
-  std::vector<UINT> order() const {
-    std::vector<UINT> out;
-    for (const Seen& s : seen) out.push_back(s.msg);
-    return out;
-  }
 };
 
 inline OwnerLog& ownerLog() {
@@ -55,6 +50,7 @@ inline OwnerLog& ownerLog() {
   return log;
 }
 
+// The bar in window coordinates, where the menu module places it.
 inline RECT emulatedBar(HWND hwnd) {
   RECT bar{};
   w16x::GetMenuBarRect(hwnd, &bar);
