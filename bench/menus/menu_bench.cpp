@@ -5,36 +5,12 @@
 
 #include "base/clock.h"
 #include "platform/backend/headless/headless.h"
-#include "platform/user/menu_hooks.h"
 #include "platform/user/wm_testing.h"
 #include "win16/menus.h"
 
 using namespace w16;
 
 namespace {
-
-bool g_emulateBar = false;  // DefWindowProc does not lay bars out yet: the window does it
-
-LRESULT framedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (g_emulateBar && GetMenu(hwnd)) {
-    if (msg == WM_NCCALCSIZE) {
-      DefWindowProc(hwnd, msg, wParam, lParam);
-      auto* rc = lparam_as<RECT*>(lParam);
-      rc->top = int16_t(rc->top + user::menuHooks().barHeight(GetMenu(hwnd), rc->right - rc->left));
-      return 0;
-    }
-    if (msg == WM_NCPAINT) {
-      DefWindowProc(hwnd, msg, wParam, lParam);
-      RECT bar;
-      w16x::GetMenuBarRect(hwnd, &bar);
-      HDC dc = GetWindowDC(hwnd);
-      user::menuHooks().paintBar(hwnd, dc, bar);
-      ReleaseDC(hwnd, dc);
-      return 0;
-    }
-  }
-  return DefWindowProc(hwnd, msg, wParam, lParam);
-}
 
 // Closes every popup at its first idle moment with an Esc.
 class EscapeIdle : public backend::ModalIdle {
@@ -68,18 +44,10 @@ struct Screen {
     backend::install(b);
     w16x::InstallMenus();
     WNDCLASS wc;
-    wc.lpfnWndProc = framedProc;
+    wc.lpfnWndProc = DefWindowProc;
     wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
     wc.lpszClassName = "BenchFramed";
     RegisterClass(&wc);
-    HMENU probe = CreateMenu();
-    AppendMenu(probe, MF_STRING, 1, "Probe");
-    HWND p = CreateWindow("BenchFramed", "", WS_POPUP, 0, 0, 200, 100, HWND(), probe, HINSTANCE(), nullptr);
-    RECT rc;
-    GetClientRect(p, &rc);
-    g_emulateBar = rc.bottom == 100;
-    DestroyWindow(p);
-    if (IsMenu(probe)) DestroyMenu(probe);
     window = CreateWindow("BenchFramed", "Framed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 640, 480, HWND(),
                           bar, HINSTANCE(), nullptr);
     pump();

@@ -416,8 +416,8 @@ size_t LiveUnownedMenuCount() {
   for (const auto& [value, menu] : registry()) {
     const Menu* top = menu.get();
     while (top->parent && findMenu(top->parent)) top = findMenu(top->parent);
-    // A window's bar and system menu go with the window (its WM_NCDESTROY).
-    bool owned = top->barOf || top->systemOf;
+    // A window's bar and system menu go with the window.
+    bool owned = (top->barOf && w16::IsWindow(top->barOf)) || (top->systemOf && w16::IsWindow(top->systemOf));
     if (!owned) ++n;
   }
   return n;

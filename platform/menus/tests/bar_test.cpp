@@ -1,6 +1,7 @@
 // Menu bars and the system menu: the bar's layout, SetMenu and the client area, clicks and
-// keys on the bar (through the window manager's menu hooks), the system menu's items by the
-// window's state, and dialogs whose template names a menu.
+// keys on the bar (through the window manager's menu hooks, and end to end through
+// DefWindowProc), the system menu's items by the window's state, and dialogs whose template
+// names a menu.
 #include "fixture.h"
 #include "win16/dialogs.h"
 
@@ -245,7 +246,6 @@ TEST_F(BarTest, AltSpaceOrNoBarOpensTheSystemMenu) {
 // The whole way through the window manager: a click on the bar, Alt+letter, F10 and
 // Alt+Space reach the menus through DefWindowProc.
 TEST_F(BarTest, KeysAndClicksThroughDefWindowProc) {
-  if (ownerLog().emulateBar) GTEST_SKIP() << "DefWindowProc does not lay menu bars out here";
   using plat::testing::Alt;
   h.on_popup_menu([](const MenuSnapshot& s) { return s.id_of("E&xit"); });
   h.open_menu_bar_item(owner, "File");
@@ -282,7 +282,14 @@ TEST_F(BarTest, DialogTemplateMenuGivesTheDialogABar) {
   ASSERT_TRUE(m);
   EXPECT_EQ(h.menu_snapshot(m).items.at(0).text, "&File");
   EXPECT_EQ(GetMenuItemCount(m), 3);
+  // The bar is room taken besides the template's client area, not out of it.
+  RECT expected{0, 0, 160, 80}, client;
+  MapDialogRect(dialog, &expected);
+  GetClientRect(dialog, &client);
+  EXPECT_EQ(client.right, expected.right);
+  EXPECT_EQ(client.bottom, expected.bottom);
   DestroyWindow(dialog);  // the bar goes with it (the harness checks for leaks)
+  EXPECT_FALSE(IsMenu(m));
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // Shared set-up of the menu tests: a harness, the tests' menu bundle bound to an instance,
-// and an owner window that records the menu messages it gets. Where DefWindowProc does not
-// lay a menu bar out yet, the owner does it through the window manager's menu hooks, as the
-// non-client code does: WM_NCCALCSIZE, WM_NCPAINT, WM_NCHITTEST and WM_NCLBUTTONDOWN.
+// and an owner window that records the menu messages it gets.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,7 +32,6 @@ struct Seen {
 
 struct OwnerLog {
   std::vector<Seen> seen;  // the menu messages, in order (SC_CLOSE is only recorded)
-  bool emulateBar = false;
   std::function<void(HWND, UINT, WPARAM, LPARAM)> onMessage;
   LRESULT menuCharAnswer = 0;
   std::vector<Seen> of(UINT msg) const {
@@ -48,13 +45,6 @@ struct OwnerLog {
 inline OwnerLog& ownerLog() {
   static OwnerLog log;
   return log;
-}
-
-// The bar in window coordinates, where the menu module places it.
-inline RECT emulatedBar(HWND hwnd) {
-  RECT bar{};
-  w16x::GetMenuBarRect(hwnd, &bar);
-  return bar;
 }
 
 inline LRESULT ownerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -75,38 +65,6 @@ inline LRESULT ownerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  if (log.emulateBar && GetMenu(hwnd)) {
-    switch (msg) {
-      case WM_NCCALCSIZE: {
-        DefWindowProc(hwnd, msg, wParam, lParam);
-        auto* rc = lparam_as<RECT*>(lParam);
-        rc->top = int16_t(rc->top + user::menuHooks().barHeight(GetMenu(hwnd), rc->right - rc->left));
-        return 0;
-      }
-      case WM_NCPAINT: {
-        DefWindowProc(hwnd, msg, wParam, lParam);
-        HDC dc = GetWindowDC(hwnd);
-        user::menuHooks().paintBar(hwnd, dc, emulatedBar(hwnd));
-        ReleaseDC(hwnd, dc);
-        return 0;
-      }
-      case WM_NCHITTEST: {
-        RECT bar = emulatedBar(hwnd), window;
-        GetWindowRect(hwnd, &window);
-        OffsetRect(&bar, window.left, window.top);
-        if (PtInRect(&bar, MAKEPOINT(lParam))) return HTMENU;
-        break;
-      }
-      case WM_NCLBUTTONDOWN:
-        if (wParam == HTMENU) {
-          user::menuHooks().trackBar(hwnd, MAKEPOINT(lParam), 0);
-          return 0;
-        }
-        break;
-      default:
-        break;
-    }
-  }
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
@@ -123,23 +81,10 @@ class MenuTest : public ::testing::Test {
     wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
     wc.lpszClassName = "MenuOwner";
     RegisterClass(&wc);
-    ownerLog().emulateBar = !windowManagerLaysOutBars();
   }
   ~MenuTest() override {
     EXPECT_TRUE(menus::checkMenus());
     res::unbindBundle(kInstance);
-  }
-
-  // Whether DefWindowProc already keeps room for a menu bar (the non-client code does).
-  bool windowManagerLaysOutBars() {
-    HMENU bar = CreateMenu();
-    AppendMenu(bar, MF_STRING, 1, "Probe");
-    HWND probe = CreateWindow("MenuOwner", "", WS_POPUP, 0, 0, 200, 100, HWND(), bar, kInstance, nullptr);
-    RECT rc;
-    GetClientRect(probe, &rc);
-    DestroyWindow(probe);
-    if (IsMenu(bar)) DestroyMenu(bar);
-    return rc.bottom < 100;
   }
 
   HWND makeOwner(HMENU bar = HMENU(), DWORD style = WS_OVERLAPPEDWINDOW, RECT at = {20, 20, 420, 320}) {
