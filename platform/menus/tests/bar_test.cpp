@@ -275,6 +275,26 @@ BOOL dialogProc(HWND, UINT msg, WPARAM, LPARAM) {
   return msg == WM_INITDIALOG;
 }
 
+// A modeless dialog's bar answers Alt+letter through IsDialogMessage, as the script editor's does.
+TEST_F(BarTest, DialogBarTakesAltLetterThroughIsDialogMessage) {
+  using plat::testing::Alt;
+  HWND dialog = CreateDialog(kInstance, "MENUDLG", owner, dialogProc);
+  ASSERT_TRUE(dialog);
+  int chosen = 0;
+  h.on_popup_menu([&](const MenuSnapshot& s) {
+    chosen = s.id_of("&Deep");
+    return chosen;
+  });
+  plat::testing::DialogDriver driver = h.driver(dialog);
+  h.key_down(VK_MENU);
+  h.key_down('E');
+  h.key_up('E');
+  h.key_up(VK_MENU);
+  driver.pump();
+  EXPECT_EQ(chosen, 1501);
+  DestroyWindow(dialog);
+}
+
 TEST_F(BarTest, DialogTemplateMenuGivesTheDialogABar) {
   HWND dialog = CreateDialog(kInstance, "MENUDLG", owner, dialogProc);
   ASSERT_TRUE(dialog);
