@@ -2,12 +2,9 @@
 // own, the test answerers, the extended error and the modal run.
 #include <cctype>
 
-#include "base/handles.h"
 #include "platform/commdlg/commdlg_internal.h"
 #include "platform/res/res.h"
 #include "win16/user.h"
-
-base::ConstBytes commdlgBundle();
 
 namespace commdlg {
 
@@ -16,7 +13,6 @@ namespace {
 struct Shared {
   Answerers answerers;
   w16::DWORD error = 0;
-  w16::HINSTANCE instance;
 };
 
 Shared& shared() {
@@ -33,14 +29,7 @@ void setAnswerers(Answerers answerers) {
 namespace internal {
 
 w16::HINSTANCE instance() {
-  Shared& s = shared();
-  if (!s.instance) {
-    static int marker;
-    uint16_t value = base::handleAllocate(base::HandleKind::Instance, &marker);
-    if (value && res::bindBundle(w16::HINSTANCE(value), commdlgBundle()).ok())
-      s.instance = w16::HINSTANCE(value);
-  }
-  return s.instance;
+  return res::moduleInstance("COMMDLG");
 }
 
 const Answerers& answerers() {

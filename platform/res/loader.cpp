@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 
+#include "base/handles.h"
 #include "platform/res/res.h"
 
 namespace res {
@@ -65,6 +66,21 @@ base::ErrorOr<void> bindModule(w16::HINSTANCE instance, const char* module) {
     return base::makeError(
         1, std::string("No resource bundle is linked for module ") + (module ? module : "") + ".");
   return bindBundle(instance, it->second);
+}
+
+w16::HINSTANCE moduleInstance(const char* module) {
+  static std::map<std::string, uint16_t> instances;
+  std::string name = upperName(module ? module : "");
+  if (auto it = instances.find(name); it != instances.end()) return w16::HINSTANCE(it->second);
+  static int marker;
+  uint16_t value = base::handleAllocate(base::HandleKind::Instance, &marker);
+  if (!value) return w16::HINSTANCE();
+  if (!bindModule(w16::HINSTANCE(value), module).ok()) {
+    base::handleFree(value);
+    return w16::HINSTANCE();
+  }
+  instances[name] = value;
+  return w16::HINSTANCE(value);
 }
 
 void unbindBundle(w16::HINSTANCE instance) {
