@@ -6,6 +6,8 @@
 #include "platform/res/res.h"
 #include "win16/user.h"
 
+base::ConstBytes commdlgBundle();  // the generated bundle of the templates
+
 namespace commdlg {
 
 namespace {
@@ -29,7 +31,7 @@ void setAnswerers(Answerers answerers) {
 namespace internal {
 
 w16::HINSTANCE instance() {
-  return res::moduleInstance("COMMDLG");
+  return res::bundleInstance(commdlgBundle());
 }
 
 const Answerers& answerers() {

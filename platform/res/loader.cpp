@@ -68,18 +68,17 @@ base::ErrorOr<void> bindModule(w16::HINSTANCE instance, const char* module) {
   return bindBundle(instance, it->second);
 }
 
-w16::HINSTANCE moduleInstance(const char* module) {
-  static std::map<std::string, uint16_t> instances;
-  std::string name = upperName(module ? module : "");
-  if (auto it = instances.find(name); it != instances.end()) return w16::HINSTANCE(it->second);
+w16::HINSTANCE bundleInstance(base::ConstBytes bundle) {
+  static std::map<const std::byte*, uint16_t> instances;
+  if (auto it = instances.find(bundle.data()); it != instances.end()) return w16::HINSTANCE(it->second);
   static int marker;
   uint16_t value = base::handleAllocate(base::HandleKind::Instance, &marker);
   if (!value) return w16::HINSTANCE();
-  if (!bindModule(w16::HINSTANCE(value), module).ok()) {
+  if (!bindBundle(w16::HINSTANCE(value), bundle).ok()) {
     base::handleFree(value);
     return w16::HINSTANCE();
   }
-  instances[name] = value;
+  instances[bundle.data()] = value;
   return w16::HINSTANCE(value);
 }
 

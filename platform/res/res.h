@@ -24,10 +24,10 @@ struct BundleRegistration {
 [[nodiscard]] base::ErrorOr<void> bindBundle(w16::HINSTANCE instance, base::ConstBytes bytes);
 // Binds the bundle registered under `module` (case-insensitive).
 [[nodiscard]] base::ErrorOr<void> bindModule(w16::HINSTANCE instance, const char* module);
-// An instance of its own bound to the bundle registered under `module`, made on first use
-// and kept for the process (the platform's own dialogs and programs use it); null when no
-// such bundle is linked.
-w16::HINSTANCE moduleInstance(const char* module);
+// An instance of its own bound to these bundle bytes (a module's linked-in bundle), made on
+// first use and kept for the process: the platform's own dialogs and programs use it. Null
+// when the bytes are not a valid bundle.
+w16::HINSTANCE bundleInstance(base::ConstBytes bundle);
 void unbindBundle(w16::HINSTANCE instance);
 
 // The bundle of an instance (0: the platform's own), or null when none is bound.
