@@ -361,4 +361,120 @@ std::string checkBlobFile(BlobFile& blob) {
   return {};
 }
 
+BlobRepair repairBlobFile(BlobFile& blob) {
+  BlobRepair result;
+  if (blob.kind != kBlobFileKind) {
+    result.error = "blob file not open";
+    return result;
+  }
+  const int32_t size = fileLength(blob);
+  std::byte anchor[kAnchorSize];
+  if (size < static_cast<int32_t>(kNewFileSize) || !readAt(blob, 0, anchor, kAnchorSize) ||
+      base::getU16(anchor, kAnchorMagic) != kMagic) {
+    result.error = "no blob file anchor";
+    return result;
+  }
+  struct Block {
+    uint32_t at;
+    BlockHeader header;
+  };
+  std::vector<Block> blocks;
+  uint32_t sentinel = 0;
+  uint32_t at = kAnchorSize;
+  // Walk the tiling. It can only break where an extension of the file stopped half-way:
+  // a new sentinel was written at the end, but the block before it (or its trailer) was
+  // not. That stretch becomes a free block; a break anywhere else is not mended.
+  for (;;) {
+    BlockHeader header;
+    const bool magic = readHeader(blob, at, header);
+    if (magic && header.capacity == 0 && int64_t{at} + kBlockHeaderSize == size) {
+      sentinel = at;
+      break;
+    }
+    bool sound = magic && header.capacity != 0;
+    uint64_t end = 0;
+    if (sound) {
+      end = uint64_t{at} + kBlockOverhead + header.capacity;
+      std::byte trailer[kTrailerSize];
+      sound = end + kBlockHeaderSize <= static_cast<uint64_t>(size) &&
+              readAt(blob, static_cast<uint32_t>(end - kTrailerSize), trailer, kTrailerSize) &&
+              base::getU32(trailer, 0) == at;
+    }
+    if (sound) {
+      blocks.push_back(Block{at, header});
+      at = static_cast<uint32_t>(end);
+      continue;
+    }
+    BlockHeader last;
+    const int64_t lastAt = int64_t{size} - kBlockHeaderSize;
+    const int64_t capacity = lastAt - at - kBlockOverhead;
+    if (!magic || !readHeader(blob, static_cast<uint32_t>(lastAt), last) || last.capacity != 0 ||
+        capacity < 1 || (header.capacity != 0 && header.used != 0)) {
+      result.error = "blocks cannot be walked at " + std::to_string(at);
+      return result;
+    }
+    const BlockHeader unfinished{kMagic, 0, 0, 0, static_cast<uint32_t>(capacity)};
+    if (!writeHeader(blob, at, unfinished) ||
+        !writeU32At(blob, static_cast<uint32_t>(lastAt - kTrailerSize), at)) {
+      result.error = "cannot write the blob file";
+      return result;
+    }
+    result.audit.push_back("made the unfinished block at " + std::to_string(at) + " a free block of " +
+                           std::to_string(capacity) + " bytes");
+    blocks.push_back(Block{at, unfinished});
+    sentinel = static_cast<uint32_t>(lastAt);
+    break;
+  }
+
+  // Relink: blocks in use carry no links; the free blocks form the chain in file order.
+  uint32_t previous = 0;
+  std::vector<uint32_t> chain;
+  for (const Block& block : blocks)
+    if (block.header.used == 0) chain.push_back(block.at);
+  chain.push_back(sentinel);
+  bool chainChanged = base::getU32(anchor, kAnchorFirstFree) != chain.front();
+  bool ok = !chainChanged || writeU32At(blob, kAnchorFirstFree, chain.front());
+  size_t link = 0;
+  for (const Block& block : blocks) {
+    BlockHeader wanted = block.header;
+    if (block.header.used != 0) {
+      if (block.header.used > block.header.capacity) {
+        // Data it cannot hold: reads refuse such a block, so it is left for the checker.
+        continue;
+      }
+      wanted.next = 0;
+      wanted.previous = 0;
+      if (wanted.next != block.header.next || wanted.previous != block.header.previous) {
+        ok = ok && writeHeader(blob, block.at, wanted);
+        result.audit.push_back("cleared the free-chain links of block " + std::to_string(block.at) +
+                               ", which is in use");
+      }
+      continue;
+    }
+    wanted.previous = previous;
+    wanted.next = chain[link + 1];
+    if (wanted.next != block.header.next || wanted.previous != block.header.previous) {
+      ok = ok && writeHeader(blob, block.at, wanted);
+      chainChanged = true;
+    }
+    previous = block.at;
+    ++link;
+  }
+  BlockHeader end;
+  if (!readHeader(blob, sentinel, end)) ok = false;
+  if (ok && (end.previous != previous || end.next != 0 || end.used != 0)) {
+    ok = writeHeader(blob, sentinel, BlockHeader{kMagic, 0, previous, 0, 0});
+    chainChanged = true;
+  }
+  if (!ok) {
+    result.error = "cannot write the blob file";
+    return result;
+  }
+  if (chainChanged)
+    result.audit.push_back("rebuilt the free chain from the blocks: " + std::to_string(chain.size() - 1) +
+                           " free blocks");
+  result.repaired = true;
+  return result;
+}
+
 }  // namespace storage

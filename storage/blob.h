@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "storage/lock.h"
 
@@ -52,5 +53,19 @@ int closeBlobFile(BlobFile& blob);
 // Walks the whole file and the free chain and checks the invariants of blob_format.h.
 // Empty when sound, else a description of the first fault found.
 [[nodiscard]] std::string checkBlobFile(BlobFile& blob);
+
+// Mends what a writer that stopped part-way (killed, or a write that failed) leaves: an
+// unfinished block at the end of the file becomes a free block, blocks in use lose stray
+// links, and the free chain is rebuilt from a walk of the blocks (every free block, in
+// file order, then the sentinel). Blocks in use and their data are never changed. The
+// caller holds the blob lock when shared. Returns the audit of what was changed (empty:
+// nothing was needed), or false in `repaired` when the blocks cannot be walked (the file
+// is then left as it was and `error` says why).
+struct BlobRepair {
+  bool repaired = false;
+  std::vector<std::string> audit;
+  std::string error;
+};
+[[nodiscard]] BlobRepair repairBlobFile(BlobFile& blob);
 
 }  // namespace storage

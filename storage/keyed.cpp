@@ -756,13 +756,54 @@ class Tree {
   bool knowNextNew_ = false;
 };
 
+// The "change in progress" mark. A change that writes one page leaves the tree whole
+// whether or not the write happened; one that writes several (a split, a freed page, a
+// counter bumped in shared use) puts the mark on disk before its first page and clears it
+// after its last, so that a writer stopped in between leaves a file that says so. Pages
+// written early (a full cache replacing a changed buffer) come through the page-write
+// hook, which puts the mark down first.
+KeyedFile* changingFile = nullptr;  // the file whose change is being made (one at a time)
+
+bool writeChangeMark(KeyedFile& file, bool on) {
+  const uint8_t byte = on ? 1 : 0;
+  const bool ok = funcky::fileSeek(file.file, int32_t(fmt::kChangeMark), funcky::kSeekStart) >= 0 &&
+                  funcky::fileWrite(file.file, &byte, 1) == 1;
+  if (ok) file.markOnDisk = on;
+  return ok;
+}
+
+bool beforePageWrite(int handle) {
+  if (changingFile == nullptr || changingFile->file != handle || changingFile->markOnDisk) return true;
+  return writeChangeMark(*changingFile, true);
+}
+
+// The span of one change: page writes of the file on the way go through the mark.
+class ChangeScope {
+ public:
+  explicit ChangeScope(KeyedFile& file) {
+    setPageWriteHook(beforePageWrite);
+    changingFile = &file;
+  }
+  ~ChangeScope() { changingFile = nullptr; }
+  ChangeScope(const ChangeScope&) = delete;
+  ChangeScope& operator=(const ChangeScope&) = delete;
+};
+
 // The end of a change: written back on success; on failure the cached changes are
-// dropped so the file keeps its last complete state.
+// dropped so the file keeps its last complete state, unless pages of it were written
+// already, which leaves the file marked as left mid-change.
 int finishChange(KeyedFile& file, bool ok) {
   file.depth = 0;
-  if (ok) return flushPages(file.file);
-  dropPages(file.file);
-  return 0;
+  changingFile = nullptr;
+  if (ok && !file.markOnDisk && changedPageCount(file.file) > 1 && !writeChangeMark(file, true)) ok = false;
+  if (ok && flushPages(file.file) != 1) ok = false;
+  if (!ok) {
+    dropPages(file.file);
+    if (file.markOnDisk) file.leftMidChange = true;
+    return 0;
+  }
+  if (file.markOnDisk && file.markHolds == 0 && !file.leftMidChange) (void)writeChangeMark(file, false);
+  return 1;
 }
 
 const uint8_t* onEntry(KeyedFile& file) {
@@ -799,6 +840,10 @@ KeyedPtr openHandle(const char* path, int handle, char mode, std::string* error)
   file->savedData.assign(header->dataLength, 0);
   file->shared = mode == kKeyedShared;
   if (file->shared) file->sessionSlot = takeSessionSlot(handle);
+  if (page[fmt::kChangeMark] != 0) {
+    file->markOnDisk = true;
+    file->leftMidChange = true;
+  }
   return file;
 }
 
@@ -1014,6 +1059,7 @@ int idxInsert(KeyedFile& file, const void* key, const void* data) {
   file.lastError.clear();
   Tree tree(file);
   const size_t k = file.header.keyLength, d = file.header.dataLength;
+  ChangeScope scope(file);
   if (tree.search(SearchMode::Insert, static_cast<const uint8_t*>(key), k) != Found::Yes)
     return finishChange(file, false);
   const int levels = file.depth - 1;
@@ -1035,6 +1081,7 @@ int idxDelete(KeyedFile& file, const void* key, const void* data) {
   if (!section.ok() || key == nullptr || data == nullptr) return 0;
   file.lastError.clear();
   Tree tree(file);
+  ChangeScope scope(file);
   if (tree.findExact(static_cast<const uint8_t*>(key), static_cast<const uint8_t*>(data)) != Found::Yes)
     return finishChange(file, false);
   // Note the entry that follows, where the file will stand after the removal.
@@ -1077,7 +1124,30 @@ int idxEmpty(KeyedFile& file) {
   file.position = KeyedPosition::None;
   const int ok = flushPages(file.file);
   dropPages(file.file);
+  if (ok != 1) return 0;
+  // The tree is whole again (empty): whatever a stopped writer left is gone with it.
+  file.leftMidChange = false;
+  if (file.markOnDisk && file.markHolds == 0) (void)writeChangeMark(file, false);
   return ok;
+}
+
+bool idxLeftMidChange(const KeyedFile& file) {
+  return file.leftMidChange;
+}
+
+int idxHoldChangeMark(KeyedFile& file) {
+  if (!file.markOnDisk && !writeChangeMark(file, true)) return 0;
+  ++file.markHolds;
+  return 1;
+}
+
+void idxReleaseChangeMark(KeyedFile& file) {
+  if (file.markHolds > 0) --file.markHolds;
+  if (file.markHolds == 0 && file.markOnDisk && !file.leftMidChange) (void)writeChangeMark(file, false);
+}
+
+bool idxSoleUser(KeyedFile& file) {
+  return soleSession(file.file, file.sessionSlot);
 }
 
 const uint8_t* idxCurrentKey(const KeyedFile& file) {

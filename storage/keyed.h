@@ -51,6 +51,12 @@ struct KeyedFile {
   uint32_t pathRootCounter = 0;  // the root's change counter when the path was built
   KeyedPosition position = KeyedPosition::None;
   std::string lastError;  // why the last operation failed on a damaged file, else empty
+  // The "change in progress" mark (keyed_format.h): whether it is on disk now, how many
+  // holds of idxHoldChangeMark keep it there, and whether the file was found left
+  // mid-change (at open, or by a change of ours that failed after writing pages).
+  bool markOnDisk = false;
+  int markHolds = 0;
+  bool leftMidChange = false;
 
   KeyedFile() = default;
   ~KeyedFile();  // closes the file if idxClose was not called (pages dropped unwritten)
@@ -86,6 +92,20 @@ int idxClose(KeyedPtr file);
 [[nodiscard]] int idxDelete(KeyedFile& file, const void* key, const void* data);
 // Makes the tree empty (the file keeps its length). 1 done, 0 failed.
 int idxEmpty(KeyedFile& file);
+
+// True when the file was left mid-change (found marked at open, or a change of ours
+// stopped after writing part of it): its entries cannot be trusted until rebuilt. An
+// idxEmpty clears it; the mark on disk goes when no hold is left.
+[[nodiscard]] bool idxLeftMidChange(const KeyedFile& file);
+// Puts the "change in progress" mark on disk for a change of several operations (a
+// record's key change, a rebuild); holds nest. 1, or 0 when the mark could not be written
+// (the caller must then not change the file).
+[[nodiscard]] int idxHoldChangeMark(KeyedFile& file);
+// Ends a hold; the mark is cleared on disk when the last hold ends and the file is not
+// left mid-change.
+void idxReleaseChangeMark(KeyedFile& file);
+// True when no other process has the file open (always for a file not shared).
+[[nodiscard]] bool idxSoleUser(KeyedFile& file);
 
 [[nodiscard]] const uint8_t* idxCurrentKey(const KeyedFile& file);
 [[nodiscard]] const uint8_t* idxCurrentData(const KeyedFile& file);

@@ -27,6 +27,11 @@ inline constexpr size_t kDescending = 12;
 inline constexpr size_t kKeyText = 13;
 inline constexpr size_t kKeyTextSize = 220;
 inline constexpr size_t kHeaderSize = 233;
+// Byte 233, the first the layout leaves undefined (zero in files we write, ignored by
+// readers of the layout): nonzero while a change that writes several pages, or a
+// work area's change of a record's keys, is under way. Found set at open, it means a
+// writer stopped part-way and the tree or its entries cannot be trusted.
+inline constexpr size_t kChangeMark = 233;
 
 // Page types (first byte of a page).
 inline constexpr uint8_t kLeafPage = 1;

@@ -130,6 +130,17 @@ int releaseSessionSlot(int file, uint32_t slot) {
   return 1;
 }
 
+bool soleSession(int file, uint32_t slot) {
+  if (slot == 0) return true;
+  auto free = [&](uint32_t first, uint32_t count) {
+    if (count == 0) return true;
+    if (!funcky::lockRange(file, kSessionLockBase + first, count, 1)) return false;
+    (void)funcky::lockRange(file, kSessionLockBase + first, count, 0);
+    return true;
+  };
+  return free(1, slot - 1) && free(slot + 1, kMaxSessionSlot - slot);
+}
+
 int enterReader(int file, uint32_t slot) {
   if (slot == 0) return 0;
   if (!lockWithWait(file, kGateOffset, 1)) return 0;

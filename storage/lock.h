@@ -71,6 +71,10 @@ using ShortLockFunction = int (*)(int file, const TableLockState& state, int on)
 // Unlocks the session byte of `slot` (call before closing the file). Always 1.
 int releaseSessionSlot(int file, uint32_t slot);
 
+// True when no other session holds the file (slot 0: the opener is taken at its word):
+// every session byte but this slot's can be locked, and is released at once.
+[[nodiscard]] bool soleSession(int file, uint32_t slot);
+
 // Enters a reader section: waits for the gate, locks the reader byte, releases the gate.
 // 1 entered; 0 when slot is 0 (no locking: go on unlocked) or when the wait gave up
 // (slot != 0: the caller fails the operation).

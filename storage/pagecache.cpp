@@ -56,9 +56,15 @@ void unlink(PageCache& pages, size_t slot) {
   pages.older[slot] = pages.newer[slot] = kNone;
 }
 
+PageWriteHook& writeHook() {
+  static PageWriteHook hook = nullptr;
+  return hook;
+}
+
 bool writeBuffer(PageBuffer& buffer) {
   const int64_t offset = int64_t(buffer.page) * int64_t(kPageSize);
   if (offset > INT32_MAX) return false;
+  if (writeHook() && !writeHook()(buffer.file)) return false;
   if (funcky::fileSeek(buffer.file, static_cast<int32_t>(offset), funcky::kSeekStart) < 0) return false;
   ++cache().stats.writes;
   if (funcky::fileWrite(buffer.file, buffer.data.data(), kPageSize) != int32_t(kPageSize)) return false;
@@ -219,6 +225,17 @@ int flushPages(int file) {
   }
   pages.changedSlots = std::move(keep);
   return ok;
+}
+
+int changedPageCount(int file) {
+  int count = 0;
+  for (const auto& buffer : cache().buffers)
+    if (buffer->inUse && buffer->changed && buffer->file == file) ++count;
+  return count;
+}
+
+void setPageWriteHook(PageWriteHook hook) {
+  writeHook() = hook;
 }
 
 void dropPages(int file) {

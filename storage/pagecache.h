@@ -50,6 +50,12 @@ struct PageBuffer {
 int flushPages(int file);
 // Forgets every buffer of the file without writing.
 void dropPages(int file);
+// The number of changed buffers of the file.
+[[nodiscard]] int changedPageCount(int file);
+// Called before every page write with the page's file; false refuses the write. The keyed
+// files put their "change in progress" mark on disk there before a change's first page.
+using PageWriteHook = bool (*)(int file);
+void setPageWriteHook(PageWriteHook hook);
 
 // Marks a buffer changed (as getPage with PageChange::Mark does); `changed` is only ever
 // set through these two, so that flushes find every changed buffer.

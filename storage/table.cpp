@@ -10,6 +10,7 @@
 #include "base/bytes.h"
 #include "funcky/funcky.h"
 #include "storage/memo.h"
+#include "storage/notice.h"
 #include "storage/table_format.h"
 
 namespace storage {
@@ -101,6 +102,7 @@ void encodeHeader(const TableHeader& header, base::Bytes out) {
   base::putU32(out, kRecordCount, header.recordCount);
   base::putU16(out, kHeaderLength, header.headerLength);
   base::putU16(out, kRecordLength, header.recordLength);
+  for (size_t i = 0; i < kReservedSize; ++i) base::putU8(out, kReserved + i, header.reserved[i]);
 }
 
 TableHeader decodeHeader(base::ConstBytes in) {
@@ -112,6 +114,7 @@ TableHeader decodeHeader(base::ConstBytes in) {
   header.recordCount = base::getU32(in, kRecordCount);
   header.headerLength = base::getU16(in, kHeaderLength);
   header.recordLength = base::getU16(in, kRecordLength);
+  for (size_t i = 0; i < kReservedSize; ++i) header.reserved[i] = base::getU8(in, kReserved + i);
   return header;
 }
 
@@ -325,6 +328,75 @@ uint32_t appendLocked(TableFile& table, uint32_t count) {
   return ok ? first : 0;
 }
 
+// A blob file that a writer left half-changed (killed, or a write that failed) is mended
+// when the table is opened, under the blob lock when shared, and what was done is given
+// as notices. A file that cannot be mended is still opened: reads refuse damaged blocks
+// and writes refuse a broken chain, so nothing damaged is read as good data.
+void mendBlobFile(TableFile& table) {
+  ShortLockGuard lock(table.blob.handle, table.blob.lock, lockBlobFile);
+  if (lock.failed()) return;
+  const std::string fault = checkBlobFile(table.blob);
+  if (fault.empty()) return;
+  const BlobRepair repair = repairBlobFile(table.blob);
+  for (const std::string& line : repair.audit) storageNotice(table.blob.path, line);
+  if (!repair.repaired) {
+    storageNotice(table.blob.path, "damaged (" + fault + "), not mended: " + repair.error);
+    return;
+  }
+  if (const std::string left = checkBlobFile(table.blob); !left.empty())
+    storageNotice(table.blob.path, "still damaged after mending: " + left);
+}
+
+// Blob blocks of the cached records. A block the record on disk names stays as it is
+// until the record naming its successor has been written: a change goes to a new block,
+// and the old one is freed after the write. A block only the cache knows of (given since
+// the last write) can be changed or freed at once.
+bool isFreshBlob(const TableFile& table, int32_t offset) {
+  return std::find(table.freshBlobs.begin(), table.freshBlobs.end(), offset) != table.freshBlobs.end();
+}
+
+void forgetFreshBlob(TableFile& table, int32_t offset) {
+  table.freshBlobs.erase(std::remove(table.freshBlobs.begin(), table.freshBlobs.end(), offset),
+                         table.freshBlobs.end());
+}
+
+// Stores data for a field whose block is `old`: the new block (0 for no data), or -1.
+int32_t storeFieldBlob(TableFile& table, int32_t old, const void* data, int32_t length) {
+  if (old > 0 && isFreshBlob(table, old)) {
+    const int32_t stored = writeBlob(table.blob, old, data, length);
+    if (stored >= 0 && stored != old) forgetFreshBlob(table, old);
+    if (stored > 0 && stored != old) table.freshBlobs.push_back(stored);
+    return stored;
+  }
+  // A field naming a damaged block is refused as before: it is not this write's to mend.
+  if (old > 0 && blobDataLength(table.blob, old) < 0) return -1;
+  const int32_t stored = length > 0 ? writeBlob(table.blob, 0, data, length) : 0;
+  if (stored < 0) return -1;
+  if (stored > 0) table.freshBlobs.push_back(stored);
+  if (old > 0) table.blobsToFree.push_back(old);
+  return stored;
+}
+
+// Gives up a field's block: at once when only the cache knew it, else after the write.
+void releaseFieldBlob(TableFile& table, int32_t offset) {
+  if (offset <= 0) return;
+  if (isFreshBlob(table, offset)) {
+    forgetFreshBlob(table, offset);
+    (void)writeBlob(table.blob, offset, nullptr, 0);
+  } else {
+    table.blobsToFree.push_back(offset);
+  }
+}
+
+// After the cached records were written: the blocks they no longer name are freed. After
+// a failed write the disk may still name them, so they are left (leaked, never shared).
+void settleBlobs(TableFile& table, bool written) {
+  if (written)
+    for (int32_t offset : table.blobsToFree) (void)writeBlob(table.blob, offset, nullptr, 0);
+  table.blobsToFree.clear();
+  table.freshBlobs.clear();
+}
+
 }  // namespace
 
 TableFile::~TableFile() {
@@ -519,6 +591,7 @@ TablePtr openTable(const char* path, int mode, std::string* error) {
     fail(error, where, "blob file missing or damaged");
     return nullptr;
   }
+  if (table->header.version & kFlagBlob) mendBlobFile(*table);
   if (table->header.version & kFlagMemo) {
     char memoPath[kMaxPath + 1];
     char memoName[9];
@@ -643,11 +716,14 @@ int appendRecords(TableFile& table, uint32_t count) {
 int flushTable(TableFile& table) {
   if (!table.recordChanged) return 1;
   table.recordChanged = false;
-  if (table.cacheRecords == 0) return 1;
-  return writeAt(table.dataFile, recordOffset(table, static_cast<uint32_t>(table.firstCached)),
-                 table.cache.data(), uint32_t{table.cacheRecords} * table.header.recordLength)
-             ? 1
-             : 0;
+  if (table.cacheRecords == 0) {
+    settleBlobs(table, false);
+    return 1;
+  }
+  const bool written = writeAt(table.dataFile, recordOffset(table, static_cast<uint32_t>(table.firstCached)),
+                               table.cache.data(), uint32_t{table.cacheRecords} * table.header.recordLength);
+  settleBlobs(table, written);
+  return written ? 1 : 0;
 }
 
 int isDeleted(const TableFile& table) {
@@ -705,7 +781,7 @@ int putRecordImage(TableFile& table, std::span<const char> image) {
     if (length > 0) {
       std::vector<std::byte> data(static_cast<size_t>(length));
       const int32_t got = readBlob(table.blob, theirs.offset, data);
-      const int32_t stored = got > 0 ? writeBlob(table.blob, 0, data.data(), got) : -1;
+      const int32_t stored = got > 0 ? storeFieldBlob(table, 0, data.data(), got) : -1;
       if (stored <= 0) {
         copied = false;
         break;
@@ -715,12 +791,11 @@ int putRecordImage(TableFile& table, std::span<const char> image) {
     changes.push_back(change);
   }
   if (!copied) {
-    for (const BlobChange& change : changes)
-      if (change.copy.offset > 0) (void)writeBlob(table.blob, change.copy.offset, nullptr, 0);
+    for (const BlobChange& change : changes) releaseFieldBlob(table, change.copy.offset);
     return 0;
   }
   for (const BlobChange& change : changes) {
-    if (change.mine.offset > 0) (void)writeBlob(table.blob, change.mine.offset, nullptr, 0);
+    releaseFieldBlob(table, change.mine.offset);
     char* incoming = record.data() + change.field->displacement;
     if (change.copy.offset > 0) {
       writeBlobRef(incoming, change.field->width, change.copy);
@@ -902,7 +977,7 @@ int putField(TableFile& table, int field, const char* value, int32_t length) {
       break;
     case 'B': {
       const BlobRef old = readBlobRef(bytes, width);
-      const int32_t stored = writeBlob(table.blob, old.offset, value, length);
+      const int32_t stored = storeFieldBlob(table, old.offset, value, length);
       // A damaged block leaves the field as it was instead of storing the error.
       if (stored < 0) return 0;
       writeBlobRef(bytes, width, BlobRef{stored, length});

@@ -5,6 +5,7 @@
 // Field numbers run from 1; record numbers from 1 (0 = before the first, count+1 = after).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -46,6 +47,9 @@ struct TableHeader {
   uint32_t recordCount = 0;
   uint16_t headerLength = 0;  // 32 + 32 x fields + 1
   uint16_t recordLength = 0;  // 1 + sum of the widths
+  // Bytes 12..31: zero in tables we create; other programs keep marks of their own there
+  // (the code page at 29 among them), so a header rewrite puts them back as read.
+  std::array<uint8_t, 20> reserved{};
 };
 
 inline constexpr uint16_t kTableFileKind = 5;
@@ -88,6 +92,11 @@ struct TableFile {
   int memoFile = -1;
   TableLockState lock;
   bool recordChanged = false;  // the cache holds changes not yet written
+  // Blob blocks of the cached records: the ones the records on disk name and which the
+  // cache replaced (freed once the records are written), and the ones given since the last
+  // write (no record on disk names them yet).
+  std::vector<int32_t> blobsToFree;
+  std::vector<int32_t> freshBlobs;
 
   TableFile() = default;
   ~TableFile();  // writes back changes and closes any file still open

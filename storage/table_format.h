@@ -13,7 +13,7 @@ namespace storage::tableformat {
 
 // Header (offset, size): 0/1 version, 1/1 year - 1900, 2/1 month, 3/1 day,
 // 4/4 record count, 8/2 header length (32 + 32 x fields + 1), 10/2 record length
-// (including the delete byte), 12/20 reserved zero.
+// (including the delete byte), 12/20 reserved: zero in our tables, kept as read.
 inline constexpr size_t kVersion = 0;
 inline constexpr size_t kYear = 1;
 inline constexpr size_t kMonth = 2;
@@ -21,6 +21,8 @@ inline constexpr size_t kDay = 3;
 inline constexpr size_t kRecordCount = 4;
 inline constexpr size_t kHeaderLength = 8;
 inline constexpr size_t kRecordLength = 10;
+inline constexpr size_t kReserved = 12;  // 20 bytes the engine does not own, kept as read
+inline constexpr size_t kReservedSize = 20;
 inline constexpr size_t kHeaderSize = 32;
 
 inline constexpr uint8_t kVersionMask = 0x1F;

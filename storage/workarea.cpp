@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "funcky/funcky.h"
+#include "storage/notice.h"
 
 namespace storage {
 namespace {
@@ -85,19 +86,31 @@ bool applyPendingKeys(WorkArea& area) {
   std::vector<std::vector<uint8_t>> keys(area.orderCount);
   for (int i = 0; i < area.orderCount; ++i)
     if (!computeKey(area, i, keys[size_t(i)])) return false;  // stays pending: retried by the next move
+  // Each order that changes carries its "change in progress" mark from before its first
+  // entry change until the record is written, and gets the new entry before it loses the
+  // old one: a writer stopped anywhere in between leaves orders that say so at open.
+  std::array<bool, kMaxOrders> held{};
   for (int i = 0; i < area.orderCount; ++i) {
     KeyedFile& order = *area.orders[size_t(i)];
     const std::vector<uint8_t>& before = area.snapshotKeys[size_t(i)];
     const bool changed = keys[size_t(i)] != before;
-    if (area.snapshotFound[size_t(i)] && (changed || deleted) &&
-        idxDelete(order, before.data(), data.data()) != 1)
+    const bool remove = area.snapshotFound[size_t(i)] && (changed || deleted);
+    const bool insert = !deleted && (changed || !area.snapshotFound[size_t(i)]);
+    if (!remove && !insert) continue;
+    held[size_t(i)] = idxHoldChangeMark(order) == 1;
+    if (!held[size_t(i)]) area.lastError = WorkAreaError::Index;
+    if (insert && idxInsert(order, keys[size_t(i)].data(), data.data()) != 1)
       area.lastError = WorkAreaError::Index;
-    if (!deleted && (changed || !area.snapshotFound[size_t(i)]) &&
-        idxInsert(order, keys[size_t(i)].data(), data.data()) != 1)
-      area.lastError = WorkAreaError::Index;
+    if (remove && idxDelete(order, before.data(), data.data()) != 1) area.lastError = WorkAreaError::Index;
+    // The removal left the order in the old entry's gap: it stands on the new one again,
+    // as a skip in the controlling order moves from there.
+    if (insert && remove && i + 1 == area.controllingOrder)
+      (void)idxFind(order, keys[size_t(i)].data(), data.data());
   }
   area.snapshotTaken = false;
   (void)flushTable(*area.table);
+  for (int i = 0; i < area.orderCount; ++i)
+    if (held[size_t(i)]) idxReleaseChangeMark(*area.orders[size_t(i)]);
   return true;
 }
 
@@ -112,31 +125,73 @@ void closeOrder(WorkArea& area, int index) {
   area.keyFunctions[size_t(index)] = nullptr;
 }
 
+void mendOrder(WorkArea& area, int index);
+
 bool addOrder(WorkArea& area, KeyedPtr file, KeyFunc key) {
   const int index = area.orderCount;
   area.orders[size_t(index)] = std::move(file);
   area.keyFunctions[size_t(index)] = std::move(key);
   ++area.orderCount;
   area.controllingOrder = uint16_t(index + 1);
+  mendOrder(area, index);
   return positionOrder(area);
 }
 
 // Inserts every record's key into orders [from, orderCount); false when a key failed.
+// The orders carry their change mark throughout, so a build that stops part-way is
+// found at the next open; one that fails keeps it (the order is left mid-change).
 bool indexAllRecords(WorkArea& area, int from) {
   const uint32_t count = tableRecordCount(*area.table);
   std::vector<uint8_t> key;
-  for (uint32_t record = 1; record <= count; ++record) {
+  bool ok = true;
+  int heldUpTo = from;
+  for (; heldUpTo < area.orderCount && ok; ++heldUpTo)
+    ok = idxHoldChangeMark(*area.orders[size_t(heldUpTo)]) == 1;
+  if (!ok) area.lastError = WorkAreaError::Index;
+  for (uint32_t record = 1; ok && record <= count; ++record) {
     (void)gotoRecord(*area.table, int32_t(record));
     const std::vector<uint8_t> data = recordData(int32_t(record));
-    for (int i = from; i < area.orderCount; ++i) {
-      if (!computeKey(area, i, key)) return false;
-      if (idxInsert(*area.orders[size_t(i)], key.data(), data.data()) != 1) {
+    for (int i = from; ok && i < area.orderCount; ++i) {
+      if (!computeKey(area, i, key)) {
+        ok = false;
+      } else if (idxInsert(*area.orders[size_t(i)], key.data(), data.data()) != 1) {
         area.lastError = WorkAreaError::Index;
-        return false;
+        ok = false;
       }
     }
   }
-  return true;
+  for (int i = from; i < heldUpTo; ++i) {
+    KeyedFile& order = *area.orders[size_t(i)];
+    if (!ok) order.leftMidChange = true;
+    idxReleaseChangeMark(order);
+  }
+  return ok;
+}
+
+// An order found left mid-change by a writer that stopped is rebuilt when no other
+// process has it open (the mark could be a live writer's otherwise); else it is only
+// reported. Either way a notice says so.
+void mendOrder(WorkArea& area, int index) {
+  KeyedFile& order = *area.orders[size_t(index)];
+  if (!idxLeftMidChange(order)) return;
+  if (!idxSoleUser(order)) {
+    storageNotice(order.path, "left mid-change by a writer that stopped; needs a reindex");
+    area.lastError = WorkAreaError::NeedsReindex;
+    return;
+  }
+  const int32_t current = tableRecNo(*area.table);
+  bool ok = idxHoldChangeMark(order) == 1 && idxEmpty(order) == 1;
+  if (ok) {
+    const uint16_t count = area.orderCount;
+    area.orderCount = uint16_t(index + 1);
+    ok = indexAllRecords(area, index);
+    area.orderCount = count;
+  }
+  idxReleaseChangeMark(order);
+  (void)gotoRecord(*area.table, current);
+  storageNotice(order.path, ok ? "left mid-change by a writer that stopped; rebuilt"
+                               : "left mid-change by a writer that stopped; the rebuild failed");
+  if (!ok) area.lastError = WorkAreaError::NeedsReindex;
 }
 
 void moveTableToEntry(WorkArea& area, const uint8_t* data) {
@@ -212,8 +267,15 @@ int dbSetOrder(WorkArea& area, int order) {
 int dbReindex(WorkArea& area) {
   if (!beginMove(area)) return 0;
   const int32_t current = tableRecNo(*area.table);
-  for (int i = 0; i < area.orderCount; ++i) (void)idxEmpty(*area.orders[size_t(i)]);
+  std::array<bool, kMaxOrders> held{};
+  for (int i = 0; i < area.orderCount; ++i) {
+    KeyedFile& order = *area.orders[size_t(i)];
+    held[size_t(i)] = idxHoldChangeMark(order) == 1;  // kept over the empty and the refill
+    (void)idxEmpty(order);
+  }
   const bool built = indexAllRecords(area, 0);
+  for (int i = 0; i < area.orderCount; ++i)
+    if (held[size_t(i)]) idxReleaseChangeMark(*area.orders[size_t(i)]);
   (void)dbGoto(area, current);
   return built ? 1 : 0;
 }
@@ -334,12 +396,23 @@ int dbIsLast(WorkArea& area) {
 
 int32_t dbAppend(WorkArea& area) {
   if (!beginMove(area)) return 0;
-  if (appendRecords(*area.table, 1) != 1) return 0;
+  // The orders are marked from before the record exists until it has its entries.
+  std::array<bool, kMaxOrders> held{};
+  for (int i = 0; i < area.orderCount; ++i) held[size_t(i)] = idxHoldChangeMark(*area.orders[size_t(i)]) == 1;
+  auto release = [&] {
+    for (int i = 0; i < area.orderCount; ++i)
+      if (held[size_t(i)]) idxReleaseChangeMark(*area.orders[size_t(i)]);
+  };
+  if (appendRecords(*area.table, 1) != 1) {
+    release();
+    return 0;
+  }
   const int32_t record = tableRecNo(*area.table);
   const std::vector<uint8_t> data = recordData(record);
   std::vector<uint8_t> key;
   bool ok = true;
   for (int i = 0; i < area.orderCount; ++i) {
+    if (!held[size_t(i)]) area.lastError = WorkAreaError::Index;
     if (!computeKey(area, i, key)) {
       ok = false;
       continue;
@@ -349,6 +422,7 @@ int32_t dbAppend(WorkArea& area) {
       ok = false;
     }
   }
+  release();
   return ok ? record : 0;
 }
 

@@ -32,8 +32,9 @@ using KeyFunc = std::function<KeyBytes(TableFile& table, KeyedFile& order)>;
 
 enum class WorkAreaError {
   None,
-  KeyFunction,  // a key function failed: the operation was refused or stopped
-  Index,        // an order could not be changed (damaged keyed file)
+  KeyFunction,   // a key function failed: the operation was refused or stopped
+  Index,         // an order could not be changed (damaged keyed file)
+  NeedsReindex,  // an order was left mid-change by a writer that stopped and is not rebuilt
 };
 
 struct WorkArea {
