@@ -165,7 +165,12 @@ struct Extent {
 // unsigned 16-bit number, is strictly greater than the length; else the end of the file.
 // Gaps are measured from the furthest end seen so far, so a zero-length block (or any
 // overlap in a damaged directory) never yields a negative gap that wraps to a large one.
-bool placeBlock(const Directory& directory, uint32_t length, uint32_t& offset) {
+// How a gap must fit a block: a new block needs a longer one (the store's rule); a
+// rewrite may take one of exactly its length, or the unused end of the file, so a block
+// rewritten again and again moves between two places instead of growing the file.
+enum class GapFit { Longer, AtLeast };
+
+bool placeBlock(const Directory& directory, uint32_t length, uint32_t& offset, GapFit fit) {
   FarArray<Extent> extents(size_t(directory.slotCount()) + 1);
   if (!extents) return false;
   size_t count = 0;
@@ -183,10 +188,15 @@ bool placeBlock(const Directory& directory, uint32_t length, uint32_t& offset) {
     end = std::max(end, uint64_t(extents[i].offset) + extents[i].length);
     const uint64_t next = extents[i + 1].offset;
     const uint16_t gap = next > end ? static_cast<uint16_t>(next - end) : 0;
-    if (gap > length) {
+    if (gap > length || (fit == GapFit::AtLeast && gap == length && length > 0)) {
       offset = static_cast<uint32_t>(end);
       return true;
     }
+  }
+  // A rewrite also reuses the unused bytes after the last block (left by an earlier move).
+  if (fit == GapFit::AtLeast) {
+    end = std::max(end, uint64_t(extents[count - 1].offset) + extents[count - 1].length);
+    offset = static_cast<uint32_t>(std::min<uint64_t>(end, offset));
   }
   return true;
 }
@@ -374,23 +384,29 @@ int writeResource(ResourceStore* store, const char* name, const void* data, uint
       static_cast<uint8_t>(kResourceInUse | (flags & (kResourceScrambled | kResourceMark)));
   const int existing = directory.find(key);
   if (existing >= 0) {
+    // A rewrite never touches the block's current bytes: the new data goes into a gap or
+    // at the end, and the same entry is switched to it by the directory write, so a
+    // writer stopped at any point leaves the old version or the new one. The old bytes
+    // become a gap.
     ResourceEntry entry = directory.entry(existing);
-    if (entry.length >= length) {
-      entry.length = static_cast<uint16_t>(length);
-      entry.flags = newFlags;
-      directory.setEntry(existing, entry);
-      if (!writeAt(file, entry.offset, data, length) || !directory.store(file)) {
-        status = kResourceNoMemory;
-        return 0;
-      }
-      status = kResourceOk;
-      return 1;
+    uint32_t offset = 0;
+    if (!placeBlock(directory, length, offset, GapFit::AtLeast) || uint64_t(offset) + length > INT32_MAX) {
+      status = kResourceNoMemory;
+      return 0;
     }
-    entry.flags = static_cast<uint8_t>(entry.flags & ~kResourceInUse);
+    entry.offset = offset;
+    entry.length = static_cast<uint16_t>(length);
+    entry.flags = newFlags;
     directory.setEntry(existing, entry);
+    if (!writeAt(file, offset, data, length) || !directory.store(file)) {
+      status = kResourceNoMemory;
+      return 0;
+    }
+    status = kResourceOk;
+    return 1;
   }
   uint32_t offset = 0;
-  if (!placeBlock(directory, length, offset)) {
+  if (!placeBlock(directory, length, offset, GapFit::Longer)) {
     status = kResourceNoMemory;
     return 0;
   }

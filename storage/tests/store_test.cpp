@@ -164,19 +164,34 @@ TEST_F(StoreTest, RewritePlacement) {
   const uint32_t dataStart = 3 + 27 * 10;
   ASSERT_EQ(write(store, "A", "0123456789"), 1);
   ASSERT_EQ(write(store, "B", "tail"), 1);
+  const std::vector<unsigned char> before = hostBytes(host_);
 
-  ASSERT_EQ(write(store, "A", "short"), 1);  // shorter: same place
+  // A rewrite never writes over the bytes the entry names: it goes to the end here, and
+  // the old ten bytes stay as they were (now a gap).
+  ASSERT_EQ(write(store, "A", "short"), 1);
   Entries after = listAll(store);
-  EXPECT_EQ(entryNamed(after, "A")->offset, dataStart);
+  EXPECT_EQ(entryNamed(after, "A")->offset, dataStart + 14);
   EXPECT_EQ(entryNamed(after, "A")->length, 5);
   EXPECT_EQ(readBlock(store, "A"), "short");
+  EXPECT_TRUE(std::equal(before.begin() + dataStart, before.begin() + dataStart + 10,
+                         hostBytes(host_).begin() + dataStart));
 
-  ASSERT_EQ(write(store, "A", "much longer text"), 1);  // longer: moves to the end
-  after = listAll(store);
-  EXPECT_EQ(entryNamed(after, "A")->offset, dataStart + 14);
+  // A rewrite may take a gap of exactly its length: same-length rewrites move between
+  // two places and the file stops growing.
+  ASSERT_EQ(write(store, "A", "0123456789"), 1);
+  EXPECT_EQ(entryNamed(listAll(store), "A")->offset, dataStart);
+  ASSERT_EQ(write(store, "A", "abcdefghij"), 1);
+  const size_t size = hostBytes(host_).size();
+  ASSERT_EQ(write(store, "A", "ABCDEFGHIJ"), 1);
+  ASSERT_EQ(write(store, "A", "0123456789"), 1);
+  EXPECT_EQ(hostBytes(host_).size(), size);
+  EXPECT_EQ(readBlock(store, "A"), "0123456789");
+
+  ASSERT_EQ(write(store, "A", "much longer text"), 1);  // longer than any gap: the end
+  EXPECT_EQ(entryNamed(listAll(store), "A")->offset, size);
   EXPECT_EQ(readBlock(store, "A"), "much longer text");
 
-  ASSERT_EQ(write(store, "C", "123456789"), 1);  // the old 10 bytes are a gap: 10 > 9
+  ASSERT_EQ(write(store, "C", "123456789"), 1);  // a new block needs a longer gap: 10 > 9
   EXPECT_EQ(entryNamed(listAll(store), "C")->offset, dataStart);
   EXPECT_EQ(integrity(host_), "");
 }
