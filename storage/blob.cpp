@@ -178,7 +178,9 @@ int freeBlock(BlobFile& blob, int32_t offset) {
   return writeU32At(blob, kAnchorFirstFree, self) ? 0 : -1;
 }
 
-// Allocates a block for `length` bytes, takes it off the chain and fills it.
+// Allocates a block for `length` bytes, takes it off the chain and fills it. A block
+// that could not be filled whole goes back on the chain and the result is -1: data cut
+// short is never stored as if it were whole.
 int32_t storeInNewBlock(BlobFile& blob, const std::byte* data, uint32_t length, uint32_t piece) {
   const int64_t offset = allocBlock(blob, length);
   if (offset < 0) return -1;
@@ -186,6 +188,11 @@ int32_t storeInNewBlock(BlobFile& blob, const std::byte* data, uint32_t length, 
   BlockHeader header;
   if (!unlinkBlock(blob, at) || !readHeader(blob, at, header)) return -1;
   const uint32_t written = writePieces(blob, at + kBlockHeaderSize, data, length, piece);
+  if (written < length) {
+    if (writeHeader(blob, at, BlockHeader{kMagic, 0, 0, 1, header.capacity}))
+      (void)freeBlock(blob, static_cast<int32_t>(at));
+    return -1;
+  }
   if (!writeHeader(blob, at, BlockHeader{kMagic, 0, 0, written, header.capacity})) return -1;
   return static_cast<int32_t>(at);
 }

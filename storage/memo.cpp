@@ -81,6 +81,8 @@ uint32_t appendText(TableFile& table, const char* text, int32_t length, uint16_t
     written += static_cast<uint32_t>(result);
     if (static_cast<uint32_t>(result) < piece) break;
   }
+  // A text cut short is not stored: the field keeps naming the old one.
+  if (written < total) return 0;
   // Two end markers, as dBASE III writes them: other readers of memo files look for
   // the pair, ours stops at the first.
   const char end[2] = {static_cast<char>(kFileEnd), static_cast<char>(kFileEnd)};

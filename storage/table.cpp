@@ -193,14 +193,18 @@ uint64_t recordOffset(const TableFile& table, uint32_t record) {
   return table.header.headerLength + uint64_t{record - 1} * table.header.recordLength;
 }
 
-void recount(TableFile& table) {
+// The count from the file size. False (the count kept) when the size cannot be had: an
+// append that went on with count 0 would write its records over the first ones.
+bool recount(TableFile& table) {
   const int32_t size = funcky::fileSize(table.dataFile);
+  if (size < 0) return false;
   if (size < table.header.headerLength) {
     table.header.recordCount = 0;
-    return;
+    return true;
   }
   table.header.recordCount = static_cast<uint32_t>((static_cast<uint32_t>(size) - table.header.headerLength) /
                                                    table.header.recordLength);
+  return true;
 }
 
 // Parses the decimal number in `width` bytes at `text`, leading blanks skipped; a sign
@@ -300,8 +304,8 @@ bool isRawType(char type) {
 // Steps of an append under the header lock: recount, write back, lock and write the
 // blank records, rewrite the header. The first new record, or 0 when a write failed.
 uint32_t appendLocked(TableFile& table, uint32_t count) {
-  if (table.lock.shared) recount(table);
-  bool ok = flushTable(table) != 0;
+  bool ok = !table.lock.shared || recount(table);
+  ok = flushTable(table) != 0 && ok;
   const uint32_t first = table.header.recordCount + 1;
   if (uint64_t{table.header.recordCount} + count > INT32_MAX - 1) ok = false;
   if (ok) {
@@ -360,20 +364,17 @@ void forgetFreshBlob(TableFile& table, int32_t offset) {
                          table.freshBlobs.end());
 }
 
-// Stores data for a field whose block is `old`: the new block (0 for no data), or -1.
+void releaseFieldBlob(TableFile& table, int32_t offset);
+
+// Stores data for a field whose block is `old`: always in a new block, so that no block a
+// record names is ever written over. The new block (0 for no data), or -1.
 int32_t storeFieldBlob(TableFile& table, int32_t old, const void* data, int32_t length) {
-  if (old > 0 && isFreshBlob(table, old)) {
-    const int32_t stored = writeBlob(table.blob, old, data, length);
-    if (stored >= 0 && stored != old) forgetFreshBlob(table, old);
-    if (stored > 0 && stored != old) table.freshBlobs.push_back(stored);
-    return stored;
-  }
   // A field naming a damaged block is refused as before: it is not this write's to mend.
-  if (old > 0 && blobDataLength(table.blob, old) < 0) return -1;
+  if (old > 0 && !isFreshBlob(table, old) && blobDataLength(table.blob, old) < 0) return -1;
   const int32_t stored = length > 0 ? writeBlob(table.blob, 0, data, length) : 0;
   if (stored < 0) return -1;
   if (stored > 0) table.freshBlobs.push_back(stored);
-  if (old > 0) table.blobsToFree.push_back(old);
+  releaseFieldBlob(table, old);
   return stored;
 }
 
@@ -631,7 +632,7 @@ int gotoRecord(TableFile& table, int32_t record) {
     return 0;
   }
   if (static_cast<uint32_t>(record) > table.header.recordCount) {
-    if (table.lock.shared) recount(table);
+    if (table.lock.shared) (void)recount(table);
     if (static_cast<uint32_t>(record) > table.header.recordCount) {
       table.blank = true;
       table.currentRecord =
@@ -641,7 +642,8 @@ int gotoRecord(TableFile& table, int32_t record) {
     }
   }
   const uint16_t recordLength = table.header.recordLength;
-  if (table.cacheRecords > 0 && record >= table.firstCached && record <= table.lastCached) {
+  if (table.cacheRecords > 0 && !table.unreadable && record >= table.firstCached &&
+      record <= table.lastCached) {
     table.recordStart = size_t(record - table.firstCached) * recordLength;
   } else {
     (void)flushTable(table);
@@ -651,13 +653,17 @@ int gotoRecord(TableFile& table, int32_t record) {
     int32_t got = -1;
     if (seekTo(table.dataFile, recordOffset(table, static_cast<uint32_t>(record))))
       got = funcky::fileRead(table.dataFile, table.cache.data(), bytes);
-    // A file cut short (or a failed read) shows blanks where records are missing.
+    // A file cut short (or a failed read) shows blanks where records are missing. The
+    // window keeps only whole records; a current record that could not be read is not
+    // written to, for its blanks would be written back over the record on disk.
     const size_t filled = got > 0 ? static_cast<size_t>(got) : 0;
     std::fill(table.cache.begin() + static_cast<std::ptrdiff_t>(filled),
               table.cache.begin() + static_cast<std::ptrdiff_t>(bytes), ' ');
-    table.cacheRecords = static_cast<uint16_t>(wanted);
+    const uint32_t whole = static_cast<uint32_t>(filled / recordLength);
+    table.unreadable = whole == 0;
+    table.cacheRecords = static_cast<uint16_t>(std::max<uint32_t>(whole, 1));
     table.firstCached = record;
-    table.lastCached = record + static_cast<int32_t>(wanted) - 1;
+    table.lastCached = record + static_cast<int32_t>(table.cacheRecords) - 1;
     table.recordStart = 0;
   }
   table.currentRecord = record;
@@ -675,7 +681,7 @@ int32_t tableRecNo(const TableFile& table) {
 }
 
 uint32_t tableRecordCount(TableFile& table) {
-  if (table.lock.shared) recount(table);
+  if (table.lock.shared) (void)recount(table);
   return table.header.recordCount;
 }
 
@@ -700,10 +706,11 @@ int appendRecords(TableFile& table, uint32_t count) {
     if (!headerLock.failed()) first = appendLocked(table, count);
   }
   if (first == 0) {
-    recount(table);
+    (void)recount(table);
     return 0;
   }
   // The new records are blank: the cache takes them without reading them back.
+  table.unreadable = false;
   table.cacheRecords = static_cast<uint16_t>(std::min<uint32_t>(count, table.cacheCapacity));
   std::fill(table.cache.begin(), table.cache.begin() + size_t{table.cacheRecords} * table.header.recordLength,
             ' ');
@@ -731,14 +738,14 @@ int isDeleted(const TableFile& table) {
 }
 
 int deleteRecord(TableFile& table) {
-  if (table.blank) return 0;
+  if (table.blank || table.unreadable) return 0;
   table.cache[table.recordStart] = '*';
   table.recordChanged = true;
   return 1;
 }
 
 int recallRecord(TableFile& table) {
-  if (table.blank) return 0;
+  if (table.blank || table.unreadable) return 0;
   table.cache[table.recordStart] = ' ';
   table.recordChanged = true;
   return 1;
@@ -746,7 +753,7 @@ int recallRecord(TableFile& table) {
 
 int getRecordImage(const TableFile& table, std::span<char> out) {
   const size_t size = table.header.recordLength - 1u;
-  if (out.size() < size) return 0;
+  if (out.size() < size || (!table.blank && table.unreadable)) return 0;
   if (table.blank) {
     std::fill_n(out.begin(), size, ' ');
   } else {
@@ -757,7 +764,7 @@ int getRecordImage(const TableFile& table, std::span<char> out) {
 
 int putRecordImage(TableFile& table, std::span<const char> image) {
   const size_t size = table.header.recordLength - 1u;
-  if (table.blank || image.size() < size) return 0;
+  if (table.blank || table.unreadable || image.size() < size) return 0;
   std::vector<char> record(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(size));
   // A B field naming a block other than this record's own (a copy of another record)
   // gets a copy of the data in a block of its own, so no two records share a block;
@@ -776,8 +783,12 @@ int putRecordImage(TableFile& table, std::span<const char> image) {
     const BlobRef theirs = readBlobRef(record.data() + field.displacement, field.width);
     if (theirs.offset == mine.offset) continue;
     BlobChange change{&field, mine, BlobRef{}};
-    // A reference to a damaged or free block has no data to copy: the field goes blank.
+    // A reference to a free block has no data to copy: the field goes blank.
     const int32_t length = theirs.offset > 0 ? blobDataLength(table.blob, theirs.offset) : 0;
+    if (length < 0) {  // a block that cannot be read (damaged, or a failed read): no copy
+      copied = false;
+      break;
+    }
     if (length > 0) {
       std::vector<std::byte> data(static_cast<size_t>(length));
       const int32_t got = readBlob(table.blob, theirs.offset, data);
@@ -931,7 +942,7 @@ int32_t getFieldDataSize(TableFile& table, int field) {
 
 int putField(TableFile& table, int field, const char* value, int32_t length) {
   const FieldDescriptor* descriptor = fieldAt(table, field);
-  if (!descriptor || table.blank || descriptor->type == 'V') return 0;
+  if (!descriptor || table.blank || table.unreadable || descriptor->type == 'V') return 0;
   if (!value) {
     value = "";
     length = 0;

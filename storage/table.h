@@ -86,7 +86,8 @@ struct TableFile {
   int32_t lastCached = -1;
   bool bof = false;
   bool eof = false;
-  bool blank = true;  // no current record
+  bool blank = true;        // no current record
+  bool unreadable = false;  // the current record could not be read: it shows blanks, takes no writes
 
   int dataFile = -1;
   int memoFile = -1;
@@ -160,7 +161,7 @@ int deleteRecord(TableFile& table);                   // 1, or 0 at a blank posi
 int recallRecord(TableFile& table);                   // 1, or 0 at a blank position
 
 // The record without its delete byte (recordLength - 1 bytes; blanks at a blank
-// position). 1, or 0 when `out` is too small.
+// position). 1, or 0 when `out` is too small or the record could not be read.
 int getRecordImage(const TableFile& table, std::span<char> out);
 // Replaces the current record's fields with an image from getRecordImage. A B field that
 // names another record's blob block is given a copy of its own. 1, or 0 (blank position,

@@ -65,8 +65,11 @@ bool takeSnapshot(WorkArea& area) {
   const std::vector<uint8_t> data = recordData(tableRecNo(*area.table));
   for (int i = 0; i < area.orderCount; ++i) {
     if (!computeKey(area, i, area.snapshotKeys[size_t(i)])) return false;
-    area.snapshotFound[size_t(i)] =
-        idxFind(*area.orders[size_t(i)], area.snapshotKeys[size_t(i)].data(), data.data()) == 1;
+    KeyedFile& order = *area.orders[size_t(i)];
+    area.snapshotFound[size_t(i)] = idxFind(order, area.snapshotKeys[size_t(i)].data(), data.data()) == 1;
+    // A record not marked deleted always has its entry: without one (a page that could
+    // not be read, an order already out of step) the order is rebuilt at the next open.
+    if (!area.snapshotFound[size_t(i)] && isDeleted(*area.table) != 1) order.leftMidChange = true;
   }
   area.snapshotTaken = true;
   return true;
@@ -98,19 +101,28 @@ bool applyPendingKeys(WorkArea& area) {
     const bool insert = !deleted && (changed || !area.snapshotFound[size_t(i)]);
     if (!remove && !insert) continue;
     held[size_t(i)] = idxHoldChangeMark(order) == 1;
-    if (!held[size_t(i)]) area.lastError = WorkAreaError::Index;
-    if (insert && idxInsert(order, keys[size_t(i)].data(), data.data()) != 1)
+    bool ok = held[size_t(i)];
+    if (insert && idxInsert(order, keys[size_t(i)].data(), data.data()) != 1) ok = false;
+    if (remove && idxDelete(order, before.data(), data.data()) != 1) ok = false;
+    // An order that missed its change stays marked: the next open rebuilds it.
+    if (!ok) {
       area.lastError = WorkAreaError::Index;
-    if (remove && idxDelete(order, before.data(), data.data()) != 1) area.lastError = WorkAreaError::Index;
+      order.leftMidChange = true;
+    }
     // The removal left the order in the old entry's gap: it stands on the new one again,
     // as a skip in the controlling order moves from there.
     if (insert && remove && i + 1 == area.controllingOrder)
       (void)idxFind(order, keys[size_t(i)].data(), data.data());
   }
   area.snapshotTaken = false;
-  (void)flushTable(*area.table);
-  for (int i = 0; i < area.orderCount; ++i)
-    if (held[size_t(i)]) idxReleaseChangeMark(*area.orders[size_t(i)]);
+  // A record that could not be written leaves the orders holding its new keys: they stay
+  // marked for the next open to rebuild.
+  const bool written = flushTable(*area.table) == 1;
+  for (int i = 0; i < area.orderCount; ++i) {
+    if (!held[size_t(i)]) continue;
+    if (!written) area.orders[size_t(i)]->leftMidChange = true;
+    idxReleaseChangeMark(*area.orders[size_t(i)]);
+  }
   return true;
 }
 
@@ -404,6 +416,8 @@ int32_t dbAppend(WorkArea& area) {
       if (held[size_t(i)]) idxReleaseChangeMark(*area.orders[size_t(i)]);
   };
   if (appendRecords(*area.table, 1) != 1) {
+    // A failed append may still have written the record a shared reader counts.
+    for (int i = 0; i < area.orderCount; ++i) area.orders[size_t(i)]->leftMidChange = held[size_t(i)];
     release();
     return 0;
   }
@@ -419,6 +433,7 @@ int32_t dbAppend(WorkArea& area) {
     }
     if (idxInsert(*area.orders[size_t(i)], key.data(), data.data()) != 1) {
       area.lastError = WorkAreaError::Index;
+      area.orders[size_t(i)]->leftMidChange = true;  // stays marked: the next open rebuilds it
       ok = false;
     }
   }

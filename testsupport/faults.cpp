@@ -36,7 +36,9 @@ FaultInjector::FaultInjector() {
     if (!kind) return verdict;
     const int seen = ++counts_[static_cast<size_t>(*kind)];
     const bool hit = target_ > 0 && *kind == kind_ && seen == target_;
-    if (hit || (fired_ && mode_ == FaultMode::FromThenOn)) {
+    // After a writer's death its handles are closed all the same (and its locks go).
+    const bool dead = fired_ && mode_ == FaultMode::FromThenOn && *kind != FaultCall::Close;
+    if (hit || dead) {
       fired_ = true;
       verdict.allow = false;
       verdict.ax = error_;

@@ -14,7 +14,7 @@ inline constexpr int kFaultCallKinds = 5;
 
 enum class FaultMode {
   Once,        // only the Nth call fails; the ones after it run
-  FromThenOn,  // the Nth call and every later call of any counted kind fail
+  FromThenOn,  // the Nth call and every later one fail, closes after it excepted
 };
 
 // While alive, counts the handle calls of the current process and fails the chosen one.

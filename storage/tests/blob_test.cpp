@@ -235,8 +235,11 @@ TEST_F(BlobFieldTest, FieldHoldsOffsetAndLength) {
   char part[4];
   EXPECT_EQ(getFieldPart(*table, 2, part, 4, 3), 3);
   EXPECT_STREQ(part, "ary");
-  ASSERT_EQ(putField(*table, 2, "text", kNulTerminated), 1);  // the NUL is stored too
-  EXPECT_EQ(fieldBytes(), "64        5         ");
+  // A rewrite never goes over a block: the data takes a new one (the NUL is stored too),
+  // and the old one, which no record on disk names yet, is freed at once.
+  ASSERT_EQ(putField(*table, 2, "text", kNulTerminated), 1);
+  EXPECT_EQ(fieldBytes(), "128       5         ");
+  EXPECT_EQ(u32At(hostBytes(drive.hostPath("PICS.BLB")), 2), 64u);
   ASSERT_EQ(putField(*table, 2, "", 0), 1);
   EXPECT_EQ(fieldBytes(), "0         0         ");
   EXPECT_EQ(text(*table, 2), "");
@@ -259,12 +262,11 @@ TEST_F(BlobFieldTest, CopiedRecordImagesGetBlocksOfTheirOwn) {
   EXPECT_EQ(text(*table, 2), std::string("first data\0", 11));
   // Changing the copy leaves the original alone.
   ASSERT_EQ(putField(*table, 2, "changed", kNulTerminated), 1);
+  // The block of "old" was freed at once (no record on disk named it) and is reused.
+  EXPECT_EQ(fieldBytes().substr(0, 10), oldBlock.substr(0, 10));
   gotoRecord(*table, 1);
   EXPECT_EQ(text(*table, 2), std::string("first data\0", 11));
   EXPECT_EQ(checkBlobFile(table->blob), "");
-  // The copy's previous block was freed and heads the free chain.
-  const std::vector<unsigned char> heap = hostBytes(drive.hostPath("PICS.BLB"));
-  EXPECT_EQ(u32At(heap, 2), static_cast<uint32_t>(std::stoi(oldBlock.substr(0, 10))));
 }
 
 TEST_F(BlobFieldTest, ACopyThatCannotBeMadeLeavesTheRecordAsItWas) {
@@ -375,13 +377,21 @@ TEST(BlobAndMemoShared, LocksThatCannotBeHadLeaveTheFieldsAsTheyWere) {
     tabletest::ScopedWaitLimit shortWait(std::chrono::milliseconds(30));
     EXPECT_EQ(putField(*table, 1, "new note", kNulTerminated), 0);
     EXPECT_EQ(putField(*table, 2, "new data that moves the block", kNulTerminated), 0);
-    EXPECT_EQ(putField(*table, 2, "", 0), 0);  // freeing needs the lock too
   }
   EXPECT_EQ(std::string(table->cache.data() + 1, 30), before);
   EXPECT_EQ(text(*table, 1), "old note");
   EXPECT_EQ(text(*table, 2), "old data");
   EXPECT_EQ(hostBytes(drive.hostPath("HELD.DBT")), memoBefore);
   EXPECT_EQ(hostBytes(drive.hostPath("HELD.BLB")), blobBefore);
+  {
+    // Clearing a field writes nothing to the blob file: the block is freed only after the
+    // record is written, and left (leaked, never shared) when the lock cannot be had then.
+    tabletest::ScopedWaitLimit shortWait(std::chrono::milliseconds(30));
+    EXPECT_EQ(putField(*table, 2, "", 0), 1);
+    EXPECT_EQ(flushTable(*table), 1);
+  }
+  EXPECT_EQ(hostBytes(drive.hostPath("HELD.BLB")), blobBefore);
+  EXPECT_EQ(text(*table, 2), "");
 
   ASSERT_EQ(lockMemoFile(holder->memoFile, holder->lock, 0), 1);
   ASSERT_EQ(lockBlobFile(holder->blob.handle, holder->blob.lock, 0), 1);
