@@ -58,6 +58,20 @@ int32_t scanText(int memoFile, uint32_t position, char* out, size_t limit) {
   return static_cast<int32_t>(done);
 }
 
+// Offset 0 holds the next free block, which other programs allocate their memos from
+// (ours never reads it, and a new file has 1 there): after a text is appended it is moved
+// past the text, else another program's next memo would be written over ours.
+void keepNextFreeBlock(int memoFile, uint32_t end) {
+  std::byte bytes[4];
+  if (funcky::fileSeek(memoFile, 0, funcky::kSeekStart) != 0 || funcky::fileRead(memoFile, bytes, 4) != 4)
+    return;
+  const uint32_t next = base::getU32(bytes, 0);
+  const uint32_t needed = (end + kMemoBlockSize - 1) / kMemoBlockSize;
+  if (next >= needed) return;
+  base::putU32(bytes, 0, needed);
+  if (funcky::fileSeek(memoFile, 0, funcky::kSeekStart) == 0) (void)funcky::fileWrite(memoFile, bytes, 4);
+}
+
 // Appends the text (cut at 32,768 bytes) and its end markers at the next block boundary
 // under the memo lock; `number` gets its block number in decimal. Its file position, or
 // 0 when the lock could not be had, the number is wider than `width` or a write failed.
@@ -87,6 +101,7 @@ uint32_t appendText(TableFile& table, const char* text, int32_t length, uint16_t
   // the pair, ours stops at the first.
   const char end[2] = {static_cast<char>(kFileEnd), static_cast<char>(kFileEnd)};
   if (funcky::fileWrite(table.memoFile, end, 2) != 2) return 0;
+  keepNextFreeBlock(table.memoFile, static_cast<uint32_t>(position) + total + 2);
   return static_cast<uint32_t>(position);
 }
 

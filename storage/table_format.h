@@ -48,7 +48,8 @@ inline constexpr size_t kDescriptorSize = 32;
 
 inline constexpr size_t kMaxPath = 80;  // DOS paths the table keeps (plus NUL)
 
-// Memo file: block 0 holds the number 1 at offset 0; texts start on 512-byte blocks and
+// Memo file: block 0 holds the next free block at offset 0 (1 in a new file, moved past
+// each text appended); texts start on 512-byte blocks and
 // end with 0x1A 0x1A (readers stop at the first). A write is at most 128 pieces of 256 bytes; a read at most
 // 128 blocks.
 inline constexpr uint32_t kMemoBlockSize = 512;

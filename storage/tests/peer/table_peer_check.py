@@ -11,8 +11,7 @@ C fields up to 255 wide, N, L and M fields, the header and the descriptors, the 
 file. Left out on purpose, because there our format is not dBASE's: D fields hold the
 text "MM/DD/YY" (dBASE stores "YYYYMMDD"); C fields wider than 255 keep the high byte of
 the width in the decimals byte, which some readers ignore; B, V and the raw types
-(S, 1, 2, 4, F) are our own; and the memo file's first block keeps the number 1
-(dBASE keeps the next free block there, which only writers need).
+(S, 1, 2, 4, F) are our own.
 """
 
 import os
