@@ -155,15 +155,18 @@ void stampToday(TableHeader& header) {
   header.day = static_cast<uint8_t>(today.day);
 }
 
-// Records the cache holds: 2,048 bytes' worth plus one when a record is small and the
-// table is not shared; otherwise one, so that other workstations' changes stay visible.
-uint16_t cacheCapacityFor(uint16_t recordLength, bool sharedMode) {
-  if (!sharedMode && 2u * recordLength < 2048u) return static_cast<uint16_t>(2048 / recordLength + 1);
+// Records the cache holds: 2,048 bytes' worth plus one when a record is small, else one.
+// A shared table reads that many too, but trusts the window only for a move to the next
+// record (a scan), never for a record it has locked, and narrows it to the current record
+// before a change, so other workstations' changes stay visible as the lock protocol
+// needs and only records of its own are written back.
+uint16_t cacheCapacityFor(uint16_t recordLength) {
+  if (2u * recordLength < 2048u) return static_cast<uint16_t>(2048 / recordLength + 1);
   return 1;
 }
 
-void sizeCache(TableFile& table, bool sharedMode) {
-  table.cacheCapacity = cacheCapacityFor(table.header.recordLength, sharedMode);
+void sizeCache(TableFile& table) {
+  table.cacheCapacity = cacheCapacityFor(table.header.recordLength);
   table.cache.assign(size_t{table.cacheCapacity} * table.header.recordLength, ' ');
   table.cacheRecords = 0;
   table.firstCached = 0;
@@ -332,6 +335,68 @@ uint32_t appendLocked(TableFile& table, uint32_t count) {
   return ok ? first : 0;
 }
 
+// Whether a shared table may take `record` from its window: only on the way to the next
+// record, and never for a record under its own lock (which must be read fresh).
+bool windowTrusted(const TableFile& table, int32_t record) {
+  if (!table.lock.shared || table.cacheRecords <= 1) return true;
+  if (record != table.currentRecord + 1) return false;
+  if (!table.lock.lockHeld) return true;
+  const uint64_t at = uint64_t{kRecordLockBase} + uint32_t(record);
+  return at < table.lock.lockOffset || at >= uint64_t{table.lock.lockOffset} + table.lock.lockLength;
+}
+
+// Before a change of a shared table's record: the window shrinks to that record, so the
+// write-back writes it alone and never other workstations' records as they were read.
+void narrowToCurrent(TableFile& table) {
+  if (!table.lock.shared || table.cacheRecords <= 1 || table.blank) return;
+  const uint16_t length = table.header.recordLength;
+  if (table.recordStart != 0)
+    std::copy_n(table.cache.begin() + static_cast<std::ptrdiff_t>(table.recordStart), length,
+                table.cache.begin());
+  table.recordStart = 0;
+  table.cacheRecords = 1;
+  table.firstCached = table.lastCached = table.currentRecord;
+}
+
+// Exclusive tables append in the cache: the blank records join the window when it ends
+// the table (else start a new one) and reach the file with its next write-back; the
+// header is written once, at close. A writer stopped before then leaves the old count,
+// that is the old content. False when this path does not apply.
+bool appendInCache(TableFile& table, uint32_t count) {
+  if (table.lock.shared || table.cacheCapacity <= 1 || count > table.cacheCapacity) return false;
+  const uint32_t first = table.header.recordCount + 1;
+  if (uint64_t{table.header.recordCount} + count > INT32_MAX - 1) return false;
+  const bool extend = table.cacheRecords > 0 && !table.unreadable &&
+                      table.lastCached == static_cast<int32_t>(table.header.recordCount) &&
+                      uint32_t{table.cacheRecords} + count <= table.cacheCapacity;
+  if (!extend) {
+    if (flushTable(table) != 1) return false;
+    table.cacheRecords = 0;
+    table.firstCached = static_cast<int32_t>(first);
+  }
+  const uint16_t length = table.header.recordLength;
+  std::fill_n(table.cache.begin() + static_cast<std::ptrdiff_t>(size_t{table.cacheRecords} * length),
+              size_t{count} * length, ' ');
+  table.cacheRecords = static_cast<uint16_t>(table.cacheRecords + count);
+  table.lastCached = table.firstCached + table.cacheRecords - 1;
+  table.unreadable = false;
+  table.header.recordCount += count;
+  table.headerChanged = true;
+  table.recordChanged = true;
+  gotoRecord(table, static_cast<int32_t>(first));
+  return true;
+}
+
+// The header after appends in the cache, stamped with today's date. True when written.
+bool writeChangedHeader(TableFile& table) {
+  if (!table.headerChanged || table.dataFile < 0) return true;
+  table.headerChanged = false;
+  stampToday(table.header);
+  std::byte header[kHeaderSize];
+  encodeHeader(table.header, header);
+  return writeAt(table.dataFile, 0, header, kHeaderSize);
+}
+
 // A blob file that a writer left half-changed (killed, or a write that failed) is mended
 // when the table is opened, under the blob lock when shared, and what was done is given
 // as notices. A file that cannot be mended is still opened: reads refuse damaged blocks
@@ -402,7 +467,7 @@ void settleBlobs(TableFile& table, bool written) {
 
 TableFile::~TableFile() {
   // A table dropped without closeTable still keeps its last changes.
-  if (dataFile >= 0) (void)flushTable(*this);
+  if (dataFile >= 0 && flushTable(*this) == 1) (void)writeChangedHeader(*this);
   closeFiles(*this);
 }
 
@@ -440,7 +505,7 @@ TablePtr allocTable(const char* path, int fieldCount, int sumOfWidths) {
     field.displacement = static_cast<uint32_t>(number - 1);
     field.nameLength = static_cast<uint16_t>(std::strlen(field.name) + 1);
   }
-  sizeCache(*table, false);
+  sizeCache(*table);
   table->blank = true;
   table->currentRecord = 0;
   return table;
@@ -586,7 +651,7 @@ TablePtr openTable(const char* path, int mode, std::string* error) {
   }
   table->header = decodeHeader(header);
   if (!validateAndLoad(*table, where, error)) return nullptr;
-  sizeCache(*table, mode == funcky::kOpenReadWriteDenyNone);
+  sizeCache(*table);
 
   if ((table->header.version & kFlagBlob) && openBlobFile(table->blob, table->path, mode) != 0) {
     fail(error, where, "blob file missing or damaged");
@@ -612,6 +677,8 @@ TablePtr openTable(const char* path, int mode, std::string* error) {
 int closeTable(TablePtr table) {
   if (!table) return -1;
   int result = flushTable(*table) ? 0 : -1;
+  // Records appended in the cache count once the header says so, after they are written.
+  if (result == 0 && !writeChangedHeader(*table)) result = -1;
   if (table->dataFile >= 0 && !funcky::fileClose(table->dataFile)) result = -1;
   table->dataFile = -1;
   if (table->memoFile >= 0 && !funcky::fileClose(table->memoFile)) result = -1;
@@ -643,7 +710,7 @@ int gotoRecord(TableFile& table, int32_t record) {
   }
   const uint16_t recordLength = table.header.recordLength;
   if (table.cacheRecords > 0 && !table.unreadable && record >= table.firstCached &&
-      record <= table.lastCached) {
+      record <= table.lastCached && windowTrusted(table, record)) {
     table.recordStart = size_t(record - table.firstCached) * recordLength;
   } else {
     (void)flushTable(table);
@@ -700,6 +767,7 @@ bool tableRecordChanged(const TableFile& table) {
 
 int appendRecords(TableFile& table, uint32_t count) {
   if (count == 0 || table.dataFile < 0) return 0;
+  if (appendInCache(table, count)) return 1;
   uint32_t first = 0;
   {  // the header lock is released (commit, unlock) before the move to the new record
     ShortLockGuard headerLock(table.dataFile, table.lock, lockHeader);
@@ -739,6 +807,7 @@ int isDeleted(const TableFile& table) {
 
 int deleteRecord(TableFile& table) {
   if (table.blank || table.unreadable) return 0;
+  narrowToCurrent(table);
   table.cache[table.recordStart] = '*';
   table.recordChanged = true;
   return 1;
@@ -746,6 +815,7 @@ int deleteRecord(TableFile& table) {
 
 int recallRecord(TableFile& table) {
   if (table.blank || table.unreadable) return 0;
+  narrowToCurrent(table);
   table.cache[table.recordStart] = ' ';
   table.recordChanged = true;
   return 1;
@@ -765,6 +835,7 @@ int getRecordImage(const TableFile& table, std::span<char> out) {
 int putRecordImage(TableFile& table, std::span<const char> image) {
   const size_t size = table.header.recordLength - 1u;
   if (table.blank || table.unreadable || image.size() < size) return 0;
+  narrowToCurrent(table);
   std::vector<char> record(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(size));
   // A B field naming a block other than this record's own (a copy of another record)
   // gets a copy of the data in a block of its own, so no two records share a block;
@@ -943,6 +1014,7 @@ int32_t getFieldDataSize(TableFile& table, int field) {
 int putField(TableFile& table, int field, const char* value, int32_t length) {
   const FieldDescriptor* descriptor = fieldAt(table, field);
   if (!descriptor || table.blank || table.unreadable || descriptor->type == 'V') return 0;
+  narrowToCurrent(table);
   if (!value) {
     value = "";
     length = 0;

@@ -93,6 +93,7 @@ struct TableFile {
   int memoFile = -1;
   TableLockState lock;
   bool recordChanged = false;  // the cache holds changes not yet written
+  bool headerChanged = false;  // records were appended in the cache: the header is written at close
   // Blob blocks of the cached records: the ones the records on disk name and which the
   // cache replaced (freed once the records are written), and the ones given since the last
   // write (no record on disk names them yet).

@@ -1,9 +1,12 @@
 // 200,000 keyed inserts in random order, 200,000 random seeks and one ordered scan of a
 // keyed file, beside the same work done by SQLite on a table with an index on (key,
-// record) that answers seeks and the scan by itself, as the keyed file does (one
-// transaction, prepared statements), so that one run gives the ratios. Each runs
-// with the system's cache (20 page buffers; SQLite given the same 21 KiB) and with
-// SQLite's default 2,000 KiB (2,000 page buffers).
+// record) that answers seeks and the scan by itself, as the keyed file does (prepared
+// statements), so that one run gives the ratios. Each runs with the system's cache (20
+// page buffers; SQLite given the same 21 KiB) and with SQLite's default 2,000 KiB
+// (2,000 page buffers). Seeks and scans run twice on each side, like for like: our file
+// opened exclusive ('A', no locks) beside SQLite inside one read transaction, and our
+// file opened shared ('B', a reader section per call) beside SQLite in autocommit (a
+// file lock per statement). Inserts run in one transaction.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -76,10 +79,18 @@ void BM_KeyedInsert(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kEntries);
 }
 
+// Builds the file, then opens it again exclusive (range(1) 0) or shared (1).
+storage::KeyedPtr buildAndReopen(const std::string& path, const benchmark::State& state) {
+  storage::KeyedPtr built = buildKeyed(path);
+  if (!built) return nullptr;
+  storage::idxClose(std::move(built));
+  return storage::idxOpen(path.c_str(), state.range(1) ? 'B' : 'A');
+}
+
 void BM_KeyedSeek(benchmark::State& state) {
   testsupport::TempDrive drive('B');
   (void)storage::initIndexPaging(int(state.range(0)));
-  storage::KeyedPtr file = buildKeyed(drive.path("S.DX"));
+  storage::KeyedPtr file = buildAndReopen(drive.path("S.DX"), state);
   if (!file) return state.SkipWithError("setup failed");
   const std::vector<int> order = seekOrder();
   for (auto _ : state) {
@@ -98,7 +109,7 @@ void BM_KeyedSeek(benchmark::State& state) {
 void BM_KeyedScan(benchmark::State& state) {
   testsupport::TempDrive drive('B');
   (void)storage::initIndexPaging(int(state.range(0)));
-  storage::KeyedPtr file = buildKeyed(drive.path("O.DX"));
+  storage::KeyedPtr file = buildAndReopen(drive.path("O.DX"), state);
   if (!file) return state.SkipWithError("setup failed");
   for (auto _ : state) {
     int64_t count = 0;
@@ -160,12 +171,14 @@ void BM_SqliteSeek(benchmark::State& state) {
   const std::vector<int> order = seekOrder();
   for (auto _ : state) {
     int64_t checksum = 0;
+    if (state.range(1) == 0) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     for (int i : order) {
       sqlite3_bind_blob(select, 1, keys()[size_t(i)].bytes, kKeyLength, SQLITE_STATIC);
       if (sqlite3_step(select) != SQLITE_ROW) return state.SkipWithError("sqlite seek failed");
       checksum += sqlite3_column_int(select, 0);
       sqlite3_reset(select);
     }
+    if (state.range(1) == 0) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     benchmark::DoNotOptimize(checksum);
   }
   sqlite3_finalize(select);
@@ -181,8 +194,12 @@ void BM_SqliteScan(benchmark::State& state) {
   sqlite3_prepare_v2(db, "SELECT key, rec FROM k ORDER BY key", -1, &select, nullptr);
   for (auto _ : state) {
     int64_t count = 0;
+    // One statement is one read transaction either way; the explicit one changes nothing
+    // but is kept so that both columns say the same thing.
+    if (state.range(1) == 0) sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     while (sqlite3_step(select) == SQLITE_ROW) count += sqlite3_column_int(select, 1) != 0;
     sqlite3_reset(select);
+    if (state.range(1) == 0) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     benchmark::DoNotOptimize(count);
   }
   sqlite3_finalize(select);
@@ -192,10 +209,13 @@ void BM_SqliteScan(benchmark::State& state) {
 
 BENCHMARK(BM_KeyedInsert)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteInsert)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KeyedSeek)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SqliteSeek)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KeyedScan)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SqliteScan)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond);
+// Arguments: buffers, then 0 = ours exclusive / SQLite in a read transaction, 1 = ours
+// shared / SQLite in autocommit.
+#define CORVANE_READ_ARGS ArgsProduct({{20, 2000}, {0, 1}})->ArgNames({"buffers", "shared"})
+BENCHMARK(BM_KeyedSeek)->CORVANE_READ_ARGS->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteSeek)->CORVANE_READ_ARGS->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyedScan)->CORVANE_READ_ARGS->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteScan)->CORVANE_READ_ARGS->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 // Appending 200,000 records to a table and reading them back in record order, beside the
-// same work done by SQLite (one transaction, a prepared insert, a full scan), so that one
-// run gives the ratio. Appends open the table exclusive, as bulk loaders do; the scan
-// runs both exclusive (0x12) and shared (0x42, as work areas open tables).
+// same work done by SQLite (one transaction, a prepared insert, a full scan; its cache
+// 21 KiB or its default 2,000 KiB), so that one run gives the ratio. Appends open the
+// table exclusive, as bulk loaders do; the scan runs both exclusive (0x12) and shared
+// (0x42, as work areas open tables). SQLite's scan is one statement, so one read
+// transaction whether in autocommit or not.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -91,9 +93,13 @@ void BM_TableScan(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRecords);
 }
 
-sqlite3* openSqlite(const std::string& file) {
+sqlite3* openSqlite(const std::string& file, int64_t buffers) {
   sqlite3* db = nullptr;
   if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return nullptr;
+  char pragma[64];
+  std::snprintf(pragma, sizeof pragma, "PRAGMA cache_size = -%lld",
+                static_cast<long long>(buffers == 20 ? 21 : 2000));
+  sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
   sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS t (id INTEGER, name TEXT, amount REAL)", nullptr, nullptr,
                nullptr);
   return db;
@@ -122,7 +128,7 @@ void BM_SqliteAppend(benchmark::State& state) {
   testsupport::TempDrive drive('B');
   int round = 0;
   for (auto _ : state) {
-    sqlite3* db = openSqlite(drive.hostPath("append" + std::to_string(round++) + ".sqlite"));
+    sqlite3* db = openSqlite(drive.hostPath("append" + std::to_string(round++) + ".sqlite"), state.range(0));
     if (!db || !sqliteAppendAll(db)) state.SkipWithError("sqlite append failed");
     sqlite3_close(db);
   }
@@ -131,7 +137,7 @@ void BM_SqliteAppend(benchmark::State& state) {
 
 void BM_SqliteScan(benchmark::State& state) {
   testsupport::TempDrive drive('B');
-  sqlite3* db = openSqlite(drive.hostPath("scan.sqlite"));
+  sqlite3* db = openSqlite(drive.hostPath("scan.sqlite"), state.range(0));
   if (!db || !sqliteAppendAll(db)) {
     state.SkipWithError("setup failed");
     sqlite3_close(db);
@@ -155,12 +161,12 @@ void BM_SqliteScan(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TableAppend)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SqliteAppend)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteAppend)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TableScan)
     ->Arg(funcky::kOpenReadWriteExclusive)
     ->Arg(funcky::kOpenReadWriteDenyNone)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SqliteScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteScan)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

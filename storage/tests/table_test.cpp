@@ -421,12 +421,76 @@ TEST(TableFile, ExclusiveCacheWritesBackEveryChangedRecord) {
   ASSERT_EQ(closeTable(std::move(table)), 0);
   table = openTable(path.c_str(), kShared);
   ASSERT_TRUE(table);
-  EXPECT_EQ(table->cacheCapacity, 1);
+  EXPECT_EQ(table->cacheCapacity, 2048 / 10 + 1);  // shared tables read windows too (for scans)
   for (int record = 1; record <= 500; ++record) {
     gotoRecord(*table, record);
     const std::string expected = record % 3 == 1 ? "r" + std::to_string(record) : "";
     ASSERT_EQ(text(*table, 1), expected + std::string(9 - expected.size(), ' ')) << record;
   }
+}
+
+// A shared table reads windows of records but trusts them only for a scan's next record:
+// another workstation's change is seen after any other move and on a locked record, a
+// change writes back only its own record, and records appended meanwhile are seen.
+TEST(TableFile, SharedWindowsKeepOtherWorkstationsChanges) {
+  testsupport::TempDrive drive;
+  const std::string path = drive.path("WIN.DB");
+  ASSERT_EQ(createTable(path, {{"V", 'C', 9}}), 0);
+  TablePtr mine = openTable(path.c_str(), kShared);
+  TablePtr theirs = openTable(path.c_str(), kShared);
+  ASSERT_TRUE(mine && theirs && mine->lock.shared);
+  ASSERT_EQ(appendRecords(*theirs, 5), 1);
+  for (int record = 1; record <= 5; ++record) {
+    gotoRecord(*theirs, record);
+    ASSERT_EQ(putField(*theirs, 1, ("old" + std::to_string(record)).c_str(), kNulTerminated), 1);
+  }
+  ASSERT_EQ(flushTable(*theirs), 1);
+  auto change = [&](int record, const char* value) {
+    gotoRecord(*theirs, record);
+    ASSERT_EQ(putField(*theirs, 1, value, kNulTerminated), 1);
+    ASSERT_EQ(flushTable(*theirs), 1);
+  };
+
+  gotoRecord(*mine, 1);  // reads a window of records 1..5
+  EXPECT_EQ(text(*mine, 1), "old1     ");
+  change(3, "theirs3");
+  gotoRecord(*mine, 3);  // not the next record: read again
+  EXPECT_EQ(text(*mine, 1), "theirs3  ");
+  change(2, "theirs2");
+  gotoRecord(*mine, 2);
+  EXPECT_EQ(text(*mine, 1), "theirs2  ");
+
+  // My change of record 2 writes record 2 alone: their later change of 3 survives.
+  ASSERT_EQ(putField(*mine, 1, "mine2", kNulTerminated), 1);
+  change(3, "again3");
+  gotoRecord(*mine, 3);
+  ASSERT_EQ(flushTable(*mine), 1);
+  TablePtr reader = openTable(path.c_str(), kShared);
+  ASSERT_TRUE(reader);
+  gotoRecord(*reader, 2);
+  EXPECT_EQ(text(*reader, 1), "mine2    ");
+  gotoRecord(*reader, 3);
+  EXPECT_EQ(text(*reader, 1), "again3   ");
+
+  // A record under my lock is read fresh even on the way through a scan.
+  gotoRecord(*mine, 3);
+  gotoRecord(*mine, 4);
+  ASSERT_EQ(tableUnlock(*theirs), 1);              // their appended records stayed locked
+  ASSERT_EQ(tableLockCurrentRecord(*mine, 2), 1);  // records 4 and 5
+  gotoRecord(*mine, 3);
+  change(4, "theirs4");
+  gotoRecord(*mine, 4);
+  EXPECT_EQ(text(*mine, 1), "theirs4  ");
+  ASSERT_EQ(tableUnlock(*mine), 1);
+
+  // Records appended by the other workstation are seen by a scan.
+  ASSERT_EQ(appendRecords(*theirs, 1), 1);
+  ASSERT_EQ(putField(*theirs, 1, "new6", kNulTerminated), 1);
+  ASSERT_EQ(flushTable(*theirs), 1);
+  gotoRecord(*mine, 5);
+  skipRecords(*mine, 1);
+  EXPECT_EQ(tableRecNo(*mine), 6);
+  EXPECT_EQ(text(*mine, 1), "new6     ");
 }
 
 TEST(TableFile, RandomMovesAndStoresMatchAnOracle) {
