@@ -381,6 +381,13 @@ BlobRepair repairBlobFile(BlobFile& blob) {
     result.error = "no blob file anchor";
     return result;
   }
+  if (base::getU32(anchor, kAnchorTrailer) != 0) {
+    if (!writeU32At(blob, kAnchorTrailer, 0)) {
+      result.error = "cannot write the blob file";
+      return result;
+    }
+    result.audit.push_back("set the anchor's trailer to 0");
+  }
   struct Block {
     uint32_t at;
     BlockHeader header;

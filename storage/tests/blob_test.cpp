@@ -8,6 +8,7 @@
 
 #include "funcky/funcky.h"
 #include "storage/blob_format.h"
+#include "storage/notice.h"
 #include "table_fixture.h"
 
 namespace {
@@ -294,6 +295,106 @@ TEST_F(BlobFieldTest, ACopyThatCannotBeMadeLeavesTheRecordAsItWas) {
 
   ASSERT_EQ(putRecordImage(*table, image), 1);  // with the lock free the copy is made
   EXPECT_EQ(text(*table, 2), std::string("first data\0", 11));
+}
+
+// A writer killed after a blob moved but before the record naming the new block was
+// written: the record on disk still names its old block, which still holds the old data
+// and is not free, so the next blob never gets it.
+TEST_F(BlobFieldTest, ARecordKeepsItsBlobAfterAKilledMove) {
+  gotoRecord(*table, 1);
+  ASSERT_EQ(putField(*table, 2, "old data", 8), 1);
+  gotoRecord(*table, 2);  // record 1 is on disk, naming its block
+  gotoRecord(*table, 1);
+  const std::string big(500, 'N');
+  ASSERT_EQ(putField(*table, 2, big.data(), int32_t(big.size())), 1);  // moves to a new block
+  testsupport::TempDrive killed('U');  // the files as a kill at this moment leaves them
+  for (const char* name : {"PICS.DB", "PICS.BLB"})
+    putHostBytes(killed.hostPath(name), hostBytes(drive.hostPath(name)));
+
+  TablePtr after = openTable(killed.path("PICS.DB").c_str(), funcky::kOpenReadWriteDenyNone);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(checkBlobFile(after->blob), "");
+  gotoRecord(*after, 1);
+  EXPECT_EQ(text(*after, 2), "old data");
+  gotoRecord(*after, 2);
+  ASSERT_EQ(putField(*after, 2, "other", 5), 1);
+  const std::string other(after->cache.data() + 5, 10);
+  gotoRecord(*after, 1);
+  EXPECT_NE(std::string(after->cache.data() + 5, 10), other);
+  EXPECT_EQ(text(*after, 2), "old data");
+  EXPECT_EQ(closeTable(std::move(after)), 0);
+}
+
+// What a writer killed inside a blob change leaves is mended when the table is opened,
+// with notices of what was done, and later blob writes work again.
+TEST(BlobRepair, KilledChangesAreMendedAtOpen) {
+  auto put32 = [](std::vector<unsigned char>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = static_cast<unsigned char>(value >> (8 * i));
+  };
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<unsigned char>&, uint32_t freed, uint32_t sentinel)> damage;
+  };
+  const Case cases[] = {
+      // freeBlock stopped after pointing the old head back at the block.
+      {"free stopped after its first write",
+       [&](auto& b, uint32_t freed, uint32_t) { put32(b, 64 + 6, freed); }},
+      // freeBlock stopped before the anchor named the block: free but off the chain.
+      {"free stopped before the anchor",
+       [&](auto& b, uint32_t freed, uint32_t sentinel) {
+         put32(b, 2, sentinel);
+         put32(b, sentinel + 6, 0);
+         (void)freed;
+       }},
+      // An extension stopped after the new sentinel: the old one is still there, mid-file.
+      {"extension stopped after the new sentinel",
+       [&](auto& b, uint32_t, uint32_t sentinel) {
+         b.resize(sentinel + 22 + 60 + 18, 0);
+         b[sentinel + 22 + 60] = 0x07;
+         b[sentinel + 22 + 60 + 1] = 0xFE;
+         put32(b, sentinel + 22 + 60 + 6, sentinel);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDrive drive;
+    ASSERT_EQ(createTable(drive.path("R.DB"), {{"DATA", 'B'}}), 0);
+    uint32_t freed = 0;
+    {
+      TablePtr table = openTable(drive.path("R.DB").c_str(), funcky::kOpenReadWriteDenyNone);
+      ASSERT_TRUE(table);
+      ASSERT_EQ(appendRecords(*table, 3), 1);
+      for (int32_t r = 1; r <= 3; ++r) {
+        gotoRecord(*table, r);
+        ASSERT_EQ(putField(*table, 1, "some data", 9), 1);
+      }
+      freed = static_cast<uint32_t>(std::stoi(std::string(table->cache.data() + 1, 10)));
+      ASSERT_EQ(putField(*table, 1, "", 0), 1);  // record 3's block is freed after the write
+      ASSERT_EQ(closeTable(std::move(table)), 0);
+    }
+    std::vector<unsigned char> bytes = hostBytes(drive.hostPath("R.BLB"));
+    const uint32_t sentinel = static_cast<uint32_t>(bytes.size() - 18);
+    ASSERT_EQ(u32At(bytes, 2), freed);  // the freed block heads the chain
+    c.damage(bytes, freed, sentinel);
+    putHostBytes(drive.hostPath("R.BLB"), bytes);
+
+    std::vector<std::string> notices;
+    setStorageNoticeHook([&](const std::string&, const std::string& line) { notices.push_back(line); });
+    TablePtr table = openTable(drive.path("R.DB").c_str(), funcky::kOpenReadWriteDenyNone);
+    setStorageNoticeHook(nullptr);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(checkBlobFile(table->blob), "");
+    EXPECT_FALSE(notices.empty());
+    for (int32_t r = 1; r <= 3; ++r) {
+      gotoRecord(*table, r);
+      EXPECT_EQ(text(*table, 1), r < 3 ? "some data" : "");
+      ASSERT_EQ(putField(*table, 1, std::string(size_t(30 * r), 'x').c_str(), 30 * r), 1);
+    }
+    gotoRecord(*table, 1);
+    EXPECT_EQ(text(*table, 1), std::string(30, 'x'));
+    EXPECT_EQ(checkBlobFile(table->blob), "");
+    EXPECT_EQ(closeTable(std::move(table)), 0);
+  }
 }
 
 TEST_F(BlobFieldTest, DamagedBlockLeavesTheFieldAlone) {

@@ -14,6 +14,7 @@
 #include "funcky/funcky.h"
 #include "keyed_fixture.h"
 #include "storage/keyed.h"
+#include "storage/notice.h"
 #include "table_fixture.h"
 #include "testsupport/testsupport.h"
 
@@ -399,6 +400,62 @@ TEST(WorkAreaShared, TwoProcessesCountUnderRecordLocksWithoutLosingAnIncrement) 
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(longFromKey(entries[0].first.data()), 2 * kIncrements);
   dbClose(std::move(area));
+}
+
+}  // namespace
+}  // namespace storage
+
+namespace storage {
+namespace {
+
+// An order a writer left mid-change (its mark set, an entry missing) is rebuilt when the
+// work area opens it alone, with a notice; opened by another process as well, it is only
+// reported, since the mark may be that process's.
+TEST_F(WorkAreaTest, OrdersLeftMidChangeAreRebuiltWhenAlone) {
+  createOrders();
+  add("carol", "PARIS", 33);
+  add("alice", "LYON", 41);
+  ASSERT_EQ(consistency(), "");
+  dbCloseIndexes(*area);
+  const std::string order = drive.hostPath("NAME.DX");
+  {
+    KeyedPtr file = idxOpen(drive.path("NAME.DX").c_str(), 'A');
+    ASSERT_TRUE(file);
+    std::vector<uint8_t> key(10, uint8_t(' '));
+    std::memcpy(key.data(), "ALICE", 5);
+    ASSERT_EQ(idxDelete(*file, key.data(), keyedtest::data4(2).data()), 1);
+    idxClose(std::move(file));
+  }
+  keyedtest::Bytes bytes = keyedtest::hostBytes(order);
+  bytes[233] = 1;  // the writer stopped between the entry change and the record write
+  keyedtest::putHostBytes(order, bytes);
+
+  {  // another process has the order open: reported, not rebuilt
+    KeyedPtr other = idxOpen(drive.path("NAME.DX").c_str(), kKeyedShared);
+    ASSERT_TRUE(other && other->sessionSlot != 0);
+    std::vector<std::string> notices;
+    setStorageNoticeHook([&](const std::string&, const std::string& line) { notices.push_back(line); });
+    ASSERT_TRUE(dbOpenIndex(*area, drive.path("NAME.DX").c_str(), kOrders[0].make()));
+    setStorageNoticeHook(nullptr);
+    EXPECT_EQ(area->lastError, WorkAreaError::NeedsReindex);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("needs a reindex"), std::string::npos);
+    dbCloseIndexes(*area);
+    idxClose(std::move(other));
+  }
+  EXPECT_EQ(keyedtest::hostBytes(order)[233], 1);
+
+  std::vector<std::string> notices;
+  setStorageNoticeHook([&](const std::string&, const std::string& line) { notices.push_back(line); });
+  for (const OrderSpec& spec : kOrders)
+    ASSERT_TRUE(dbOpenIndex(*area, drive.path(spec.file).c_str(), spec.make()));
+  setStorageNoticeHook(nullptr);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("rebuilt"), std::string::npos);
+  EXPECT_EQ(consistency(), "");
+  EXPECT_EQ(keyedtest::hostBytes(order)[233], 0);
+  (void)dbSetOrder(*area, 1);
+  EXPECT_EQ(dbseek(*area, "ALICE"), 2);
 }
 
 }  // namespace
