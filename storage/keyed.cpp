@@ -795,7 +795,7 @@ class ChangeScope {
 int finishChange(KeyedFile& file, bool ok) {
   file.depth = 0;
   changingFile = nullptr;
-  if (ok && !file.markOnDisk && changedPageCount(file.file) > 1 && !writeChangeMark(file, true)) ok = false;
+  if (ok && !file.markOnDisk && severalChangedPages(file.file) && !writeChangeMark(file, true)) ok = false;
   if (ok && flushPages(file.file) != 1) ok = false;
   if (!ok) {
     dropPages(file.file);

@@ -227,11 +227,16 @@ int flushPages(int file) {
   return ok;
 }
 
-int changedPageCount(int file) {
-  int count = 0;
-  for (const auto& buffer : cache().buffers)
-    if (buffer->inUse && buffer->changed && buffer->file == file) ++count;
-  return count;
+bool severalChangedPages(int file) {
+  // The changed list is short between flushes (it may name a slot twice).
+  const PageBuffer* first = nullptr;
+  for (size_t slot : cache().changedSlots) {
+    const PageBuffer* buffer = cache().buffers[slot].get();
+    if (!buffer->inUse || !buffer->changed || buffer->file != file || buffer == first) continue;
+    if (first) return true;
+    first = buffer;
+  }
+  return false;
 }
 
 void setPageWriteHook(PageWriteHook hook) {

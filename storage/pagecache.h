@@ -50,8 +50,8 @@ struct PageBuffer {
 int flushPages(int file);
 // Forgets every buffer of the file without writing.
 void dropPages(int file);
-// The number of changed buffers of the file.
-[[nodiscard]] int changedPageCount(int file);
+// True when more than one buffer of the file is changed.
+[[nodiscard]] bool severalChangedPages(int file);
 // Called before every page write with the page's file; false refuses the write. The keyed
 // files put their "change in progress" mark on disk there before a change's first page.
 using PageWriteHook = bool (*)(int file);
