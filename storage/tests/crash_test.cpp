@@ -127,6 +127,16 @@ std::string recordFault(storage::TableFile& table, uint32_t record) {
   return {};
 }
 
+// What the checkers saw, with the first record that is not one whole version of itself.
+Seen withRecordsChecked(const testsupport::TempDrive& drive, Seen seen) {
+  storage::TablePtr table =
+      storage::openTable(drive.path("PEOPLE.DB").c_str(), funcky::kOpenReadWriteDenyNone);
+  for (uint32_t r = 1; table && seen.fault.empty() && r <= storage::tableRecordCount(*table); ++r)
+    seen.fault = recordFault(*table, r);
+  (void)storage::closeTable(std::move(table));
+  return seen;
+}
+
 void changeRecordsForever(storage::TableFile& table, std::mt19937& random, unsigned& generation) {
   for (;;) {
     const uint32_t count = storage::tableRecordCount(table);
@@ -150,15 +160,7 @@ TEST_F(CrashTest, TablesWithMemoAndBlobFiles) {
       changeRecordsForever(table, random, generation);
     });
   };
-  auto check = [&] {
-    Seen seen = crashtest::seeTable(drive.path("PEOPLE.DB"));
-    storage::TablePtr table =
-        storage::openTable(drive.path("PEOPLE.DB").c_str(), funcky::kOpenReadWriteDenyNone);
-    for (uint32_t r = 1; table && seen.fault.empty() && r <= storage::tableRecordCount(*table); ++r)
-      seen.fault = recordFault(*table, r);
-    (void)storage::closeTable(std::move(table));
-    return seen;
-  };
+  auto check = [&] { return withRecordsChecked(drive, crashtest::seeTable(drive.path("PEOPLE.DB"))); };
   killRepeatedly("table, memo and blob files", writer, check);
 }
 
@@ -228,13 +230,7 @@ TEST_F(CrashTest, WorkAreasWithTwoOrders) {
     });
   };
   auto check = [&] {
-    Seen seen = crashtest::seeWorkArea(drive, "PEOPLE.DB", crashtest::peopleOrders());
-    storage::TablePtr table =
-        storage::openTable(drive.path("PEOPLE.DB").c_str(), funcky::kOpenReadWriteDenyNone);
-    for (uint32_t r = 1; table && seen.fault.empty() && r <= storage::tableRecordCount(*table); ++r)
-      seen.fault = recordFault(*table, r);
-    (void)storage::closeTable(std::move(table));
-    return seen;
+    return withRecordsChecked(drive, crashtest::seeWorkArea(drive, "PEOPLE.DB", crashtest::peopleOrders()));
   };
   killRepeatedly("work area with two orders", writer, check);
 }

@@ -14,14 +14,9 @@ import subprocess
 import sys
 import tempfile
 
-try:
-    import dbf
-except ImportError:
-    debian = "/usr/bin/python3"
-    if os.path.realpath(sys.executable) != os.path.realpath(debian) and os.path.exists(debian):
-        os.execv(debian, [debian] + sys.argv)
-    print("SKIP: python3-dbf is not installed")
-    sys.exit(77)
+from peerlib import require_dbf
+
+dbf = require_dbf()
 
 ROWS = [("Müller", "Grüße aus Köln, naïve café"), ("Señor Peña", "año, mañana: ¿qué?")]
 APPENDED = ("Zoë Ångström", "Ærø, Øresund — 10 €")

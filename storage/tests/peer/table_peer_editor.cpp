@@ -8,15 +8,9 @@
 #include "dosapi/dos.h"
 #include "funcky/funcky.h"
 #include "storage/table.h"
+#include "storage/tests/peer/peer_hex.h"
 
 namespace {
-
-std::string fromHex(const std::string& hex) {
-  std::string out;
-  for (size_t at = 0; at + 1 < hex.size(); at += 2)
-    out += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
-  return out;
-}
 
 void put(storage::TableFile& table, int field, const std::string& value) {
   (void)storage::putField(table, field, value.data(), static_cast<int32_t>(value.size()));

@@ -11,17 +11,7 @@
 #include "dosapi/dos.h"
 #include "funcky/funcky.h"
 #include "storage/table.h"
-
-namespace {
-
-std::string fromHex(const std::string& hex) {
-  std::string out;
-  for (size_t at = 0; at + 1 < hex.size(); at += 2)
-    out += static_cast<char>(std::stoi(hex.substr(at, 2), nullptr, 16));
-  return out;
-}
-
-}  // namespace
+#include "storage/tests/peer/peer_hex.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
