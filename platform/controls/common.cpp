@@ -104,6 +104,7 @@ void installClasses() {
   registerOne("STATIC", staticProc, 0, HCURSOR());
   registerOne("EDIT", editProc, CS_DBLCLKS, HCURSOR());
   registerOne("LISTBOX", listBoxProc, CS_DBLCLKS, HCURSOR());
+  registerOne("SCROLLBAR", scrollBarProc, CS_DBLCLKS, HCURSOR());
 }
 
 }  // namespace

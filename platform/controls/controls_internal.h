@@ -77,5 +77,8 @@ w16::LRESULT buttonProc(w16::HWND, w16::UINT, w16::WPARAM, w16::LPARAM);
 w16::LRESULT staticProc(w16::HWND, w16::UINT, w16::WPARAM, w16::LPARAM);
 w16::LRESULT editProc(w16::HWND, w16::UINT, w16::WPARAM, w16::LPARAM);
 w16::LRESULT listBoxProc(w16::HWND, w16::UINT, w16::WPARAM, w16::LPARAM);
+w16::LRESULT scrollBarProc(w16::HWND, w16::UINT, w16::WPARAM, w16::LPARAM);
+w16::LRESULT comboBoxProc(w16::HWND, w16::UINT, w16::WPARAM, w16::LPARAM);
+w16::LRESULT comboListProc(w16::HWND, w16::UINT, w16::WPARAM, w16::LPARAM);
 
 }  // namespace ctl

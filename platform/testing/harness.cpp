@@ -14,6 +14,7 @@
 #include "platform/backend/freetype/freetype_provider.h"
 #include "platform/gdi/fonts.h"
 #include "platform/res/res.h"
+#include "platform/user/scrollbar.h"
 #include "win16/kernel.h"
 #include "win16/shell.h"
 
@@ -421,6 +422,17 @@ void Harness::queueDrag(POINT a, POINT z) {
     inject(
         moveEvent(POINT{int16_t(a.x + (z.x - a.x) * i / kSteps), int16_t(a.y + (z.y - a.y) * i / kSteps)}));
   inject(buttonEvent(z, Button::Left, false));
+}
+
+bool Harness::drag_scroll_thumb(HWND hwnd, int bar, int position) {
+  RECT from, to;
+  if (!user::scrollBarThumbRect(hwnd, bar, &from) || !user::scrollBarThumbRect(hwnd, bar, &to, position))
+    return false;
+  POINT a{int16_t((from.left + from.right) / 2), int16_t((from.top + from.bottom) / 2)};
+  POINT z{int16_t((to.left + to.right) / 2), int16_t((to.top + to.bottom) / 2)};
+  HWND desktop = GetDesktopWindow();
+  drag(desktop, a, desktop, z);
+  return true;
 }
 
 void Harness::request_quit() {

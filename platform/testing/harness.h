@@ -122,6 +122,9 @@ class Harness {
   void request_quit();
   // Files dropped at a client point of hwnd: DOS paths, or host paths as the real screen gives.
   void drop_files(w16::HWND hwnd, const std::vector<std::string>& files, w16::POINT client);
+  // Drags the thumb of scroll bar `bar` (SB_HORZ, SB_VERT or SB_CTL) of `hwnd` to where it stands
+  // for `position`; false when the bar has no thumb.
+  bool drag_scroll_thumb(w16::HWND hwnd, int bar, int position);
 
   // Finders.
   w16::HWND find_window(const char* className, const char* title = nullptr);

@@ -159,6 +159,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLOR: {
       SetBkColor(HDC(wParam), GetSysColor(COLOR_WINDOW));
       SetTextColor(HDC(wParam), GetSysColor(COLOR_WINDOWTEXT));
+      // A scroll bar's shaft is COLOR_SCROLLBAR, the light grey of the stock brush.
+      if (HIWORD(lParam) == CTLCOLOR_SCROLLBAR) return LRESULT(GetStockObject(LTGRAY_BRUSH).value);
       return LRESULT(GetStockObject(WHITE_BRUSH).value);
     }
     case WM_GETFONT:

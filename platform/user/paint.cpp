@@ -160,6 +160,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     SendMessage(hwnd, WM_NCPAINT, 1, 0);
     if ((w = find(hwnd)) == nullptr) return HDC();
   }
+  caretHideForPaint(hwnd);
   gdi::Region taken = std::move(w->update);
   w->update = gdi::Region();
   bool erase = w->erasePending;
@@ -180,6 +181,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 void EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
   if (ps) closeDC(ps->hdc);
   if (Window* w = find(hwnd)) w->inPaint = false;
+  caretShowAfterPaint(hwnd);
 }
 
 HDC GetDC(HWND hwnd) {

@@ -9,6 +9,7 @@
 
 #include "base/clock.h"
 #include "base/handles.h"
+#include "platform/user/scrollbar.h"
 #include "platform/user/wm.h"
 #include "platform/user/wm_testing.h"
 
@@ -154,8 +155,12 @@ bool arrivedSinceLook() {
 std::optional<uint32_t> nextDeadline() {
   State& s = state();
   std::optional<uint32_t> best;
+  auto* in = backend::current().input;
+  bool headless = in && !in->canBlock();
   for (const Timer& tm : s.timers)
-    if (int32_t(tm.due - s.seenAt) > 0 && (!best || int32_t(tm.due - *best) < 0)) best = tm.due;
+    if (!(tm.cosmetic && headless) && int32_t(tm.due - s.seenAt) > 0 &&
+        (!best || int32_t(tm.due - *best) < 0))
+      best = tm.due;
   return best;
 }
 
@@ -180,8 +185,14 @@ std::optional<uint32_t> nextTimerDue() {
   State& s = state();
   std::optional<uint32_t> best;
   for (const Timer& t : s.timers)
-    if (!best || int32_t(t.due - *best) < 0) best = t.due;
+    if (!t.cosmetic && (!best || int32_t(t.due - *best) < 0)) best = t.due;
   return best;
+}
+
+void setCosmeticTimer(HWND hwnd, UINT id, UINT elapse, TIMERPROC proc) {
+  SetTimer(hwnd, id, elapse, proc);
+  for (Timer& t : state().timers)
+    if (t.hwnd == hwnd && t.id == id) t.cosmetic = true;
 }
 
 size_t liveTimerCount() {
@@ -220,6 +231,8 @@ void windowGone(Window* w) {
   if (s.focus == w) s.focus = nullptr;
   if (s.capture == w) s.capture = nullptr;
   w->props.clear();
+  scrollBarWindowGone(h);
+  caretWindowGone(h);
 }
 
 void resetQueue() {

@@ -9,6 +9,7 @@
 #include "base/handles.h"
 #include "platform/host/host.h"
 #include "platform/user/menu_hooks.h"
+#include "platform/user/scrollbar.h"
 #include "platform/user/wm.h"
 #include "platform/user/wm_testing.h"
 
@@ -869,6 +870,8 @@ void resetForTests() {
   s.classes.clear();
   resetQueue();
   resetHooks();
+  scrollBarReset();
+  caretReset();
   Window* d = s.desktop;
   base::handleFree(d->hwnd.value);
   delete d;

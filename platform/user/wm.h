@@ -71,6 +71,9 @@ struct Timer {
   w16::UINT elapse = 0;
   uint32_t due = 0;
   w16::TIMERPROC proc = nullptr;
+  // Cosmetic timers (the caret's blink) never keep a headless run alive: a wait with nothing
+  // else to come is still a stall, and test time never jumps to them.
+  bool cosmetic = false;
 };
 
 struct Hook {
@@ -168,6 +171,7 @@ void applyKeyState(const w16::MSG& m);  // GetKeyState follows the messages retr
 bool waitForEvent();                    // false when nothing can ever arrive (a stall)
 void noteArrival();                     // something was queued or invalidated (any thread for posts)
 uint32_t now();
+void setCosmeticTimer(w16::HWND hwnd, w16::UINT id, w16::UINT elapse, w16::TIMERPROC proc);
 void activate(Window* w, w16::WPARAM how);
 void activateNext(Window* leaving);
 void windowGone(Window* w);  // clears activation, focus, capture, timers, queue entries
@@ -196,6 +200,13 @@ enum class FrameKind { None, Border, Dialog, Thick };
 FrameKind frameKind(w16::DWORD style);
 int frameWidth(w16::DWORD style);
 NcLayout ncLayout(const Window* w, const gdi::Rect& rect);
+
+// The caret (caret.cpp): painting hides it for the time of a paint; it goes with its owner.
+void caretHideForPaint(w16::HWND hwnd);
+void caretShowAfterPaint(w16::HWND hwnd);
+void caretWindowGone(w16::HWND hwnd);
+void caretReset();
+
 void ncCalcSize(const Window* w, gdi::Rect& rect);
 w16::LRESULT ncHitTest(Window* w, w16::POINT screen);
 void ncPaint(Window* w, bool active);  // nc_painter.cpp

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/testing/harness.h"
@@ -19,8 +21,18 @@ struct Notice {
   bool operator==(const Notice&) const = default;
 };
 
+struct Scroll {
+  UINT msg;  // WM_HSCROLL or WM_VSCROLL
+  int code;
+  int pos;
+  HWND bar;  // the control, or 0 for the window's own bars
+  bool operator==(const Scroll&) const = default;
+};
+
 struct HostLog {
   std::vector<Notice> notices;
+  std::vector<Scroll> scrolls;
+  bool followScroll = false;  // answer a scroll bar control's codes by moving its position
   std::vector<DRAWITEMSTRUCT> draws;
   std::vector<MEASUREITEMSTRUCT> measures;
   std::vector<std::pair<HWND, int>> colorRequests;  // control, CTLCOLOR_*
@@ -48,6 +60,42 @@ inline LRESULT hostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (log.measuredHeight) mis->itemHeight = log.measuredHeight;
       return TRUE;
     }
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+      HWND bar(HIWORD(lParam));
+      log.scrolls.push_back(Scroll{msg, int(wParam), int16_t(LOWORD(lParam)), bar});
+      if (log.followScroll && bar) {
+        int lo, hi, pos = GetScrollPos(bar, SB_CTL);
+        GetScrollRange(bar, SB_CTL, &lo, &hi);
+        switch (int(wParam)) {
+          case SB_LINEUP:
+            pos -= 1;
+            break;
+          case SB_LINEDOWN:
+            pos += 1;
+            break;
+          case SB_PAGEUP:
+            pos -= 10;
+            break;
+          case SB_PAGEDOWN:
+            pos += 10;
+            break;
+          case SB_TOP:
+            pos = lo;
+            break;
+          case SB_BOTTOM:
+            pos = hi;
+            break;
+          case SB_THUMBPOSITION:
+            pos = int16_t(LOWORD(lParam));
+            break;
+          default:
+            break;
+        }
+        SetScrollPos(bar, SB_CTL, pos, TRUE);
+      }
+      return 0;
+    }
     case WM_CTLCOLOR:
       log.colorRequests.emplace_back(HWND(LOWORD(lParam)), int(HIWORD(lParam)));
       if (log.colorAnswer) return log.colorAnswer.value;
@@ -56,6 +104,22 @@ inline LRESULT hostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+// Differing pixels between `image` and the golden PNG `name` of the tests' data folder (-1 when
+// it is missing or of another size). CORVANE_UPDATE_GOLDEN=1 writes the image instead: look
+// at it once by eye before keeping it.
+inline long compareGolden(const gdi::Surface& image, const std::string& name) {
+  std::string path = std::string(CORVANE_TEST_DATA) + "/" + name;
+  if (std::getenv("CORVANE_UPDATE_GOLDEN")) return plat::testing::Harness::save_png(image, path) ? 0 : -1;
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  if (!backend::headless::loadPng(path, pixels, width, height)) return -1;
+  if (width != image.width || height != image.height) return -1;
+  long diff = 0;
+  for (size_t i = 0; i < pixels.size(); ++i)
+    if ((pixels[i] & 0xFFFFFF) != (image.pixels[i] & 0xFFFFFF)) ++diff;
+  return diff;
 }
 
 class ControlTest : public ::testing::Test {

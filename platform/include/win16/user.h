@@ -222,6 +222,26 @@ LONG GetDialogBaseUnits();
 BOOL SystemParametersInfo(UINT action, UINT uParam, void* pv, UINT winIni);
 UINT GetFreeSystemResources(UINT kind);
 
+// Scroll bars: a window's own bars (SB_HORZ, SB_VERT, SB_BOTH) or a SCROLLBAR control (SB_CTL).
+// Positions are clamped to the range; a window bar whose range is empty (min == max) is hidden.
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);  // the previous position, 0 on failure
+int GetScrollPos(HWND hwnd, int bar);
+void SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
+void GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos);
+void ShowScrollBar(HWND hwnd, int bar, BOOL show);
+BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);  // ESB_*; TRUE when it changed
+
+// The caret: one per program, owned by the window that created it. It blinks on a timer of
+// its owner's (none while hidden); painting a window hides it for the time of the paint.
+BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, int width, int height);  // 0 width/height: a border's
+BOOL DestroyCaret();
+void SetCaretPos(int x, int y);  // client coordinates of the owner
+void GetCaretPos(POINT* pt);
+void ShowCaret(HWND hwnd);  // each ShowCaret undoes one HideCaret; 0 = the owner
+void HideCaret(HWND hwnd);
+void SetCaretBlinkTime(UINT ms);
+UINT GetCaretBlinkTime();
+
 // Rectangle helpers.
 BOOL SetRect(RECT* rc, int l, int t, int r, int b);
 BOOL SetRectEmpty(RECT* rc);
