@@ -1,6 +1,7 @@
 // Registration of the control classes and the helpers they share: notifications, colour
 // requests, fonts, the list collation and the bevel painter.
 #include <cstring>
+#include <map>
 
 #include "base/codepage.h"
 #include "platform/controls/controls_internal.h"
@@ -9,8 +10,29 @@ using namespace w16;
 
 namespace ctl {
 
+namespace {
+
+std::map<uint16_t, HWND>& owners() {
+  static std::map<uint16_t, HWND> map;
+  return map;
+}
+
+}  // namespace
+
+HWND controlOwner(HWND control) {
+  auto it = owners().find(control.value);
+  return it != owners().end() ? it->second : GetParent(control);
+}
+
+void setControlOwner(HWND control, HWND owner) {
+  if (owner)
+    owners()[control.value] = owner;
+  else
+    owners().erase(control.value);
+}
+
 void notifyParent(HWND control, int code) {
-  HWND parent = GetParent(control);
+  HWND parent = controlOwner(control);
   if (!parent) return;
   SendMessage(parent, WM_COMMAND, WPARAM(GetDlgCtrlID(control)), MAKELPARAM(control.value, WORD(code)));
 }
@@ -18,7 +40,7 @@ void notifyParent(HWND control, int code) {
 HBRUSH requestColors(HWND control, HDC dc, int type) {
   SetTextColor(dc, GetSysColor(type == CTLCOLOR_BTN ? COLOR_BTNTEXT : COLOR_WINDOWTEXT));
   SetBkColor(dc, GetSysColor(type == CTLCOLOR_BTN ? COLOR_BTNFACE : COLOR_WINDOW));
-  HWND parent = GetParent(control);
+  HWND parent = controlOwner(control);
   LRESULT brush =
       parent ? SendMessage(parent, WM_CTLCOLOR, dc.value, MAKELPARAM(control.value, WORD(type))) : 0;
   if (brush) return HBRUSH(uint16_t(brush));
@@ -105,6 +127,8 @@ void installClasses() {
   registerOne("EDIT", editProc, CS_DBLCLKS, HCURSOR());
   registerOne("LISTBOX", listBoxProc, CS_DBLCLKS, HCURSOR());
   registerOne("SCROLLBAR", scrollBarProc, CS_DBLCLKS, HCURSOR());
+  registerOne("COMBOBOX", comboBoxProc, CS_DBLCLKS, HCURSOR());
+  registerOne("ComboLBox", comboListProc, CS_DBLCLKS, HCURSOR());
 }
 
 }  // namespace
@@ -122,6 +146,9 @@ void InstallControlClasses() {
     for (UINT msg : {LB_ADDSTRING, LB_INSERTSTRING, LB_GETTEXT, LB_SELECTSTRING, LB_FINDSTRING,
                      LB_FINDSTRINGEXACT, LB_GETSELITEMS, LB_SETTABSTOPS, LB_GETITEMRECT})
       DeclareClassPointerMessage("LISTBOX", msg, false, true);
+    for (UINT msg :
+         {CB_ADDSTRING, CB_INSERTSTRING, CB_GETLBTEXT, CB_FINDSTRING, CB_FINDSTRINGEXACT, CB_SELECTSTRING})
+      DeclareClassPointerMessage("COMBOBOX", msg, false, true);
     DeclarePointerMessage(WM_GETDLGCODE, false, true);  // lParam: the MSG being asked about
     return true;
   }();

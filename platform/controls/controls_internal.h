@@ -51,7 +51,12 @@ w16::LRESULT paintClient(w16::HWND hwnd, Draw draw) {
   return 0;
 }
 
-// WM_COMMAND to the parent: wParam the id, lParam MAKELONG(control, code).
+// The window a control reports to: its parent, unless it was given another owner (a combo
+// box's list, which may be a popup, reports to its combo box).
+w16::HWND controlOwner(w16::HWND control);
+void setControlOwner(w16::HWND control, w16::HWND owner);  // a null owner forgets it
+
+// WM_COMMAND to the owner: wParam the id, lParam MAKELONG(control, code).
 void notifyParent(w16::HWND control, int code);
 // Asks the parent for the brush of a control type (CTLCOLOR_*); the parent may set the DC's
 // colours. A parent that answers 0 gets the default colours of the display's roles.

@@ -142,7 +142,7 @@ void drawItem(HWND hwnd, HDC dc, ListBox& lb, int index, UINT action) {
     dis.hDC = dc;
     dis.rcItem = rc;
     dis.itemData = valid(lb, index) ? lb.items[size_t(index)].data : 0;
-    HWND parent = GetParent(hwnd);
+    HWND parent = controlOwner(hwnd);
     if (parent) SendMessage(parent, WM_DRAWITEM, WPARAM(dis.CtlID), lparam_from(&dis));
     return;
   }
@@ -377,7 +377,7 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         GetClientRect(hwnd, &rc);
         mis.itemWidth = UINT(rc.right);
         mis.itemHeight = UINT(lb.itemHeight);
-        HWND parent = GetParent(hwnd);
+        HWND parent = controlOwner(hwnd);
         if (parent) SendMessage(parent, WM_MEASUREITEM, WPARAM(mis.CtlID), lparam_from(&mis));
         if (mis.itemHeight > 0) lb.itemHeight = int(mis.itemHeight);
       }

@@ -1,6 +1,7 @@
-// The built-in control classes BUTTON, STATIC, EDIT and LISTBOX: their messages, results
-// and the owner-draw structures. Control messages are numbered from WM_USER per class, as
-// the old platform did; they never cross a boundary except through the script gate.
+// The built-in control classes BUTTON, STATIC, EDIT, LISTBOX, COMBOBOX and SCROLLBAR: their
+// messages, results and the owner-draw structures. Control messages are numbered from WM_USER per class, as
+// the old platform did; they never cross a boundary except through the script gate. The
+// clipboard the edits cut, copy and paste through is here too.
 #pragma once
 
 #include "win16/user.h"
@@ -73,6 +74,32 @@ inline constexpr UINT LB_FINDSTRINGEXACT = WM_USER + 35;  // whole string, ignor
 inline constexpr LRESULT LB_OKAY = 0;
 inline constexpr LRESULT LB_ERR = -1;
 inline constexpr LRESULT LB_ERRSPACE = -2;
+
+// COMBOBOX
+inline constexpr UINT CB_GETEDITSEL = WM_USER + 0;  // MAKELONG(start, end) of the edit
+inline constexpr UINT CB_LIMITTEXT = WM_USER + 1;
+inline constexpr UINT CB_SETEDITSEL = WM_USER + 2;  // lParam MAKELONG(start, end)
+inline constexpr UINT CB_ADDSTRING = WM_USER + 3;
+inline constexpr UINT CB_DELETESTRING = WM_USER + 4;
+inline constexpr UINT CB_GETCOUNT = WM_USER + 6;
+inline constexpr UINT CB_GETCURSEL = WM_USER + 7;
+inline constexpr UINT CB_GETLBTEXT = WM_USER + 8;
+inline constexpr UINT CB_GETLBTEXTLEN = WM_USER + 9;
+inline constexpr UINT CB_INSERTSTRING = WM_USER + 10;
+inline constexpr UINT CB_RESETCONTENT = WM_USER + 11;
+inline constexpr UINT CB_FINDSTRING = WM_USER + 12;
+inline constexpr UINT CB_SELECTSTRING = WM_USER + 13;
+inline constexpr UINT CB_SETCURSEL = WM_USER + 14;
+inline constexpr UINT CB_SHOWDROPDOWN = WM_USER + 15;
+inline constexpr UINT CB_GETITEMDATA = WM_USER + 16;
+inline constexpr UINT CB_SETITEMDATA = WM_USER + 17;
+inline constexpr UINT CB_GETDROPPEDSTATE = WM_USER + 23;
+inline constexpr UINT CB_FINDSTRINGEXACT = WM_USER + 24;
+inline constexpr LRESULT CB_OKAY = 0;
+inline constexpr LRESULT CB_ERR = -1;
+inline constexpr LRESULT CB_ERRSPACE = -2;
+inline constexpr int kComboEditId = 1001;  // the edit of a simple or drop-down combo
+inline constexpr int kComboListId = 1000;  // its list
 
 struct DRAWITEMSTRUCT {
   UINT CtlType = 0;
