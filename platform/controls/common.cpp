@@ -124,7 +124,7 @@ void registerOne(const char* name, WNDPROC proc, UINT style, HCURSOR cursor) {
 void installClasses() {
   registerOne("BUTTON", buttonProc, CS_DBLCLKS, HCURSOR());
   registerOne("STATIC", staticProc, 0, HCURSOR());
-  registerOne("EDIT", editProc, CS_DBLCLKS, HCURSOR());
+  registerOne("EDIT", editProc, CS_DBLCLKS, LoadCursor(HINSTANCE(), IDC_IBEAM));
   registerOne("LISTBOX", listBoxProc, CS_DBLCLKS, HCURSOR());
   registerOne("SCROLLBAR", scrollBarProc, CS_DBLCLKS, HCURSOR());
   registerOne("COMBOBOX", comboBoxProc, CS_DBLCLKS, HCURSOR());

@@ -1,13 +1,16 @@
 // EDIT: single-line and multi-line text with CR LF line ends, a selection (anchor and
 // caret), the modify flag, a length limit (30,000 by default), read-only, password and
-// upper- or lower-case styles. Multi-line controls wrap at blanks unless ES_AUTOHSCROLL.
-// Undo and the clipboard come later: EM_CANUNDO answers FALSE.
+// upper- or lower-case styles. Multi-line controls wrap at blanks unless ES_AUTOHSCROLL and
+// keep their WS_VSCROLL / WS_HSCROLL bars in step. One level of undo that toggles (undo of
+// an undo redoes; a run of typing is one step), cut, copy and paste through the clipboard,
+// and the caret at the insertion point while the control has the focus.
 #include <algorithm>
 #include <cstring>
 
 #include "base/codepage.h"
 #include "platform/controls/controls_internal.h"
 #include "win16/ansi.h"
+#include "win16/kernel.h"
 
 using namespace w16;
 
@@ -23,6 +26,14 @@ struct Edit {
   char passwordChar = 0;
   int firstLine = 0;
   int scrollX = 0;  // first visible character of a single-line control
+  int offsetX = 0;  // pixels scrolled sideways in a multi-line control
+  // Undo: the text and selection before the last change; undoing swaps them with the
+  // present ones. A run of typing at the caret is one change.
+  bool canUndo = false;
+  std::string undoText;
+  int undoAnchor = 0, undoCaret = 0;
+  bool typingRun = false;
+  bool updatingBars = false;
   bool focus = false;
   bool tracking = false;
   HFONT font;
@@ -46,6 +57,8 @@ std::string shown(const Edit& e, int from, int to) {
   return e.text.substr(size_t(from), size_t(to - from));
 }
 
+constexpr int kMarginX = 2;  // blank pixels between the border and the text, each side
+
 int textWidth(HDC dc, const std::string& s) {
   SIZE size;
   GetTextExtentPoint(dc, s.data(), int(s.size()), &size);
@@ -66,7 +79,7 @@ void layout(HWND hwnd, Edit& e) {
   bool wrap = !(styleOf(hwnd) & ES_AUTOHSCROLL);
   RECT rc;
   GetClientRect(hwnd, &rc);
-  int width = rc.right - rc.left - 2;
+  int width = rc.right - rc.left - 2 * kMarginX;
   HDC dc = wrap ? GetDC(hwnd) : HDC();
   HFONT old;
   if (dc) old = SelectObject(dc, controlFont(e.font));
@@ -112,14 +125,40 @@ int selEnd(const Edit& e) {
   return std::max(e.anchor, e.caret);
 }
 
+void keepCaretVisible(HWND hwnd, Edit& e);
+void updateScrollBars(HWND hwnd, Edit& e);
+void placeCaret(HWND hwnd, Edit& e);
+
 void changed(HWND hwnd, Edit& e) {
   layout(hwnd, e);
   InvalidateRect(hwnd, nullptr, TRUE);
+  updateScrollBars(hwnd, e);
   notifyParent(hwnd, EN_UPDATE);
   notifyParent(hwnd, EN_CHANGE);
 }
 
-void keepCaretVisible(HWND hwnd, Edit& e);
+// Keeps what undo needs before a change; a run of typing keeps it once, at its start.
+void rememberForUndo(Edit& e, bool typed) {
+  if (typed && e.typingRun) return;
+  e.undoText = e.text;
+  e.undoAnchor = e.anchor;
+  e.undoCaret = e.caret;
+  e.canUndo = true;
+  e.typingRun = typed;
+}
+
+BOOL undo(HWND hwnd, Edit& e) {
+  if (!e.canUndo) return FALSE;
+  std::swap(e.text, e.undoText);
+  std::swap(e.anchor, e.undoAnchor);
+  std::swap(e.caret, e.undoCaret);
+  e.typingRun = false;
+  e.modified = true;
+  changed(hwnd, e);
+  keepCaretVisible(hwnd, e);
+  placeCaret(hwnd, e);
+  return TRUE;
+}
 
 // Replaces the selection; text past the limit is cut and the parent hears EN_MAXTEXT.
 void replaceSelection(HWND hwnd, Edit& e, std::string insert, bool typed) {
@@ -139,11 +178,14 @@ void replaceSelection(HWND hwnd, Edit& e, std::string insert, bool typed) {
     notifyParent(hwnd, EN_MAXTEXT);
     return;
   }
+  if (insert.empty() && from == to) return;  // nothing changes
+  rememberForUndo(e, typed);
   e.text.replace(size_t(from), size_t(to - from), insert);
   e.anchor = e.caret = from + int(insert.size());
   e.modified = true;
   changed(hwnd, e);
   keepCaretVisible(hwnd, e);
+  placeCaret(hwnd, e);
   if (cut) notifyParent(hwnd, EN_MAXTEXT);
 }
 
@@ -162,12 +204,28 @@ void keepCaretVisible(HWND hwnd, Edit& e) {
       InvalidateRect(hwnd, nullptr, TRUE);
       notifyParent(hwnd, EN_VSCROLL);
     }
+    if (styleOf(hwnd) & ES_AUTOHSCROLL) {  // sideways, by pixels, to keep the caret inside
+      HDC dc = GetDC(hwnd);
+      HFONT old = SelectObject(dc, controlFont(e.font));
+      int x = textWidth(dc, shown(e, e.lineStarts[size_t(line)], e.caret));
+      SelectObject(dc, old);
+      ReleaseDC(hwnd, dc);
+      int width = std::max(1, rc.right - rc.left - 2 * kMarginX);
+      int offset = std::clamp(e.offsetX, std::max(0, x - width + 1), x);
+      if (offset != e.offsetX) {
+        e.offsetX = offset;
+        InvalidateRect(hwnd, nullptr, TRUE);
+        notifyParent(hwnd, EN_HSCROLL);
+      }
+    }
+    updateScrollBars(hwnd, e);
     return;
   }
   int first = std::min(e.scrollX, e.caret);
   HDC dc = GetDC(hwnd);
   HFONT old = SelectObject(dc, controlFont(e.font));
-  while (first < e.caret && textWidth(dc, shown(e, first, e.caret)) > rc.right - rc.left - 2) ++first;
+  while (first < e.caret && textWidth(dc, shown(e, first, e.caret)) > rc.right - rc.left - 2 * kMarginX)
+    ++first;
   SelectObject(dc, old);
   ReleaseDC(hwnd, dc);
   if (first != e.scrollX) {
@@ -181,8 +239,10 @@ void setSelection(HWND hwnd, Edit& e, int anchor, int caret) {
   int n = int(e.text.size());
   e.anchor = std::clamp(anchor, 0, n);
   e.caret = std::clamp(caret, 0, n);
+  e.typingRun = false;
   InvalidateRect(hwnd, nullptr, FALSE);
   keepCaretVisible(hwnd, e);
+  placeCaret(hwnd, e);
 }
 
 int lineHeight(HWND hwnd, const Edit& e) {
@@ -198,25 +258,138 @@ int lineHeight(HWND hwnd, const Edit& e) {
 // Where a line's text starts: ES_CENTER and ES_RIGHT place it within the client width.
 int lineOrigin(HWND hwnd, HDC dc, const std::string& visible) {
   DWORD align = styleOf(hwnd) & (ES_CENTER | ES_RIGHT);
-  if (!align) return 1;
+  if (!align) return kMarginX;
   RECT rc;
   GetClientRect(hwnd, &rc);
-  int room = rc.right - 2 - textWidth(dc, visible);
-  if (room <= 0) return 1;
-  return 1 + ((align & ES_RIGHT) ? room : room / 2);
+  int room = rc.right - 2 * kMarginX - textWidth(dc, visible);
+  if (room <= 0) return kMarginX;
+  return kMarginX + ((align & ES_RIGHT) ? room : room / 2);
+}
+
+// Where the text of a line starts, with a multi-line control's sideways scrolling.
+int lineX(HWND hwnd, const Edit& e, HDC dc, const std::string& visible) {
+  return lineOrigin(hwnd, dc, visible) - (multiLine(hwnd) ? e.offsetX : 0);
+}
+
+// The top of the first line: a single-line control centres its line in its height.
+int textTop(HWND hwnd, const Edit& e) {
+  if (multiLine(hwnd)) return 0;
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  return std::max(0, (rc.bottom - rc.top - lineHeight(hwnd, e)) / 2);
+}
+
+int visibleLines(HWND hwnd, const Edit& e) {
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  return std::max(1, (rc.bottom - rc.top) / lineHeight(hwnd, e));
+}
+
+int widestLine(HWND hwnd, const Edit& e) {
+  HDC dc = GetDC(hwnd);
+  HFONT old = SelectObject(dc, controlFont(e.font));
+  int widest = 0;
+  for (size_t line = 0; line < e.lineStarts.size(); ++line)
+    widest = std::max(widest, textWidth(dc, shown(e, e.lineStarts[line], lineEnd(e, line))));
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return widest;
+}
+
+// A multi-line control's own bars follow its first line and its sideways offset. The
+// vertical bar stays shown (its range never empties) as long as the style asks for it.
+void updateScrollBars(HWND hwnd, Edit& e) {
+  if (!multiLine(hwnd) || e.updatingBars) return;
+  DWORD style = styleOf(hwnd);
+  e.updatingBars = true;
+  if (style & WS_VSCROLL) {
+    int last = std::max(1, int(e.lineStarts.size()) - visibleLines(hwnd, e));
+    SetScrollRange(hwnd, SB_VERT, 0, last, FALSE);
+    SetScrollPos(hwnd, SB_VERT, e.firstLine, TRUE);
+  }
+  if (style & WS_HSCROLL) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    int last = std::max(1, widestLine(hwnd, e) - (rc.right - 2 * kMarginX));
+    SetScrollRange(hwnd, SB_HORZ, 0, last, FALSE);
+    SetScrollPos(hwnd, SB_HORZ, e.offsetX, TRUE);
+  }
+  e.updatingBars = false;
+}
+
+// WM_VSCROLL (lines) and WM_HSCROLL (pixels) of a multi-line control.
+void scrollBy(HWND hwnd, Edit& e, bool vertical, int code, int thumb) {
+  if (!multiLine(hwnd)) return;
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  int page = vertical ? visibleLines(hwnd, e) : std::max(1, rc.right - 2 * kMarginX);
+  int line = vertical ? 1 : std::max(1, lineHeight(hwnd, e) / 2);
+  int last = vertical ? std::max(0, int(e.lineStarts.size()) - visibleLines(hwnd, e))
+                      : std::max(0, widestLine(hwnd, e) - (rc.right - 2 * kMarginX));
+  int at = vertical ? e.firstLine : e.offsetX;
+  switch (code) {
+    case SB_LINEUP:
+      at -= line;
+      break;
+    case SB_LINEDOWN:
+      at += line;
+      break;
+    case SB_PAGEUP:
+      at -= page;
+      break;
+    case SB_PAGEDOWN:
+      at += page;
+      break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+      at = thumb;
+      break;
+    case SB_TOP:
+      at = 0;
+      break;
+    case SB_BOTTOM:
+      at = last;
+      break;
+    default:
+      return;
+  }
+  at = std::clamp(at, 0, last);
+  int& current = vertical ? e.firstLine : e.offsetX;
+  if (at == current) return;
+  current = at;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  updateScrollBars(hwnd, e);
+  placeCaret(hwnd, e);
+  notifyParent(hwnd, vertical ? EN_VSCROLL : EN_HSCROLL);
+}
+
+// The caret at the insertion point, while the control has the focus.
+void placeCaret(HWND hwnd, Edit& e) {
+  if (!e.focus) return;
+  int line = multiLine(hwnd) ? lineOf(e, e.caret) : 0;
+  int start = multiLine(hwnd) ? e.lineStarts[size_t(line)] : e.scrollX;
+  int end = multiLine(hwnd) ? lineEnd(e, size_t(line)) : int(e.text.size());
+  HDC dc = GetDC(hwnd);
+  HFONT old = SelectObject(dc, controlFont(e.font));
+  int x = lineX(hwnd, e, dc, shown(e, start, end)) + textWidth(dc, shown(e, start, std::max(start, e.caret)));
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  int height = lineHeight(hwnd, e);
+  SetCaretPos(x, textTop(hwnd, e) + (line - e.firstLine) * height);
 }
 
 // The character index nearest to a client point.
 int indexAt(HWND hwnd, Edit& e, POINT pt) {
   int line = 0;
   if (multiLine(hwnd))
-    line = std::clamp(e.firstLine + pt.y / lineHeight(hwnd, e), 0, int(e.lineStarts.size()) - 1);
+    line = std::clamp(e.firstLine + std::max(0, int(pt.y)) / lineHeight(hwnd, e), 0,
+                      int(e.lineStarts.size()) - 1);
   int start = multiLine(hwnd) ? e.lineStarts[size_t(line)] : e.scrollX;
   int end = multiLine(hwnd) ? lineEnd(e, size_t(line)) : int(e.text.size());
   HDC dc = GetDC(hwnd);
   HFONT old = SelectObject(dc, controlFont(e.font));
   int best = start;
-  int origin = lineOrigin(hwnd, dc, shown(e, start, end));
+  int origin = lineX(hwnd, e, dc, shown(e, start, end));
   for (int i = start; i <= end; ++i) {
     int w = textWidth(dc, shown(e, start, i)) + origin;
     if (w > pt.x) {
@@ -242,19 +415,25 @@ void paintEdit(HWND hwnd, HDC dc, Edit& e) {
   int height = lineHeight(hwnd, e);
   bool showSel = e.focus || (styleOf(hwnd) & ES_NOHIDESEL);
   size_t lines = multiLine(hwnd) ? e.lineStarts.size() : 1;
+  COLORREF textColor = GetTextColor(dc);
+  int top = textTop(hwnd, e);
   for (size_t line = size_t(std::max(0, e.firstLine)); line < lines; ++line) {
-    int y = int(line - size_t(e.firstLine)) * height;
+    int y = top + int(line - size_t(e.firstLine)) * height;
     if (y >= rc.bottom) break;
     int start = multiLine(hwnd) ? e.lineStarts[line] : e.scrollX;
     int end = multiLine(hwnd) ? lineEnd(e, line) : int(e.text.size());
     std::string visible = shown(e, start, end);
-    int x = lineOrigin(hwnd, dc, visible);
+    int x = lineX(hwnd, e, dc, visible);
     TextOut(dc, x, y, visible.data(), int(visible.size()));
     int a = std::max(selStart(e), start), b = std::min(selEnd(e), end);
-    if (showSel && a < b) {
-      RECT sel{int16_t(x + textWidth(dc, shown(e, start, a))), int16_t(y),
-               int16_t(x + textWidth(dc, shown(e, start, b))), int16_t(y + height)};
-      InvertRect(dc, &sel);
+    if (showSel && a < b) {  // the selected part again, in the highlight colours
+      std::string part = shown(e, a, b);
+      int left = x + textWidth(dc, shown(e, start, a));
+      RECT sel{int16_t(left), int16_t(y), int16_t(left + textWidth(dc, part)), int16_t(y + height)};
+      fillRole(dc, sel, COLOR_HIGHLIGHT);
+      SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+      TextOut(dc, left, y, part.data(), int(part.size()));
+      SetTextColor(dc, textColor);
     }
   }
   SelectObject(dc, old);
@@ -268,8 +447,41 @@ void moveCaret(HWND hwnd, Edit& e, int to, bool extend) {
   setSelection(hwnd, e, extend ? e.anchor : to, to);
 }
 
+void copySelection(HWND hwnd, Edit& e) {
+  if (e.anchor == e.caret || e.passwordChar) return;  // a password never leaves its control
+  std::string text = e.text.substr(size_t(selStart(e)), size_t(selEnd(e) - selStart(e)));
+  if (!OpenClipboard(hwnd)) return;
+  EmptyClipboard();
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, DWORD(text.size() + 1));
+  if (char* p = static_cast<char*>(GlobalLock(mem))) {
+    std::memcpy(p, text.c_str(), text.size() + 1);
+    GlobalUnlock(mem);
+    SetClipboardData(CF_TEXT, mem);
+  } else if (mem) {
+    GlobalFree(mem);
+  }
+  CloseClipboard();
+}
+
+void paste(HWND hwnd, Edit& e) {
+  if ((styleOf(hwnd) & ES_READONLY) || !OpenClipboard(hwnd)) return;
+  std::string text;
+  HGLOBAL mem = GetClipboardData(CF_TEXT);
+  if (const char* p = static_cast<const char*>(GlobalLock(mem))) {
+    text.assign(p, strnlen(p, GlobalSize(mem)));
+    GlobalUnlock(mem);
+  }
+  CloseClipboard();
+  if (!text.empty()) replaceSelection(hwnd, e, text, false);
+}
+
+void clearSelection(HWND hwnd, Edit& e) {
+  if (!(styleOf(hwnd) & ES_READONLY) && e.anchor != e.caret) replaceSelection(hwnd, e, "", false);
+}
+
 void keyDown(HWND hwnd, Edit& e, WPARAM vk) {
   bool shift = GetKeyState(VK_SHIFT) < 0;
+  bool ctrl = GetKeyState(VK_CONTROL) < 0;
   int line = lineOf(e, e.caret);
   switch (vk) {
     case VK_LEFT:
@@ -294,9 +506,17 @@ void keyDown(HWND hwnd, Edit& e, WPARAM vk) {
       break;
     }
     case VK_DELETE:
+      if (shift) {  // Shift+Del cuts
+        SendMessage(hwnd, WM_CUT, 0, 0);
+        break;
+      }
       if (styleOf(hwnd) & ES_READONLY) break;
       if (e.anchor == e.caret) moveCaret(hwnd, e, e.caret + 1, true);
       replaceSelection(hwnd, e, "", false);
+      break;
+    case VK_INSERT:  // Ctrl+Ins copies, Shift+Ins pastes
+      if (ctrl) SendMessage(hwnd, WM_COPY, 0, 0);
+      if (shift) SendMessage(hwnd, WM_PASTE, 0, 0);
       break;
     default:
       break;
@@ -304,6 +524,22 @@ void keyDown(HWND hwnd, Edit& e, WPARAM vk) {
 }
 
 void typed(HWND hwnd, Edit& e, char ch) {
+  switch (ch) {  // Ctrl+X, Ctrl+C, Ctrl+V and Ctrl+Z
+    case 0x18:
+      SendMessage(hwnd, WM_CUT, 0, 0);
+      return;
+    case 0x03:
+      SendMessage(hwnd, WM_COPY, 0, 0);
+      return;
+    case 0x16:
+      SendMessage(hwnd, WM_PASTE, 0, 0);
+      return;
+    case 0x1A:
+      SendMessage(hwnd, WM_UNDO, 0, 0);
+      return;
+    default:
+      break;
+  }
   if (styleOf(hwnd) & ES_READONLY) {
     MessageBeep(0);
     return;
@@ -343,6 +579,11 @@ LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE:
     case WM_SIZE:
       layout(hwnd, e);
+      updateScrollBars(hwnd, e);
+      return 0;
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+      scrollBy(hwnd, e, msg == WM_VSCROLL, int(wParam), int16_t(LOWORD(lParam)));
       return 0;
     case WM_GETDLGCODE: {
       LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
@@ -360,10 +601,13 @@ LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       const char* t = lparam_as<const char*>(lParam);
       e.text = t ? t : "";
       e.anchor = e.caret = 0;
-      e.firstLine = e.scrollX = 0;
+      e.firstLine = e.scrollX = e.offsetX = 0;
       e.modified = false;
+      e.canUndo = e.typingRun = false;
+      e.undoText.clear();
       DefWindowProc(hwnd, msg, wParam, lParam);
       changed(hwnd, e);
+      placeCaret(hwnd, e);
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -391,11 +635,15 @@ LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETFOCUS:
       e.focus = true;
+      CreateCaret(hwnd, HBITMAP(), 1, lineHeight(hwnd, e));
+      placeCaret(hwnd, e);
+      ShowCaret(hwnd);
       InvalidateRect(hwnd, nullptr, FALSE);
       notifyParent(hwnd, EN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       e.focus = false;
+      DestroyCaret();
       InvalidateRect(hwnd, nullptr, FALSE);
       notifyParent(hwnd, EN_KILLFOCUS);
       return 0;
@@ -432,7 +680,18 @@ LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_CLEAR:
-      if (!(styleOf(hwnd) & ES_READONLY) && e.anchor != e.caret) replaceSelection(hwnd, e, "", false);
+      clearSelection(hwnd, e);
+      return 0;
+    case WM_CUT:
+      if (e.passwordChar || (styleOf(hwnd) & ES_READONLY)) return 0;
+      copySelection(hwnd, e);
+      clearSelection(hwnd, e);
+      return 0;
+    case WM_COPY:
+      copySelection(hwnd, e);
+      return 0;
+    case WM_PASTE:
+      paste(hwnd, e);
       return 0;
     case EM_GETMODIFY:
       return e.modified ? TRUE : FALSE;
@@ -474,6 +733,8 @@ LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (multiLine(hwnd)) {
         e.firstLine = std::clamp(e.firstLine + int16_t(LOWORD(lParam)), 0, int(e.lineStarts.size()) - 1);
         InvalidateRect(hwnd, nullptr, TRUE);
+        updateScrollBars(hwnd, e);
+        placeCaret(hwnd, e);
       }
       return TRUE;
     case EM_GETFIRSTVISIBLELINE:
@@ -490,10 +751,13 @@ LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case EM_CANUNDO:
+      return e.canUndo ? TRUE : FALSE;
     case EM_UNDO:
     case WM_UNDO:
-      return FALSE;
+      return undo(hwnd, e);
     case EM_EMPTYUNDOBUFFER:
+      e.canUndo = e.typingRun = false;
+      e.undoText.clear();
       return 0;
     case WM_ENABLE:
       InvalidateRect(hwnd, nullptr, TRUE);

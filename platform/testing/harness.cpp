@@ -125,6 +125,7 @@ Harness::Harness(HarnessOptions options) {
 Harness::~Harness() {
   commdlg::setAnswerers({});
   for (HWND h : top_level()) DestroyWindow(h);
+  w16x::ResetClipboard();  // its blocks are no leak of the test's
   recorders_.clear();
   EXPECT_EQ(user::liveWindowCount(), 0u) << "windows survived DestroyWindow";
   EXPECT_EQ(user::liveTimerCount(), 0u) << "timers without a window were not killed";

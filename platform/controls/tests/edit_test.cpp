@@ -184,13 +184,13 @@ TEST_F(ControlTest, EditNotifiesFocusAndChangesAndAsksForItsColours) {
   EXPECT_EQ(SendMessage(e, WM_GETDLGCODE, 0, 0), DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS);
   HWND multi = make("EDIT", "", ES_MULTILINE, 6);
   EXPECT_TRUE(SendMessage(multi, WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS);
-  EXPECT_FALSE(SendMessage(e, EM_CANUNDO, 0, 0));
+  EXPECT_TRUE(SendMessage(e, EM_CANUNDO, 0, 0)) << "what was typed can be undone";
 }
 
 TEST_F(ControlTest, AlignedEditsPlaceTheirTextAndClicksFindTheCharacter) {
   struct Row {
     DWORD style;
-    int expectedX;  // -1: left (1), -2: centred, -3: right
+    int expectedX;  // -1: left, -2: centred, -3: right
   };
   const Row rows[] = {{ES_LEFT, -1}, {ES_CENTER, -2}, {ES_RIGHT, -3}};
   int id = 1;
@@ -205,7 +205,8 @@ TEST_F(ControlTest, AlignedEditsPlaceTheirTextAndClicksFindTheCharacter) {
     SIZE size;
     GetTextExtentPoint(dc, "abc", 3, &size);
     ReleaseDC(e, dc);
-    int expected = r.expectedX == -1 ? 1 : r.expectedX == -2 ? 1 + (98 - size.cx) / 2 : 1 + 98 - size.cx;
+    // Two pixels of margin on each side of the text.
+    int expected = r.expectedX == -1 ? 2 : r.expectedX == -2 ? 2 + (96 - size.cx) / 2 : 2 + 96 - size.cx;
     EXPECT_EQ(x, expected) << std::hex << r.style;
     // A click just right of the last character puts the caret at the end.
     h.advance(1000);

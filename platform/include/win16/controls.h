@@ -101,6 +101,16 @@ inline constexpr LRESULT CB_ERRSPACE = -2;
 inline constexpr int kComboEditId = 1001;  // the edit of a simple or drop-down combo
 inline constexpr int kComboListId = 1000;  // its list
 
+// The clipboard. Blocks given to SetClipboardData belong to the clipboard from then on;
+// GetClipboardData's block stays the clipboard's (copy it before CloseClipboard).
+BOOL OpenClipboard(HWND hwnd);  // FALSE while it is open
+BOOL CloseClipboard();
+BOOL EmptyClipboard();  // frees what it held; the opener becomes the owner
+HGLOBAL SetClipboardData(UINT format, HGLOBAL data);
+HGLOBAL GetClipboardData(UINT format);  // CF_TEXT and CF_OEMTEXT are made from each other
+BOOL IsClipboardFormatAvailable(UINT format);
+HWND GetClipboardOwner();
+
 struct DRAWITEMSTRUCT {
   UINT CtlType = 0;
   UINT CtlID = 0;
@@ -129,4 +139,6 @@ namespace w16x {
 void InstallControlClasses();
 // Keyboard mnemonic of a control text: the character after a single '&', upper-cased, or 0.
 char MnemonicOf(const char* text);
+// Frees what the clipboard holds and closes it (tests, between runs).
+void ResetClipboard();
 }  // namespace w16x
