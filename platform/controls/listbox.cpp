@@ -1,7 +1,9 @@
 // LISTBOX: single or multiple selection, sorted insertion with the pinned collation,
-// prefix and exact searches ignoring case, owner-drawn fixed-height items, tab stops,
-// a horizontal extent, item rectangles, multi-column layout (columns of LB_SETCOLUMNWIDTH
-// pixels, filled top to bottom) and extended selection (Shift and Ctrl with clicks and keys).
+// prefix and exact searches ignoring case, owner-drawn fixed- and variable-height items, tab
+// stops, a horizontal extent, item rectangles, multi-column layout (columns of
+// LB_SETCOLUMNWIDTH pixels, filled top to bottom), extended selection (Shift and Ctrl with
+// clicks and keys), its own WS_VSCROLL / WS_HSCROLL bars kept in step with the top item and
+// the sideways offset, and a height of whole items unless LBS_NOINTEGRALHEIGHT.
 #include <algorithm>
 #include <cstring>
 
@@ -16,6 +18,7 @@ struct Item {
   std::string text;
   DWORD data = 0;
   bool selected = false;  // multiple-selection lists
+  int height = 0;         // owner-drawn variable lists: the height WM_MEASUREITEM gave
 };
 
 struct ListBox {
@@ -30,6 +33,10 @@ struct ListBox {
   bool focus = false;
   bool tracking = false;
   HFONT font;
+  bool wantsVScroll = false, wantsHScroll = false;  // the bars the style asked for at creation
+  bool updatingBars = false;
+  int offsetX = 0;           // pixels scrolled sideways (a horizontal extent)
+  int requestedHeight = -1;  // the window height asked for, before it was cut to whole items
 };
 
 StateMap<ListBox>& lists() {
@@ -69,14 +76,54 @@ int fontHeight(HWND hwnd, HFONT font) {
 bool multiColumn(HWND hwnd) {
   return (styleOf(hwnd) & LBS_MULTICOLUMN) != 0;
 }
+bool variable(HWND hwnd) {
+  return (styleOf(hwnd) & LBS_OWNERDRAWVARIABLE) && !multiColumn(hwnd);
+}
+
+int heightOf(HWND hwnd, const ListBox& lb, int index) {
+  if (variable(hwnd) && index >= 0 && index < int(lb.items.size()) && lb.items[size_t(index)].height > 0)
+    return lb.items[size_t(index)].height;
+  return lb.itemHeight;
+}
+
+int clientHeight(HWND hwnd) {
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  return rc.bottom - rc.top;
+}
+
+// Items from `top` that fit whole in the client area (at least one).
+int wholeItemsFrom(HWND hwnd, const ListBox& lb, int top) {
+  int room = clientHeight(hwnd), count = 0;
+  for (int i = top; i < int(lb.items.size()); ++i) {
+    room -= heightOf(hwnd, lb, i);
+    if (room < 0) break;
+    ++count;
+  }
+  return std::max(1, count);
+}
 bool extended(HWND hwnd) {
   return (styleOf(hwnd) & LBS_EXTENDEDSEL) != 0;
 }
 
 int rowsShown(HWND hwnd, const ListBox& lb) {
-  RECT rc;
-  GetClientRect(hwnd, &rc);
-  return std::max(1, (rc.bottom - rc.top) / lb.itemHeight);
+  if (variable(hwnd)) return wholeItemsFrom(hwnd, lb, lb.top);
+  return std::max(1, clientHeight(hwnd) / lb.itemHeight);
+}
+
+int columnsShownOf(HWND hwnd, const ListBox& lb);
+
+// The highest top item that still leaves no blank space below the last item.
+int lastTop(HWND hwnd, const ListBox& lb) {
+  int n = int(lb.items.size());
+  if (multiColumn(hwnd)) {
+    int rows = rowsShown(hwnd, lb);
+    int columns = (n + rows - 1) / rows;
+    return std::max(0, columns - columnsShownOf(hwnd, lb)) * rows;
+  }
+  int room = clientHeight(hwnd), top = n;
+  while (top > 0 && room - heightOf(hwnd, lb, top - 1) >= 0) room -= heightOf(hwnd, lb, --top);
+  return std::min(top, std::max(0, n - 1));
 }
 
 int columnWidthOf(HWND hwnd, const ListBox& lb) {
@@ -85,7 +132,7 @@ int columnWidthOf(HWND hwnd, const ListBox& lb) {
   return lb.columnWidth > 0 ? lb.columnWidth : std::max(1, int(rc.right));
 }
 
-int columnsShown(HWND hwnd, const ListBox& lb) {
+int columnsShownOf(HWND hwnd, const ListBox& lb) {
   if (!multiColumn(hwnd)) return 1;
   RECT rc;
   GetClientRect(hwnd, &rc);
@@ -94,7 +141,7 @@ int columnsShown(HWND hwnd, const ListBox& lb) {
 }
 
 int visibleCount(HWND hwnd, const ListBox& lb) {
-  return rowsShown(hwnd, lb) * columnsShown(hwnd, lb);
+  return rowsShown(hwnd, lb) * columnsShownOf(hwnd, lb);
 }
 
 RECT itemRect(HWND hwnd, const ListBox& lb, int index) {
@@ -102,8 +149,10 @@ RECT itemRect(HWND hwnd, const ListBox& lb, int index) {
   GetClientRect(hwnd, &rc);
   int offset = index - lb.top;
   if (!multiColumn(hwnd)) {
-    int y = offset * lb.itemHeight;
-    return RECT{0, int16_t(y), rc.right, int16_t(y + lb.itemHeight)};
+    int y = 0;
+    for (int i = lb.top; i < index; ++i) y += heightOf(hwnd, lb, i);
+    for (int i = index; i < lb.top; ++i) y -= heightOf(hwnd, lb, i);
+    return RECT{0, int16_t(y), rc.right, int16_t(y + heightOf(hwnd, lb, index))};
   }
   int rows = rowsShown(hwnd, lb), width = columnWidthOf(hwnd, lb);
   int column = offset >= 0 ? offset / rows : -((-offset + rows - 1) / rows);
@@ -115,8 +164,15 @@ RECT itemRect(HWND hwnd, const ListBox& lb, int index) {
 // The item under a client point, or -1.
 int indexAt(HWND hwnd, const ListBox& lb, POINT pt) {
   if (pt.y < 0 || pt.x < 0) return -1;
+  if (!multiColumn(hwnd)) {
+    int y = 0;
+    for (int i = lb.top; i < int(lb.items.size()); ++i) {
+      y += heightOf(hwnd, lb, i);
+      if (pt.y < y) return i;
+    }
+    return int(lb.items.size());
+  }
   int row = pt.y / lb.itemHeight;
-  if (!multiColumn(hwnd)) return lb.top + row;
   if (row >= rowsShown(hwnd, lb)) return -1;
   return lb.top + (pt.x / columnWidthOf(hwnd, lb)) * rowsShown(hwnd, lb) + row;
 }
@@ -156,7 +212,7 @@ void drawItem(HWND hwnd, HDC dc, ListBox& lb, int index, UINT action) {
   }
   SetBkMode(dc, TRANSPARENT);
   const std::string& text = lb.items[size_t(index)].text;
-  int x = 2 - (lb.horizontalExtent ? 0 : 0);
+  int x = 2 - lb.offsetX;  // two pixels of margin, less what was scrolled sideways
   if (styleOf(hwnd) & LBS_USETABSTOPS) {
     std::vector<int16_t> tabs(lb.tabs.begin(), lb.tabs.end());
     if (tabs.empty()) tabs.push_back(int16_t(32 * LOWORD(GetDialogBaseUnits()) / 4));
@@ -185,22 +241,156 @@ void redrawItems(HWND hwnd, ListBox& lb, std::initializer_list<int> indexes, UIN
     }
 }
 
+// The list's own bars: the vertical one by items (by columns sideways for a multi-column
+// list), the horizontal one by pixels of the horizontal extent. A bar whose range empties
+// is hidden until the items need it again.
+void updateScrollBars(HWND hwnd, ListBox& lb) {
+  if (lb.updatingBars || lb.itemHeight <= 0) return;
+  lb.updatingBars = true;
+  if (multiColumn(hwnd)) {
+    if (lb.wantsHScroll) {
+      int rows = rowsShown(hwnd, lb);
+      SetScrollRange(hwnd, SB_HORZ, 0, lastTop(hwnd, lb) / rows, FALSE);
+      SetScrollPos(hwnd, SB_HORZ, lb.top / rows, TRUE);
+    }
+  } else {
+    if (lb.wantsVScroll) {
+      SetScrollRange(hwnd, SB_VERT, 0, lastTop(hwnd, lb), FALSE);
+      SetScrollPos(hwnd, SB_VERT, lb.top, TRUE);
+    }
+    if (lb.wantsHScroll) {
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      SetScrollRange(hwnd, SB_HORZ, 0, std::max(0, lb.horizontalExtent - rc.right), FALSE);
+      lb.offsetX = std::clamp(lb.offsetX, 0, std::max(0, lb.horizontalExtent - rc.right));
+      SetScrollPos(hwnd, SB_HORZ, lb.offsetX, TRUE);
+    }
+  }
+  lb.updatingBars = false;
+}
+
+void setTop(HWND hwnd, ListBox& lb, int top) {
+  top = std::clamp(top, 0, lastTop(hwnd, lb));
+  if (top == lb.top) return;
+  lb.top = top;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  updateScrollBars(hwnd, lb);
+}
+
+int scrolled(int code, int at, int line, int page, int thumb, int last) {
+  switch (code) {
+    case SB_LINEUP:
+      return at - line;
+    case SB_LINEDOWN:
+      return at + line;
+    case SB_PAGEUP:
+      return at - page;
+    case SB_PAGEDOWN:
+      return at + page;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+      return thumb;
+    case SB_TOP:
+      return 0;
+    case SB_BOTTOM:
+      return last;
+    default:
+      return at;
+  }
+}
+
+void scrollBy(HWND hwnd, ListBox& lb, bool vertical, int code, int thumb) {
+  if (multiColumn(hwnd)) {  // sideways by columns
+    if (vertical) return;
+    int rows = rowsShown(hwnd, lb), last = lastTop(hwnd, lb) / rows;
+    int column = scrolled(code, lb.top / rows, 1, columnsShownOf(hwnd, lb), thumb, last);
+    setTop(hwnd, lb, std::clamp(column, 0, last) * rows);
+    return;
+  }
+  if (vertical) {
+    int page = std::max(1, wholeItemsFrom(hwnd, lb, lb.top) - 1);
+    setTop(hwnd, lb, scrolled(code, lb.top, 1, page, thumb, lastTop(hwnd, lb)));
+    return;
+  }
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  int last = std::max(0, lb.horizontalExtent - rc.right);
+  int offset = std::clamp(scrolled(code, lb.offsetX, 8, std::max(1, int(rc.right)), thumb, last), 0, last);
+  if (offset == lb.offsetX) return;
+  lb.offsetX = offset;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  updateScrollBars(hwnd, lb);
+}
+
+// A list box shows whole items: its height is cut to the last item that fits (at least one),
+// unless LBS_NOINTEGRALHEIGHT or variable heights. `height` is the window height asked for.
+int integralHeight(HWND hwnd, const ListBox& lb, int height) {
+  if ((styleOf(hwnd) & LBS_NOINTEGRALHEIGHT) || variable(hwnd) || lb.itemHeight <= 0) return height;
+  RECT window, client;
+  GetWindowRect(hwnd, &window);
+  GetClientRect(hwnd, &client);
+  int frame = (window.bottom - window.top) - client.bottom;
+  int inside = height - frame;
+  if (inside <= 0) return height;
+  return std::max(1, inside / lb.itemHeight) * lb.itemHeight + frame;
+}
+
+void applyIntegralHeight(HWND hwnd, ListBox& lb) {
+  if (lb.requestedHeight < 0) {
+    RECT window;
+    GetWindowRect(hwnd, &window);
+    lb.requestedHeight = window.bottom - window.top;
+  }
+  RECT window;
+  GetWindowRect(hwnd, &window);
+  int wanted = integralHeight(hwnd, lb, lb.requestedHeight);
+  if (wanted != window.bottom - window.top) {
+    int requested = lb.requestedHeight;
+    SetWindowPos(hwnd, HWND(), 0, 0, window.right - window.left, wanted,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    lb.requestedHeight = requested;  // the request stands for later font changes
+  }
+}
+
+// WM_MEASUREITEM for one item of a variable list.
+void measure(HWND hwnd, ListBox& lb, int index) {
+  if (!variable(hwnd)) return;
+  Item& it = lb.items[size_t(index)];
+  MEASUREITEMSTRUCT mis;
+  mis.CtlType = ODT_LISTBOX;
+  mis.CtlID = UINT(GetDlgCtrlID(hwnd));
+  mis.itemID = UINT(index);
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  mis.itemWidth = UINT(rc.right);
+  mis.itemHeight = UINT(lb.itemHeight);
+  mis.itemData = hasStrings(hwnd) ? DWORD(0) : it.data;
+  if (HWND parent = controlOwner(hwnd))
+    SendMessage(parent, WM_MEASUREITEM, WPARAM(mis.CtlID), lparam_from(&mis));
+  it.height = std::clamp<int>(int(mis.itemHeight), 1, 255);
+}
+
 void ensureVisible(HWND hwnd, ListBox& lb, int index) {
   if (!valid(lb, index)) return;
   int count = visibleCount(hwnd, lb);
   int top = lb.top;
   if (index < top) top = index;
-  if (index >= top + count) top = index - count + 1;
+  if (variable(hwnd)) {
+    while (top < index && index >= top + wholeItemsFrom(hwnd, lb, top)) ++top;
+  } else if (index >= top + count) {
+    top = index - count + 1;
+  }
   if (multiColumn(hwnd)) {  // whole columns scroll
     int rows = rowsShown(hwnd, lb);
     top = index < lb.top            ? index / rows * rows
-          : index >= lb.top + count ? (index / rows - columnsShown(hwnd, lb) + 1) * rows
+          : index >= lb.top + count ? (index / rows - columnsShownOf(hwnd, lb) + 1) * rows
                                     : lb.top;
     top = std::max(0, top);
   }
   if (top != lb.top) {
     lb.top = top;
     InvalidateRect(hwnd, nullptr, TRUE);
+    updateScrollBars(hwnd, lb);
   }
 }
 
@@ -282,7 +472,9 @@ int insertAt(HWND hwnd, ListBox& lb, int index, LPARAM lParam) {
   if (index < 0) index = int(lb.items.size());
   lb.items.insert(lb.items.begin() + index, std::move(item));
   if (lb.current >= index) ++lb.current;
+  measure(hwnd, lb, index);
   InvalidateRect(hwnd, nullptr, TRUE);
+  updateScrollBars(hwnd, lb);
   return index;
 }
 
@@ -381,13 +573,36 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (parent) SendMessage(parent, WM_MEASUREITEM, WPARAM(mis.CtlID), lparam_from(&mis));
         if (mis.itemHeight > 0) lb.itemHeight = int(mis.itemHeight);
       }
+      DWORD style = styleOf(hwnd);
+      lb.wantsVScroll = (style & WS_VSCROLL) != 0;
+      lb.wantsHScroll = (style & WS_HSCROLL) != 0;
+      applyIntegralHeight(hwnd, lb);
+      updateScrollBars(hwnd, lb);
       return 0;
     }
+    case WM_WINDOWPOSCHANGING: {
+      auto* wp = lparam_as<WINDOWPOS*>(lParam);
+      if (wp && !(wp->flags & SWP_NOSIZE) && lb.itemHeight > 0) {
+        lb.requestedHeight = wp->cy;
+        wp->cy = int16_t(integralHeight(hwnd, lb, wp->cy));
+      }
+      return 0;
+    }
+    case WM_SIZE:
+      lb.top = std::clamp(lb.top, 0, lastTop(hwnd, lb));
+      updateScrollBars(hwnd, lb);
+      return 0;
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+      scrollBy(hwnd, lb, msg == WM_VSCROLL, int(wParam), int16_t(LOWORD(lParam)));
+      return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
       lb.font = HFONT(wParam);
       if (!ownerDrawn(hwnd)) lb.itemHeight = fontHeight(hwnd, lb.font);
+      applyIntegralHeight(hwnd, lb);
+      updateScrollBars(hwnd, lb);
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_GETFONT:
@@ -410,14 +625,16 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         lb.current = -1;
       else if (lb.current > index)
         --lb.current;
-      lb.top = std::clamp(lb.top, 0, std::max(0, int(lb.items.size()) - 1));
+      lb.top = std::clamp(lb.top, 0, lastTop(hwnd, lb));
       InvalidateRect(hwnd, nullptr, TRUE);
+      updateScrollBars(hwnd, lb);
       return LRESULT(lb.items.size());
     case LB_RESETCONTENT:
       lb.items.clear();
       lb.current = -1;
       lb.top = 0;
       InvalidateRect(hwnd, nullptr, TRUE);
+      updateScrollBars(hwnd, lb);
       return 0;
     case LB_GETCOUNT:
       return n;
@@ -496,6 +713,7 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!valid(lb, index)) return LB_ERR;
       lb.top = index;
       InvalidateRect(hwnd, nullptr, TRUE);
+      updateScrollBars(hwnd, lb);
       return LB_OKAY;
     case LB_SETTABSTOPS: {
       lb.tabs.clear();
@@ -506,6 +724,8 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case LB_SETHORIZONTALEXTENT:
       lb.horizontalExtent = wParam;
+      updateScrollBars(hwnd, lb);
+      InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case LB_GETHORIZONTALEXTENT:
       return lb.horizontalExtent;
@@ -520,10 +740,18 @@ LRESULT listBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case LB_SETITEMHEIGHT:
       if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return LB_ERR;
-      lb.itemHeight = LOWORD(lParam);
+      if (variable(hwnd)) {  // wParam names the item
+        if (!valid(lb, index)) return LB_ERR;
+        lb.items[size_t(index)].height = LOWORD(lParam);
+      } else {
+        lb.itemHeight = LOWORD(lParam);
+        applyIntegralHeight(hwnd, lb);
+      }
       InvalidateRect(hwnd, nullptr, TRUE);
+      updateScrollBars(hwnd, lb);
       return LB_OKAY;
     case LB_GETITEMHEIGHT:
+      if (variable(hwnd)) return valid(lb, index) ? heightOf(hwnd, lb, index) : LB_ERR;
       return lb.itemHeight;
     case WM_SETFOCUS:
       lb.focus = true;
