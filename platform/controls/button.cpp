@@ -1,6 +1,8 @@
 // BUTTON: push, default push, check boxes, radio buttons (plain and automatic), group
 // boxes and owner-drawn buttons. A click is a press and a release inside the button (mouse
 // with capture, or the space bar); the parent hears BN_CLICKED.
+#include <string>
+
 #include "platform/controls/controls_internal.h"
 
 using namespace w16;
@@ -48,6 +50,53 @@ void ownerDraw(HWND hwnd, HDC dc, const Button& b, UINT action) {
   if (parent) SendMessage(parent, WM_DRAWITEM, WPARAM(dis.CtlID), lparam_from(&dis));
 }
 
+bool isPushKind(DWORD kind) {
+  return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
+}
+
+void lookAsDefault(HWND button, bool on) {
+  DWORD kind = kindOf(button);
+  if (!isPushKind(kind) || (kind == BS_DEFPUSHBUTTON) == on) return;
+  SendMessage(button, BM_SETSTYLE, WPARAM(on ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), TRUE);
+}
+
+// The dialog's default button id (DM_GETDEFID), or -1 when the parent is no dialog of the
+// dialog class (other windows may use WM_USER for messages of their own).
+int dialogDefault(HWND parent) {
+  char name[16] = {};
+  if (parent) GetClassName(parent, name, sizeof name);
+  if (std::string(name) != "#32770") return -1;
+  LRESULT def = SendMessage(parent, DM_GETDEFID, 0, 0);
+  return HIWORD(def) == DC_HASDEFID ? int(LOWORD(def)) : -1;
+}
+
+// A push button with the focus wears the default button's thick border: the dialog's default
+// id is pinned first (DM_SETDEFID), so DM_GETDEFID keeps naming the real default meanwhile.
+void takeDefaultLook(HWND hwnd) {
+  HWND parent = GetParent(hwnd);
+  int defId = dialogDefault(parent);
+  if (defId < 0) return;
+  if (defId) SendMessage(parent, DM_SETDEFID, WPARAM(defId), 0);
+  for (HWND h = GetWindow(parent, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (h != hwnd) lookAsDefault(h, false);
+  lookAsDefault(hwnd, true);
+}
+
+// Focus leaving the push buttons gives the border back to the DM_GETDEFID button.
+void giveDefaultLookBack(HWND hwnd, HWND gaining) {
+  HWND parent = GetParent(hwnd);
+  if (gaining && GetParent(gaining) == parent && isPushKind(kindOf(gaining))) {
+    char name[16];
+    GetClassName(gaining, name, sizeof name);
+    if (std::string(name) == "BUTTON") return;  // it takes the border itself
+  }
+  int defId = dialogDefault(parent);
+  if (defId < 0) return;
+  HWND def = defId ? GetDlgItem(parent, defId) : HWND();
+  if (hwnd != def) lookAsDefault(hwnd, false);
+  if (def) lookAsDefault(def, true);
+}
+
 // Redraws after a state change; owner-drawn buttons hear what changed.
 void refresh(HWND hwnd, UINT ownerAction) {
   Button* b = buttons().get(hwnd);
@@ -82,15 +131,25 @@ void paintButton(HWND hwnd, HDC dc, const Button& b) {
   HBRUSH back = requestColors(hwnd, dc, CTLCOLOR_BTN);
   HFONT oldFont = SelectObject(dc, controlFont(b.font));
   if (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON) {
-    fillRole(dc, rc, COLOR_BTNFACE);
-    frameRole(dc, rc, COLOR_WINDOWFRAME);
+    // The classic push button: a frame with its corner pixels left out (rounded), a second
+    // frame line for the default button, and a raised face with a 2-pixel shadow.
+    FillRect(dc, &rc, back);
     RECT inner = rc;
     InflateRect(&inner, -1, -1);
+    fillRole(dc, inner, COLOR_BTNFACE);
+    fillRole(dc, RECT{int16_t(rc.left + 1), rc.top, int16_t(rc.right - 1), int16_t(rc.top + 1)},
+             COLOR_WINDOWFRAME);
+    fillRole(dc, RECT{int16_t(rc.left + 1), int16_t(rc.bottom - 1), int16_t(rc.right - 1), rc.bottom},
+             COLOR_WINDOWFRAME);
+    fillRole(dc, RECT{rc.left, int16_t(rc.top + 1), int16_t(rc.left + 1), int16_t(rc.bottom - 1)},
+             COLOR_WINDOWFRAME);
+    fillRole(dc, RECT{int16_t(rc.right - 1), int16_t(rc.top + 1), rc.right, int16_t(rc.bottom - 1)},
+             COLOR_WINDOWFRAME);
     if (kind == BS_DEFPUSHBUTTON) {
       frameRole(dc, inner, COLOR_WINDOWFRAME);
       InflateRect(&inner, -1, -1);
     }
-    paintEdge(dc, inner, b.pushed ? Edge::Pressed : Edge::Raised);
+    paintEdge(dc, inner, b.pushed ? Edge::Pressed : Edge::Button);
     RECT label = inner;
     if (b.pushed) OffsetRect(&label, 1, 1);
     drawLabel(dc, hwnd, label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -236,11 +295,13 @@ LRESULT buttonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_SETFOCUS:
       b->focus = true;
+      if (isPushKind(kind)) takeDefaultLook(hwnd);
       refresh(hwnd, ODA_FOCUS);
       return 0;
     case WM_KILLFOCUS:
       b->focus = false;
       if (b->pushed && !b->tracking) setPushed(hwnd, b, false);
+      if (isPushKind(kind)) giveDefaultLookBack(hwnd, HWND(wParam));
       refresh(hwnd, ODA_FOCUS);
       return 0;
     case WM_LBUTTONDBLCLK:

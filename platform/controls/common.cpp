@@ -107,6 +107,15 @@ void paintEdge(HDC dc, const RECT& rc, Edge edge) {
     case Edge::Pressed:
       edgeLines(dc, rc, COLOR_BTNSHADOW, COLOR_BTNFACE);
       break;
+    case Edge::Button: {  // raised, with a second line of shadow inside the first
+      edgeLines(dc, rc, COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW);
+      RECT inner{int16_t(rc.left + 1), int16_t(rc.top + 1), int16_t(rc.right - 1), int16_t(rc.bottom - 1)};
+      if (inner.right - inner.left >= 2 && inner.bottom - inner.top >= 2) {
+        fillRole(dc, RECT{inner.left, int16_t(inner.bottom - 1), inner.right, inner.bottom}, COLOR_BTNSHADOW);
+        fillRole(dc, RECT{int16_t(inner.right - 1), inner.top, inner.right, inner.bottom}, COLOR_BTNSHADOW);
+      }
+      break;
+    }
   }
 }
 

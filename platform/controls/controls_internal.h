@@ -73,7 +73,8 @@ bool startsWithIgnoringCase(const std::string& text, const std::string& prefix);
 
 // The bevel painter: every raised or sunken edge of the controls, from the display's colour
 // roles (COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW, COLOR_WINDOWFRAME).
-enum class Edge { Raised, Sunken, Pressed };
+// Button: raised with a 2-pixel shadow (push buttons).
+enum class Edge { Raised, Sunken, Pressed, Button };
 void paintEdge(w16::HDC dc, const w16::RECT& rc, Edge edge);
 void fillRole(w16::HDC dc, const w16::RECT& rc, int colorIndex);
 void frameRole(w16::HDC dc, const w16::RECT& rc, int colorIndex);

@@ -80,8 +80,28 @@ void layout(HWND hwnd, Box& box) {
   HWND text = GetDlgItem(hwnd, kTextId);
   HDC dc = GetDC(hwnd);
   HFONT old = SelectObject(dc, HFONT(uint16_t(SendMessage(hwnd, WM_GETFONT, 0, 0))));
-  RECT measured{0, 0, int16_t(GetSystemMetrics(SM_CXSCREEN) * 5 / 8), 0};
-  DrawText(dc, box.text.c_str(), -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+  // The text wraps at 5/8 of the screen; the box is then as wide as its widest wrapped line:
+  // the narrowest width that still wraps into as many lines.
+  constexpr UINT kFormat = DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS;
+  auto heightAt = [&](int width) {
+    RECT r{0, 0, int16_t(width), 0};
+    DrawText(dc, box.text.c_str(), -1, &r, kFormat);
+    return r.bottom - r.top;
+  };
+  int limit = GetSystemMetrics(SM_CXSCREEN) * 5 / 8;
+  int lines = heightAt(limit);
+  int narrow = 1, wide = limit;
+  while (narrow < wide) {
+    int mid = (narrow + wide) / 2;
+    if (heightAt(mid) <= lines)
+      wide = mid;
+    else
+      narrow = mid + 1;
+  }
+  RECT measured{0, 0, int16_t(wide), int16_t(lines)};
+  TEXTMETRIC tm;
+  GetTextMetrics(dc, &tm);
+  int lineHeight = std::max<int>(1, tm.tmHeight);
   int buttonWidth = unit.right;
   for (int id : box.buttons) {
     char label[32];
@@ -93,12 +113,15 @@ void layout(HWND hwnd, Box& box) {
   SelectObject(dc, old);
   ReleaseDC(hwnd, dc);
   int textWidth = measured.right - measured.left, textHeight = measured.bottom - measured.top;
-  MoveWindow(text, textLeft, margin, textWidth + 1, textHeight, FALSE);
+  // One line of text stands in the middle of the icon's height.
+  int textTop = margin;
+  if (iconBottom && textHeight <= lineHeight) textTop = margin + (iconBottom - margin - textHeight) / 2;
+  MoveWindow(text, textLeft, textTop, textWidth + 1, textHeight, FALSE);
   int count = int(box.buttons.size());
   int gap = margin * 2;
   int row = count * buttonWidth + (count - 1) * gap;
   int width = std::max(textLeft + textWidth + margin, row + 2 * margin);
-  int buttonTop = std::max(margin + textHeight, iconBottom) + margin * 2;
+  int buttonTop = std::max(textTop + textHeight, iconBottom) + margin * 2;
   int height = buttonTop + unit.bottom + margin * 2;
   for (int id = IDOK; id <= IDNO; ++id)
     if (std::find(box.buttons.begin(), box.buttons.end(), id) == box.buttons.end())
@@ -150,6 +173,15 @@ BOOL boxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     default:
       return FALSE;
   }
+}
+
+// A box ended otherwise than by a button (a quit request, a stalled test run) answers as
+// its cancelling button would: Cancel, else No, else Abort, else OK.
+int answerOf(const std::vector<int>& buttons, int result) {
+  if (std::find(buttons.begin(), buttons.end(), result) != buttons.end()) return result;
+  for (int id : {IDCANCEL, IDNO, IDABORT, IDOK})
+    if (std::find(buttons.begin(), buttons.end(), id) != buttons.end()) return id;
+  return buttons.empty() ? result : buttons.front();
 }
 
 std::optional<res::DialogTemplate> boxTemplate() {
@@ -216,6 +248,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
     if (systemModal) SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     MessageBeep(flags & kIconMask);
     result = runModal(hwnd, owner, int(backend::ModalKind::MessageBox), focusBefore);
+    result = answerOf(box.buttons, result);
   }
   for (HWND h : disabled)
     if (IsWindow(h)) EnableWindow(h, TRUE);

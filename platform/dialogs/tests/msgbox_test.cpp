@@ -120,7 +120,7 @@ TEST_F(DialogTest, MessageBoxWithoutCaptionReadsErrorAndWrapsLongText) {
   int width = seen.window.right - seen.window.left;
   EXPECT_GT(width, screen / 2) << "the text fills the width before it wraps";
   EXPECT_LE(width, screen * 5 / 8 + 120) << "wrapped at 5/8 of the screen (plus icon, margins, frame)";
-  EXPECT_EQ((seen.window.left + seen.window.right) / 2, screen / 2) << "centred";
+  EXPECT_LE(std::abs((seen.window.left + seen.window.right) / 2 - screen / 2), 1) << "centred";
 }
 
 TEST_F(DialogTest, SystemModalBoxDisablesEveryTopLevelWindowUntilAnswered) {

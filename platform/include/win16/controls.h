@@ -75,6 +75,11 @@ inline constexpr LRESULT LB_OKAY = 0;
 inline constexpr LRESULT LB_ERR = -1;
 inline constexpr LRESULT LB_ERRSPACE = -2;
 
+// Dialogs (here because push buttons ask their dialog for its default button)
+inline constexpr UINT DM_GETDEFID = WM_USER + 0;  // MAKELONG(id, DC_HASDEFID), or 0
+inline constexpr UINT DM_SETDEFID = WM_USER + 1;
+inline constexpr WORD DC_HASDEFID = 0x534B;
+
 // COMBOBOX
 inline constexpr UINT CB_GETEDITSEL = WM_USER + 0;  // MAKELONG(start, end) of the edit
 inline constexpr UINT CB_LIMITTEXT = WM_USER + 1;

@@ -13,9 +13,6 @@ namespace w16 {
 
 using DLGPROC = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
 
-inline constexpr UINT DM_GETDEFID = WM_USER + 0;  // MAKELONG(id, DC_HASDEFID), or 0
-inline constexpr UINT DM_SETDEFID = WM_USER + 1;
-inline constexpr WORD DC_HASDEFID = 0x534B;
 inline constexpr int DLGWINDOWEXTRA = 30;
 inline constexpr int DWL_MSGRESULT = 0;
 inline constexpr int DWL_USER = 8;
