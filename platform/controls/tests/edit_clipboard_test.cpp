@@ -246,6 +246,20 @@ TEST_F(ControlTest, MultiLineEditKeepsItsScrollBarsInStep) {
   SendMessage(e, EM_SETSEL, 0, MAKELPARAM(WORD(text.size()), WORD(text.size())));
   EXPECT_EQ(GetScrollPos(e, SB_VERT), SendMessage(e, EM_GETFIRSTVISIBLELINE, 0, 0));
   EXPECT_GT(GetScrollPos(e, SB_VERT), 0);
+
+  // Sideways: a long line scrolls by pixels as the caret goes to its end, and back.
+  HWND wide = make("EDIT", "", ES_MULTILINE | ES_AUTOHSCROLL | WS_HSCROLL, 2, 80, 40);
+  SetWindowText(wide, "a rather long line that does not fit");
+  GetScrollRange(wide, SB_HORZ, &lo, &hi);
+  EXPECT_GT(hi, 0);
+  SetFocus(wide);
+  SendMessage(wide, EM_SETSEL, 0, MAKELPARAM(36, 36));
+  EXPECT_GT(GetScrollPos(wide, SB_HORZ), 0) << "the caret at the end pulled the text left";
+  SendMessage(wide, WM_HSCROLL, SB_TOP, 0);
+  EXPECT_EQ(GetScrollPos(wide, SB_HORZ), 0);
+  POINT caret;
+  GetCaretPos(&caret);
+  EXPECT_GT(caret.x, 80) << "the caret stays at its character, now out of view";
 }
 
 }  // namespace
