@@ -35,9 +35,6 @@ StateMap<Combo>& combos() {
   return map;
 }
 
-DWORD styleOf(HWND hwnd) {
-  return DWORD(GetWindowLong(hwnd, GWL_STYLE));
-}
 DWORD kindOf(HWND hwnd) {
   return styleOf(hwnd) & 0x3;
 }
@@ -56,16 +53,6 @@ bool hasStrings(HWND hwnd) {
 
 LRESULT toList(const Combo& c, UINT msg, WPARAM wParam, LPARAM lParam) {
   return c.list ? SendMessage(c.list, msg, wParam, lParam) : CB_ERR;
-}
-
-int fontHeight(HWND hwnd, HFONT font) {
-  HDC dc = GetDC(hwnd);
-  HFONT old = SelectObject(dc, controlFont(font));
-  TEXTMETRIC tm;
-  GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
-  return std::max<int>(1, tm.tmHeight);
 }
 
 std::string itemText(const Combo& c, int index) {

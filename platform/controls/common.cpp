@@ -1,5 +1,6 @@
 // Registration of the control classes and the helpers they share: notifications, colour
 // requests, fonts, the list collation and the bevel painter.
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -49,6 +50,16 @@ HBRUSH requestColors(HWND control, HDC dc, int type) {
 
 HFONT controlFont(HFONT chosen) {
   return chosen ? chosen : GetStockObject(SYSTEM_FONT).as<HFONT>();
+}
+
+int fontHeight(HWND hwnd, HFONT chosen) {
+  HDC dc = GetDC(hwnd);
+  HFONT old = SelectObject(dc, controlFont(chosen));
+  TEXTMETRIC tm;
+  GetTextMetrics(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return std::max<int>(1, tm.tmHeight);
 }
 
 int collate(const std::string& a, const std::string& b) {

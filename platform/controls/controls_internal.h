@@ -64,6 +64,12 @@ w16::HBRUSH requestColors(w16::HWND control, w16::HDC dc, int type);
 
 // The font a control draws with: the one WM_SETFONT gave, or the system font.
 w16::HFONT controlFont(w16::HFONT chosen);
+// The height of a line in that font (at least 1).
+int fontHeight(w16::HWND hwnd, w16::HFONT chosen);
+
+inline w16::DWORD styleOf(w16::HWND hwnd) {
+  return w16::DWORD(w16::GetWindowLong(hwnd, w16::GWL_STYLE));
+}
 
 // The pinned collation of sorted lists: both strings upper-cased with the CP1252 table, then
 // compared bytewise unsigned. Negative, zero or positive.

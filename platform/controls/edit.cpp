@@ -45,9 +45,6 @@ StateMap<Edit>& edits() {
   return map;
 }
 
-DWORD styleOf(HWND hwnd) {
-  return DWORD(GetWindowLong(hwnd, GWL_STYLE));
-}
 bool multiLine(HWND hwnd) {
   return (styleOf(hwnd) & ES_MULTILINE) != 0;
 }
@@ -246,13 +243,7 @@ void setSelection(HWND hwnd, Edit& e, int anchor, int caret) {
 }
 
 int lineHeight(HWND hwnd, const Edit& e) {
-  HDC dc = GetDC(hwnd);
-  HFONT old = SelectObject(dc, controlFont(e.font));
-  TEXTMETRIC tm;
-  GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
-  return std::max<int>(1, tm.tmHeight);
+  return fontHeight(hwnd, e.font);
 }
 
 // Where a line's text starts: ES_CENTER and ES_RIGHT place it within the client width.

@@ -44,9 +44,6 @@ StateMap<ListBox>& lists() {
   return map;
 }
 
-DWORD styleOf(HWND hwnd) {
-  return DWORD(GetWindowLong(hwnd, GWL_STYLE));
-}
 bool ownerDrawn(HWND hwnd) {
   return (styleOf(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
 }
@@ -61,16 +58,6 @@ bool notifies(HWND hwnd) {
 }
 bool valid(const ListBox& lb, int index) {
   return index >= 0 && index < int(lb.items.size());
-}
-
-int fontHeight(HWND hwnd, HFONT font) {
-  HDC dc = GetDC(hwnd);
-  HFONT old = SelectObject(dc, controlFont(font));
-  TEXTMETRIC tm;
-  GetTextMetrics(dc, &tm);
-  SelectObject(dc, old);
-  ReleaseDC(hwnd, dc);
-  return std::max<int>(1, tm.tmHeight);
 }
 
 bool multiColumn(HWND hwnd) {

@@ -259,11 +259,7 @@ TEST_F(ComboTest, ClassicLookMatchesTheGoldenImage) {
   SendMessage(drop, CB_SHOWDROPDOWN, TRUE, 0);
   SendMessage(GetDlgItem(drop, kComboEditId), EM_SETSEL, 0, MAKELPARAM(0, 0));
   h.pump();
-  RECT area{0, 0, 180, 170};
-  POINT origin{0, 0};
-  ClientToScreen(host, &origin);
-  OffsetRect(&area, origin.x, origin.y);
-  EXPECT_EQ(compareGolden(h.crop(area), "combos.png"), 0);
+  EXPECT_EQ(compareGolden(hostArea(180, 170), "combos.png"), 0);
 }
 
 }  // namespace

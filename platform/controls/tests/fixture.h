@@ -142,6 +142,13 @@ class ControlTest : public ::testing::Test {
     return c;
   }
 
+  // The top-left width x height pixels of the host's client area, as the screen shows them.
+  gdi::Surface hostArea(int width, int height) {
+    POINT origin{0, 0};
+    ClientToScreen(host, &origin);
+    return h.crop(RECT{origin.x, origin.y, int16_t(origin.x + width), int16_t(origin.y + height)});
+  }
+
   std::string text(HWND hwnd) {
     std::string s(size_t(GetWindowTextLength(hwnd)) + 1, '\0');
     s.resize(size_t(GetWindowText(hwnd, s.data(), int(s.size()))));

@@ -254,11 +254,7 @@ TEST_F(ScrollBarTest, ClassicLookMatchesTheGoldenImage) {
   SetScrollRange(bar, SB_CTL, 0, 4, FALSE);
   SetScrollPos(bar, SB_CTL, 1, TRUE);
   h.pump();
-  RECT area{0, 0, 200, 220};
-  POINT origin{0, 0};
-  ClientToScreen(host, &origin);
-  OffsetRect(&area, origin.x, origin.y);
-  EXPECT_EQ(compareGolden(h.crop(area), "scrollbars.png"), 0);
+  EXPECT_EQ(compareGolden(hostArea(200, 220), "scrollbars.png"), 0);
 }
 
 }  // namespace
