@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/controls/controls_internal.h"
+#include "platform/user/scrollbar.h"
 
 using namespace w16;
 
@@ -28,6 +29,7 @@ struct Combo {
   int selectionBefore = -1;  // the selection when the list opened (Esc puts it back)
   HFONT font;
   WNDPROC editProc = nullptr;
+  DWORD listBars = 0;  // WS_VSCROLL / WS_HSCROLL asked of the combo box: they are its list's
 };
 
 StateMap<Combo>& combos() {
@@ -330,7 +332,7 @@ void create(HWND hwnd, Combo& c, const CREATESTRUCT* cs) {
       c.editProc = WNDPROC(SetWindowLongPtr(c.edit, GWL_WNDPROC, intptr_t(comboEditProc)));
     }
   }
-  DWORD listStyle = WS_BORDER | WS_VSCROLL | LBS_NOINTEGRALHEIGHT;
+  DWORD listStyle = WS_BORDER | c.listBars | LBS_NOINTEGRALHEIGHT;
   if (style & CBS_SORT) listStyle |= LBS_SORT;
   if (ownerDrawn(hwnd)) listStyle |= LBS_OWNERDRAWFIXED | ((style & CBS_HASSTRINGS) ? LBS_HASSTRINGS : 0);
   HWND owner = hwnd;
@@ -400,6 +402,14 @@ LRESULT comboListProc(HWND list, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
       }
+      RECT bar;
+      if ((msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) &&
+          user::scrollBarScreenRect(list, SB_VERT, &bar) &&
+          PtInRect(&bar, screen)) {  // the list's own bar scrolls it; the list stays open
+        user::scrollBarTrackWindowBar(list, SB_VERT, screen);
+        if ((c = combos().get(hwnd)) != nullptr && c->dropped && IsWindow(list)) SetCapture(list);
+        return 0;
+      }
       if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) {  // a click outside closes the list
         toList(*c, LB_SETCURSEL, WPARAM(c->selectionBefore), 0);
         closeDropDown(hwnd, *c);
@@ -419,6 +429,11 @@ LRESULT comboListProc(HWND list, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 LRESULT comboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   Combo* cp = combos().track(hwnd, msg);
+  if (cp && msg == WM_NCCREATE) {  // scroll-bar styles belong to the list, not to the field
+    DWORD style = styleOf(hwnd);
+    cp->listBars = style & (WS_VSCROLL | WS_HSCROLL);
+    if (cp->listBars) SetWindowLong(hwnd, GWL_STYLE, LONG(style & ~(WS_VSCROLL | WS_HSCROLL)));
+  }
   if (!cp || msg == WM_NCCREATE) return DefWindowProc(hwnd, msg, wParam, lParam);
   Combo& c = *cp;
   int index = int16_t(wParam);

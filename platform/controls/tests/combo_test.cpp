@@ -2,6 +2,7 @@
 // closing (button, keys, a click outside) with its notifications, the keyboard of a
 // drop-down list, the edit's messages, owner-drawn items and the classic look.
 #include "platform/controls/tests/fixture.h"
+#include "platform/user/scrollbar.h"
 
 namespace ctltest {
 namespace {
@@ -137,6 +138,24 @@ TEST_F(ComboTest, DropDownOpensOnItsButtonAndClosesOnAChoiceOrAClickOutside) {
   SendMessage(c, CB_SHOWDROPDOWN, TRUE, 0);
   SendMessage(c, CB_SHOWDROPDOWN, FALSE, 0);
   EXPECT_EQ(codes(), (std::vector<int>{CBN_DROPDOWN, CBN_CLOSEUP}));
+}
+
+TEST_F(ComboTest, ScrollBarStylesGoToTheListWhoseBarScrollsWithoutClosingIt) {
+  HWND c = combo(CBS_DROPDOWN | WS_VSCROLL, 80);
+  EXPECT_FALSE(GetWindowLong(c, GWL_STYLE) & WS_VSCROLL) << "the field has no bar";
+  for (int i = 0; i < 20; ++i)
+    SendMessage(c, CB_ADDSTRING, 0, lparam_from(("more " + std::to_string(i)).c_str()));
+  SendMessage(c, CB_SHOWDROPDOWN, TRUE, 0);
+  HWND list = listOf(c);
+  EXPECT_TRUE(GetWindowLong(list, GWL_STYLE) & WS_VSCROLL) << "the list has it";
+  RECT bar;
+  ASSERT_TRUE(user::scrollBarScreenRect(list, SB_VERT, &bar));
+  hostLog().notices.clear();
+  h.click(GetDesktopWindow(), POINT{int16_t(bar.left + 8), int16_t(bar.bottom - 5)});  // its down arrow
+  EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), 1);
+  EXPECT_TRUE(SendMessage(c, CB_GETDROPPEDSTATE, 0, 0)) << "scrolling is no click outside";
+  EXPECT_EQ(GetCapture(), list);
+  EXPECT_EQ(codes(), std::vector<int>());
 }
 
 TEST_F(ComboTest, DropDownListKeyboard) {
