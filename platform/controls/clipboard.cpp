@@ -20,8 +20,6 @@ namespace {
 
 struct Clipboard {
   bool open = false;
-  HWND openedBy;
-  HWND owner;
   std::map<UINT, HGLOBAL> data;
   std::optional<std::string> mirrored;  // the text last given to or taken from the host
 };
@@ -73,7 +71,6 @@ void takeHostText(Clipboard& c) {
   std::optional<std::string> text = host->text();
   if (!text || text == c.mirrored) return;
   freeAll(c);
-  c.owner = HWND();
   c.mirrored = text;
   if (HGLOBAL mem = blockOf(*text)) c.data[CF_TEXT] = mem;
 }
@@ -90,11 +87,10 @@ using namespace ctl;
 
 namespace w16 {
 
-BOOL OpenClipboard(HWND hwnd) {
+BOOL OpenClipboard(HWND) {  // nothing asks which window has it open or owns it
   Clipboard& c = board();
   if (c.open) return FALSE;
   c.open = true;
-  c.openedBy = hwnd;
   return TRUE;
 }
 
@@ -102,7 +98,6 @@ BOOL CloseClipboard() {
   Clipboard& c = board();
   if (!c.open) return FALSE;
   c.open = false;
-  c.openedBy = HWND();
   return TRUE;
 }
 
@@ -110,7 +105,6 @@ BOOL EmptyClipboard() {
   Clipboard& c = board();
   if (!c.open) return FALSE;
   freeAll(c);
-  c.owner = c.openedBy;
   return TRUE;
 }
 
@@ -137,23 +131,6 @@ HGLOBAL GetClipboardData(UINT format) {
   HGLOBAL made = blockOf(converted(textOf(source->second), format == CF_OEMTEXT));
   if (made) c.data[format] = made;
   return made;
-}
-
-BOOL IsClipboardFormatAvailable(UINT format) {
-  Clipboard& c = board();
-  if (!c.open) {  // the host's text counts without opening
-    auto* host = backend::current().clipboard;
-    std::optional<std::string> text = host ? host->text() : std::nullopt;
-    if (text && text != c.mirrored && (format == CF_TEXT || format == CF_OEMTEXT)) return TRUE;
-  } else {
-    takeHostText(c);
-  }
-  if (c.data.count(format)) return TRUE;
-  return (format == CF_TEXT && c.data.count(CF_OEMTEXT)) || (format == CF_OEMTEXT && c.data.count(CF_TEXT));
-}
-
-HWND GetClipboardOwner() {
-  return board().owner;
 }
 
 }  // namespace w16

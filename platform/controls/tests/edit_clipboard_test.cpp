@@ -115,7 +115,6 @@ TEST_F(ControlTest, ClipboardConvertsBetweenAnsiAndOemAndRefusesMisuse) {
   EXPECT_EQ(h.headless().text(), "\xE9t\xE9");
   putClipboard(CF_TEXT, "caf\xE9");
   EXPECT_EQ(clipboardText(CF_OEMTEXT), "caf\x82");
-  EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
   // A password edit never gives its text away.
   HWND pw = make("EDIT", "secret", ES_PASSWORD, 2);
   SendMessage(pw, EM_SETSEL, 0, MAKELPARAM(0, -1));

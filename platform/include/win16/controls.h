@@ -110,11 +110,9 @@ inline constexpr int kComboListId = 1000;  // its list
 // GetClipboardData's block stays the clipboard's (copy it before CloseClipboard).
 BOOL OpenClipboard(HWND hwnd);  // FALSE while it is open
 BOOL CloseClipboard();
-BOOL EmptyClipboard();  // frees what it held; the opener becomes the owner
+BOOL EmptyClipboard();  // frees what it held
 HGLOBAL SetClipboardData(UINT format, HGLOBAL data);
 HGLOBAL GetClipboardData(UINT format);  // CF_TEXT and CF_OEMTEXT are made from each other
-BOOL IsClipboardFormatAvailable(UINT format);
-HWND GetClipboardOwner();
 
 struct DRAWITEMSTRUCT {
   UINT CtlType = 0;
