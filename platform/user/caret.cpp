@@ -136,8 +136,4 @@ void SetCaretBlinkTime(UINT ms) {
   if (g_caret && g_caret->hidden == 0) startBlinking(*g_caret);
 }
 
-UINT GetCaretBlinkTime() {
-  return g_blinkMs;
-}
-
 }  // namespace w16

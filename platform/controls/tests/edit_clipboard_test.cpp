@@ -136,6 +136,7 @@ TEST_F(ControlTest, FocusedEditShowsABlinkingCaretAtTheInsertionPoint) {
   HWND e = make("EDIT", "abc", 0, 1, 120, 24);
   h.pump();
   size_t timersBefore = user::liveTimerCount();
+  SetCaretBlinkTime(400);
   SetFocus(e);
   SendMessage(e, EM_SETSEL, 0, MAKELPARAM(3, 3));
   POINT at;
@@ -150,9 +151,9 @@ TEST_F(ControlTest, FocusedEditShowsABlinkingCaretAtTheInsertionPoint) {
   int y = screen.y + 2;
   EXPECT_EQ(h.pixel(screen.x, y), 0x000000u) << "the caret inverts the white background";
   EXPECT_EQ(user::liveTimerCount(), timersBefore + 1) << "one blink timer";
-  h.advance(GetCaretBlinkTime());
+  h.advance(400);
   EXPECT_EQ(h.pixel(screen.x, y), 0xFFFFFFu) << "blinked off";
-  h.advance(GetCaretBlinkTime());
+  h.advance(400);
   EXPECT_EQ(h.pixel(screen.x, y), 0x000000u) << "and on again";
   h.type("d");
   POINT moved;

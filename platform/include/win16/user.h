@@ -240,7 +240,6 @@ void GetCaretPos(POINT* pt);
 void ShowCaret(HWND hwnd);  // each ShowCaret undoes one HideCaret; 0 = the owner
 void HideCaret(HWND hwnd);
 void SetCaretBlinkTime(UINT ms);
-UINT GetCaretBlinkTime();
 
 // Rectangle helpers.
 BOOL SetRect(RECT* rc, int l, int t, int r, int b);
