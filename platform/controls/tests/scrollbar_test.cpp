@@ -194,19 +194,16 @@ TEST_F(ScrollBarTest, EmptyRangeHidesAWindowBarAndARangeShowsIt) {
   EXPECT_FALSE(IsWindowVisible(bar));
 }
 
-// A window's own bar, painted and tracked through the entry points the frame code calls. The
-// window reserves the bar's room in WM_NCCALCSIZE itself, as the frame code does.
+// A window's own bar, end to end: the frame code reserves and paints it (through the shared
+// painter) and hands a click on it to the tracker, which tells the window itself.
 std::vector<std::pair<int, int>> g_windowScrolls;  // (code, lParam high word)
 
 LRESULT barWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_VSCROLL) g_windowScrolls.emplace_back(int(wParam), int(HIWORD(lParam)));
-  LRESULT r = DefWindowProc(hwnd, msg, wParam, lParam);
-  if (msg == WM_NCCALCSIZE && (GetWindowLong(hwnd, GWL_STYLE) & WS_VSCROLL))
-    lparam_as<RECT*>(lParam)->right -= int16_t(GetSystemMetrics(SM_CXVSCROLL));
-  return r;
+  return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
-TEST_F(ScrollBarTest, WindowBarPaintsAndTracksThroughTheFrameEntryPoints) {
+TEST_F(ScrollBarTest, WindowBarIsPaintedAndTrackedByTheFrame) {
   WNDCLASS wc;
   wc.lpfnWndProc = barWindowProc;
   wc.lpszClassName = "BarWindow";
@@ -215,42 +212,54 @@ TEST_F(ScrollBarTest, WindowBarPaintsAndTracksThroughTheFrameEntryPoints) {
   g_windowScrolls.clear();
   HWND w = make("BarWindow", "", WS_VSCROLL, 9, 100, 120);
   SetScrollRange(w, SB_VERT, 0, 10, FALSE);
-  SetScrollPos(w, SB_VERT, 10, FALSE);
+  SetScrollPos(w, SB_VERT, 10, TRUE);
   h.pump();
-  HDC dc = GetWindowDC(w);
-  RECT rc{83, 0, 100, 120};
-  user::scrollBarPaintWindowBar(w, dc, SB_VERT, rc);
-  ReleaseDC(w, dc);
-  RECT win;
+  RECT win, barRect;
   GetWindowRect(w, &win);
-  int x = win.left + 83;
+  ASSERT_TRUE(user::scrollBarScreenRect(w, SB_VERT, &barRect));
+  EXPECT_EQ(barRect.right, win.right) << "the bar fills the room the frame reserved";
+  int x = barRect.left;
   // At the bottom position the thumb sits just above the down arrow: face colour, not shaft.
   EXPECT_EQ(h.pixel(x + 8, win.top + 120 - 17 - 8), GetSysColor(COLOR_BTNFACE));
   EXPECT_EQ(h.pixel(x + 8, win.top + 40), GetSysColor(COLOR_SCROLLBAR));
   EXPECT_EQ(h.pixel(x, win.top + 40), GetSysColor(COLOR_WINDOWFRAME));
 
-  RECT barRect;
-  ASSERT_TRUE(user::scrollBarScreenRect(w, SB_VERT, &barRect));
-  EXPECT_EQ(barRect.left, x);
-  POINT up{int16_t(barRect.left + 8), int16_t(barRect.top + 5)};
-  backend::InputEvent release;
-  release.kind = backend::EventKind::MouseButton;
-  release.button = backend::MouseButton::Left;
-  release.x = up.x;
-  release.y = up.y;
-  h.headless().inject(release);
-  user::scrollBarTrackWindowBar(w, SB_VERT, up);
+  h.click(GetDesktopWindow(), POINT{int16_t(x + 8), int16_t(barRect.top + 5)});
   EXPECT_EQ(g_windowScrolls, (std::vector<std::pair<int, int>>{{SB_LINEUP, 0}, {SB_ENDSCROLL, 0}}))
       << "window bars tell the window itself, with 0 for the control";
-  EXPECT_EQ(h.pixel(x + 8, win.top + 120 - 17 - 8), GetSysColor(COLOR_BTNFACE)) << "repainted in place";
+  SetScrollPos(w, SB_VERT, 0, TRUE);
+  EXPECT_EQ(h.pixel(x + 8, win.top + 17 + 8), GetSysColor(COLOR_BTNFACE)) << "repainted in place";
+  EXPECT_EQ(h.pixel(x + 8, win.top + 120 - 17 - 8), GetSysColor(COLOR_SCROLLBAR));
+}
+
+TEST_F(ScrollBarTest, ListBoxBarScrollsItsItemsEndToEnd) {
+  HWND lb = make("LISTBOX", "", WS_VSCROLL | WS_BORDER, 9, 120, 100);
+  for (int i = 0; i < 40; ++i)
+    SendMessage(lb, LB_ADDSTRING, 0, lparam_from(("item " + std::to_string(i)).c_str()));
+  h.pump();
+  RECT barRect;
+  ASSERT_TRUE(user::scrollBarScreenRect(lb, SB_VERT, &barRect));
+  h.click(GetDesktopWindow(), POINT{int16_t(barRect.left + 8), int16_t(barRect.bottom - 5)});
+  EXPECT_EQ(SendMessage(lb, LB_GETTOPINDEX, 0, 0), 1) << "the down arrow scrolls one item";
+  int lo, hi;
+  GetScrollRange(lb, SB_VERT, &lo, &hi);
+  ASSERT_TRUE(h.drag_scroll_thumb(lb, SB_VERT, hi / 2));
+  EXPECT_EQ(SendMessage(lb, LB_GETTOPINDEX, 0, 0), hi / 2) << "the dragged thumb scrolls to its place";
+  EXPECT_EQ(GetScrollPos(lb, SB_VERT), hi / 2);
+  RECT thumb;
+  ASSERT_TRUE(user::scrollBarThumbRect(lb, SB_VERT, &thumb));
+  EXPECT_EQ(h.pixel((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2),
+            GetSysColor(COLOR_BTNFACE))
+      << "the thumb is drawn where the position puts it";
 }
 
 TEST_F(ScrollBarTest, ClassicLookMatchesTheGoldenImage) {
   HWND horz = make("SCROLLBAR", "", SBS_HORZ, 8, 150, 17);
+  MoveWindow(horz, 40, 10, 150, 17, TRUE);
+  h.pump();  // the host first: it does not clip its children
   SetScrollRange(horz, SB_CTL, 0, 10, FALSE);
   SetScrollPos(horz, SB_CTL, 3, TRUE);
   EnableScrollBar(horz, SB_CTL, ESB_DISABLE_RTDN);
-  MoveWindow(horz, 40, 10, 150, 17, TRUE);
   SetScrollRange(bar, SB_CTL, 0, 4, FALSE);
   SetScrollPos(bar, SB_CTL, 1, TRUE);
   h.pump();
