@@ -442,7 +442,8 @@ LRESULT comboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       create(hwnd, c, lparam_as<CREATESTRUCT*>(lParam));
       return 0;
     case WM_DESTROY:
-      if (c.list && IsWindow(c.list)) DestroyWindow(c.list);  // a popup list is no child of ours
+      // A popup list is no child of ours: it goes with us (a simple combo's list goes as a child).
+      if (c.list && IsWindow(c.list) && !isSimple(hwnd)) DestroyWindow(c.list);
       c.list = HWND();
       return 0;
     case WM_WINDOWPOSCHANGING: {
