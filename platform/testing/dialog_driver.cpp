@@ -10,6 +10,26 @@ using namespace w16;
 
 namespace plat::testing {
 
+namespace {
+
+bool isClass(HWND h, const char* name) {
+  char cls[16];
+  GetClassName(h, cls, sizeof cls);
+  return res::upperName(cls) == res::upperName(name);
+}
+
+// The list of a combo box: its child (simple), or its popup list, opened first.
+HWND comboList(HWND combo) {
+  if (HWND child = GetDlgItem(combo, kComboListId)) return child;
+  SendMessage(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  HWND found;
+  for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (isClass(h, "ComboLBox") && IsWindowVisible(h)) found = h;
+  return found;
+}
+
+}  // namespace
+
 HWND DialogDriver::item(int id) const {
   HWND h = GetDlgItem(dialog_, id);
   if (!h) ADD_FAILURE() << "dialog " << template_name() << " has no control " << id;
@@ -37,9 +57,8 @@ std::string DialogDriver::text(int id) const {
 void DialogDriver::set_text(int id, const std::string& text) {
   HWND h = item(id);
   if (!h) return;
-  char cls[16];
-  GetClassName(h, cls, sizeof cls);
-  if (res::upperName(cls) != "EDIT") {
+  if (isClass(h, "COMBOBOX") && GetDlgItem(h, kComboEditId)) h = GetDlgItem(h, kComboEditId);  // its edit
+  if (!isClass(h, "EDIT")) {
     SetWindowText(h, text.c_str());
     return;
   }
@@ -65,6 +84,17 @@ void DialogDriver::check(int id, bool on) {
 void DialogDriver::select(int id, int index) {
   HWND h = item(id);
   if (!h) return;
+  if (isClass(h, "COMBOBOX")) {  // a click on the item in its list, opened as the user would
+    if (index < 0 || index >= SendMessage(h, CB_GETCOUNT, 0, 0)) {
+      ADD_FAILURE() << "combo box " << id << " of " << template_name() << " has no item " << index;
+      return;
+    }
+    h = comboList(h);
+    if (!h) {
+      ADD_FAILURE() << "combo box " << id << " of " << template_name() << " shows no list";
+      return;
+    }
+  }
   if (index < 0 || index >= SendMessage(h, LB_GETCOUNT, 0, 0)) {
     ADD_FAILURE() << "list " << id << " of " << template_name() << " has no item " << index;
     return;
@@ -83,7 +113,8 @@ void DialogDriver::select(int id, int index) {
 void DialogDriver::select(int id, const std::string& text) {
   HWND h = item(id);
   if (!h) return;
-  LRESULT index = SendMessage(h, LB_FINDSTRINGEXACT, WPARAM(0xFFFF), lparam_from(text.c_str()));
+  UINT find = isClass(h, "COMBOBOX") ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT;
+  LRESULT index = SendMessage(h, find, WPARAM(0xFFFF), lparam_from(text.c_str()));
   if (index == LB_ERR) {
     ADD_FAILURE() << "list " << id << " of " << template_name() << " has no item \"" << text << "\"";
     return;
@@ -95,10 +126,11 @@ std::vector<std::string> DialogDriver::items(int id) const {
   std::vector<std::string> out;
   HWND h = item(id);
   if (!h) return out;
-  int n = int(SendMessage(h, LB_GETCOUNT, 0, 0));
+  bool combo = isClass(h, "COMBOBOX");
+  int n = int(SendMessage(h, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
   for (int i = 0; i < n; ++i) {
-    std::string s(size_t(SendMessage(h, LB_GETTEXTLEN, WPARAM(i), 0)) + 1, '\0');
-    s.resize(size_t(SendMessage(h, LB_GETTEXT, WPARAM(i), lparam_from(s.data()))));
+    std::string s(size_t(SendMessage(h, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, WPARAM(i), 0)) + 1, '\0');
+    s.resize(size_t(SendMessage(h, combo ? CB_GETLBTEXT : LB_GETTEXT, WPARAM(i), lparam_from(s.data()))));
     out.push_back(s);
   }
   return out;

@@ -24,11 +24,12 @@ class DialogDriver {
   std::string caption() const;
   std::string template_name() const;
   std::string text(int id) const;
-  void set_text(int id, const std::string& text);  // an edit: its whole text replaced as typing would
-  void click(int id);                              // a mouse click in the middle of the control
-  void check(int id, bool on);                     // clicks a check box or radio button when it differs
-  void select(int id, int index);                  // clicks a list item (scrolled into view first)
-  void select(int id, const std::string& text);    // the item of that text, ignoring case
+  void set_text(int id,
+                const std::string& text);  // an edit (or a combo's): its whole text replaced as typing would
+  void click(int id);                      // a mouse click in the middle of the control
+  void check(int id, bool on);             // clicks a check box or radio button when it differs
+  void select(int id, int index);  // clicks a list item (scrolled into view first; a combo's list opened)
+  void select(int id, const std::string& text);  // the item of that text, ignoring case
   std::vector<std::string> items(int id) const;
   void press_enter() { key(w16::VK_RETURN); }
   void press_escape() { key(w16::VK_ESCAPE); }
