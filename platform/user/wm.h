@@ -83,6 +83,12 @@ struct Hook {
 };
 
 struct State {
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {  // the classes a program leaves registered at exit
+    for (Class* c : classes) delete c;
+  }
   bool ready = false;
   gdi::Surface screen;
   Window* desktop = nullptr;

@@ -1,13 +1,132 @@
 // The demonstration windows: the main window draws a line, a filled rectangle, an ellipse
-// and a line of text; its child fills itself, draws a frame and its own text.
+// and a line of text; its child fills itself, draws a frame and its own text. The main window
+// has a menu bar, a popup menu on a right click, and a dialog with a combo box and a scroll bar.
 #include "platform/testing/demo/demo.h"
 
+#include <algorithm>
+#include <string>
+
+#include "platform/res/res.h"
+#include "platform/testing/demo/demo_ids.h"
+#include "win16/controls.h"
+#include "win16/dialogs.h"
+#include "win16/menus.h"
+
 using namespace w16;
+
+base::ConstBytes demoBundle();  // the generated bundle of the menus and the dialog
 
 namespace demo {
 namespace {
 
+COLORREF childColour = kChildColour;
+
+HINSTANCE demoInstance() {
+  return res::bundleInstance(demoBundle());
+}
+
+constexpr const char* kColourNames[] = {"Yellow", "Red", "Blue"};
+constexpr COLORREF kColours[] = {kChildColour, RGB(255, 0, 0), RGB(0, 0, 255)};
+
+void setLevel(HWND dlg, int level) {
+  SetScrollPos(GetDlgItem(dlg, IDC_DEMO_SCROLL), SB_CTL, level, TRUE);
+  SetDlgItemInt(dlg, IDC_DEMO_LEVEL, UINT(level), FALSE);
+}
+
+BOOL dialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      for (const char* name : kColourNames)
+        SendDlgItemMessage(dlg, IDC_DEMO_COMBO, CB_ADDSTRING, 0, LPARAM(name));
+      for (size_t i = 0; i < std::size(kColours); ++i)
+        if (kColours[i] == childColour) SendDlgItemMessage(dlg, IDC_DEMO_COMBO, CB_SETCURSEL, WPARAM(i), 0);
+      SetScrollRange(GetDlgItem(dlg, IDC_DEMO_SCROLL), SB_CTL, 0, 10, FALSE);
+      setLevel(dlg, 0);
+      return TRUE;
+    case WM_HSCROLL: {
+      HWND bar = GetDlgItem(dlg, IDC_DEMO_SCROLL);
+      int level = GetScrollPos(bar, SB_CTL);
+      switch (wParam) {
+        case SB_LINEUP:
+          --level;
+          break;
+        case SB_LINEDOWN:
+          ++level;
+          break;
+        case SB_PAGEUP:
+          level -= 5;
+          break;
+        case SB_PAGEDOWN:
+          level += 5;
+          break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION:
+          level = int16_t(LOWORD(lParam));
+          break;
+        default:
+          return TRUE;
+      }
+      setLevel(dlg, std::clamp(level, 0, 10));
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (wParam == IDOK) {
+        auto index = SendDlgItemMessage(dlg, IDC_DEMO_COMBO, CB_GETCURSEL, 0, 0);
+        if (index >= 0 && size_t(index) < std::size(kColours)) childColour = kColours[index];
+        EndDialog(dlg, IDOK);
+        return TRUE;
+      }
+      if (wParam == IDCANCEL) {
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+void command(HWND hwnd, UINT id) {
+  switch (id) {
+    case IDM_DEMO_DIALOG:
+      if (DialogBoxParam(demoInstance(), "DEMODIALOG", hwnd, dialogProc, 0) == IDOK)
+        InvalidateRect(GetDlgItem(hwnd, 1), nullptr, TRUE);
+      break;
+    case IDM_DEMO_EXIT:
+      DestroyWindow(hwnd);
+      break;
+    case IDM_DEMO_MINIMIZE:
+      ShowWindow(hwnd, SW_MINIMIZE);
+      break;
+    case IDM_DEMO_MAXIMIZE:
+      ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+      break;
+    case IDM_DEMO_RESTORE:
+      ShowWindow(hwnd, SW_RESTORE);
+      break;
+    case IDM_DEMO_RED:
+    case IDM_DEMO_BLUE:
+      childColour = id == IDM_DEMO_RED ? RGB(255, 0, 0) : RGB(0, 0, 255);
+      InvalidateRect(GetDlgItem(hwnd, 1), nullptr, TRUE);
+      break;
+    default:
+      break;
+  }
+}
+
 LRESULT mainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND) {
+    command(hwnd, UINT(wParam));
+    return 0;
+  }
+  if (msg == WM_RBUTTONUP) {
+    HMENU popup = LoadMenu(demoInstance(), "DEMOPOPUP");
+    POINT p = MAKEPOINT(lParam);
+    ClientToScreen(hwnd, &p);
+    TrackPopupMenu(GetSubMenu(popup, 0), TPM_LEFTALIGN | TPM_RIGHTBUTTON, p.x, p.y, 0, hwnd, nullptr);
+    DestroyMenu(popup);
+    return 0;
+  }
   if (msg == WM_PAINT) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
@@ -42,7 +161,7 @@ LRESULT childProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     HDC dc = BeginPaint(hwnd, &ps);
     RECT rc;
     GetClientRect(hwnd, &rc);
-    HBRUSH fill = CreateSolidBrush(kChildColour);
+    HBRUSH fill = CreateSolidBrush(childColour);
     FillRect(dc, &rc, fill);
     DeleteObject(fill);
     SetBkMode(dc, TRANSPARENT);
@@ -71,8 +190,9 @@ void registerOnce() {
 Windows open(int x, int y, int width, int height) {
   registerOnce();
   Windows w;
+  childColour = kChildColour;
   w.main = CreateWindow("DemoMain", "Corvane demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, width, height,
-                        HWND(), HMENU(), HINSTANCE(), nullptr);
+                        HWND(), LoadMenu(demoInstance(), "DEMOMENU"), HINSTANCE(), nullptr);
   w.child = CreateWindow("DemoChild", "", WS_CHILD | WS_BORDER | WS_VISIBLE, 260, 140, 180, 100, w.main,
                          HMENU(1), HINSTANCE(), nullptr);
   return w;

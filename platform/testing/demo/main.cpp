@@ -1,8 +1,5 @@
 // corvane-demo: runs the demonstration windows on the screen back end chosen at start-up
-// (SDL2 when there is a display, else headless). --png FILE runs headless, writes the
-// screen and exits; --fullscreen fills the display; --metric-fonts keeps the pinned test
-// font on the real screen (FreeType otherwise, as a new machine's host file asks).
-// Closing the window ends the program.
+// (SDL2 when there is a display, else headless). Closing the window ends the program.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,14 +13,37 @@
 
 using namespace w16;
 
+namespace {
+
+constexpr char kUsage[] =
+    "usage: corvane-demo [--png FILE] [--fullscreen] [--metric-fonts]\n"
+    "  --png FILE      draw the demonstration headless into FILE (PNG) and exit\n"
+    "  --fullscreen    fill the display\n"
+    "  --metric-fonts  draw text with the pinned test font instead of the host's fonts\n"
+    "  --help          print this text\n"
+    "On the screen: the menu bar, a right click for the popup menu, File > Dialog... for a\n"
+    "dialog with a combo box and a scroll bar; drag the caption or the frame to move or size.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::string png;
   bool fullscreen = false;
   host::FontMode fonts = host::FontMode::Host;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--png") && i + 1 < argc) png = argv[++i];
-    if (!std::strcmp(argv[i], "--fullscreen")) fullscreen = true;
-    if (!std::strcmp(argv[i], "--metric-fonts")) fonts = host::FontMode::Metric;
+    if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
+      png = argv[++i];
+    } else if (!std::strcmp(argv[i], "--fullscreen")) {
+      fullscreen = true;
+    } else if (!std::strcmp(argv[i], "--metric-fonts")) {
+      fonts = host::FontMode::Metric;
+    } else if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else {
+      std::fprintf(stderr, "corvane-demo: unknown option %s\n%s", argv[i], kUsage);
+      return 2;
+    }
   }
   const host::HostConfig& hc = host::activeConfig();
   if (std::string error = gdi::setFaceAliases(hc.fontAliases); !error.empty())
@@ -34,6 +54,10 @@ int main(int argc, char** argv) {
                                      fullscreen, &why, fonts == host::FontMode::Host);
   if (!why.empty())
     std::fprintf(stderr, "%s%s\n", why.c_str(), screen->headless() ? ": running headless" : "");
+  if (screen->headless() && png.empty()) {  // nothing to show and nothing to write
+    std::fprintf(stderr, "%s\n", backend::headlessHint());
+    return 1;
+  }
   backend::install(screen->backend());
   gdi::setFontProvider(screen->fonts());
   demo::Windows w = demo::open();

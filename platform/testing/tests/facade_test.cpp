@@ -2,8 +2,10 @@
 // back), window snapshots, run_until on virtual time, and drags through input routing.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/gdi/fonts.h"
@@ -127,7 +129,7 @@ TEST(Facade, SnapshotsAndTreeDump) {
   EXPECT_EQ(s.children, (std::vector<HWND>{w.child}));
   EXPECT_EQ(h.window(w.child).parent, w.main);
   EXPECT_EQ(h.find_window("demomain"), w.main);
-  EXPECT_EQ(h.tree_dump(), "DemoMain \"Corvane demo\" 10,10,310,210\n  DemoChild \"\" 274,173,454,273\n");
+  EXPECT_EQ(h.tree_dump(), "DemoMain \"Corvane demo\" 10,10,310,210\n  DemoChild \"\" 274,191,454,291\n");
   demo::close(w);
 }
 
@@ -260,6 +262,64 @@ TEST(Facade, RecorderSeesTheDrawingCallsOfAWindowsPaint) {
   EXPECT_EQ(rec.texts().front().text, "Hello from Corvane");
   for (const auto& t : rec.texts()) EXPECT_NE(t.text, "child window");  // the child's DC is not watched
   demo::close(w);
+}
+
+}  // namespace
+
+namespace {
+
+// The demonstration's menu bar, its popup on a right click, and its dialog with a combo box
+// and a scroll bar, driven as a person would.
+TEST(Facade, DemoMenusAndDialog) {
+  Harness h;
+  demo::Windows w = demo::open();
+  h.pump();
+  HMENU bar = GetMenu(w.main);
+  ASSERT_TRUE(bar);
+  plat::testing::MenuSnapshot menu = h.menu_snapshot(bar);
+  ASSERT_EQ(menu.items.size(), 2u);
+  EXPECT_EQ(menu.items[0].text, "&File");
+
+  // A right click opens the popup; choosing Blue recolours the child.
+  h.on_popup_menu([](const plat::testing::MenuSnapshot& s) { return s.id_of("&Blue"); });
+  h.click(w.main, {20, 20}, plat::testing::Button::Right);
+  h.pump();
+  EXPECT_EQ(h.pixel(demo::childPoint(w).x, demo::childPoint(w).y), RGB(0, 0, 255));
+
+  // File > Dialog...: pick Red in the combo, move the scroll bar, OK.
+  std::string level;
+  h.on_dialog("DEMODIALOG", [&](plat::testing::DialogDriver& d) {
+    EXPECT_EQ(d.items(201), (std::vector<std::string>{"Yellow", "Red", "Blue"}));
+    d.select(201, "Red");
+    h.drag_scroll_thumb(d.item(202), SB_CTL, 7);
+    d.pump();
+    level = d.text(203);
+    d.click(IDOK);
+  });
+  h.on_popup_menu([](const plat::testing::MenuSnapshot& s) { return s.id_of("&Dialog..."); });
+  h.open_menu_bar_item(w.main, "&File");
+  h.pump();
+  EXPECT_EQ(level, "7");
+  EXPECT_EQ(h.pixel(demo::childPoint(w).x, demo::childPoint(w).y), RGB(255, 0, 0));
+  demo::close(w);
+}
+
+// The program's command line: --help, an unknown option, and a headless run with nothing to write.
+TEST(Facade, DemoCommandLine) {
+  std::string demo = std::string(CORVANE_BIN_DIR) + "/corvane-demo";
+  auto run = [&](const std::string& args) {
+    std::string command =
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + demo + " " + args + " >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(run("--help"), 0);
+  EXPECT_EQ(run("--bogus"), 2);
+  EXPECT_EQ(run(""), 1);  // no display and no --png: says how to get a picture
+  std::string png = tempPng("demo-cli");
+  EXPECT_EQ(run("--png " + png), 0);
+  EXPECT_TRUE(std::filesystem::exists(png));
+  std::filesystem::remove(png);
 }
 
 }  // namespace
