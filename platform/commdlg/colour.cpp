@@ -130,6 +130,7 @@ void registerGrid() {
 struct ColourDialog {
   CHOOSECOLOR* cc = nullptr;
   COLORREF chosen = 0;
+  HBRUSH sample;  // the chosen colour, painted behind the sample field
   COLORREF custom[16] = {};
   int nextCustom = 0;
 };
@@ -145,6 +146,7 @@ void showFields(HWND dlg, COLORREF colour) {
   SetDlgItemInt(dlg, ID_COLOUR_RED, colour & 0xFF, FALSE);
   SetDlgItemInt(dlg, ID_COLOUR_GREEN, (colour >> 8) & 0xFF, FALSE);
   SetDlgItemInt(dlg, ID_COLOUR_BLUE, (colour >> 16) & 0xFF, FALSE);
+  InvalidateRect(GetDlgItem(dlg, ID_COLOUR_SAMPLE), nullptr, TRUE);
 }
 
 COLORREF fieldColour(HWND dlg) {
@@ -173,8 +175,15 @@ BOOL colourDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* d = commdlg::internal::stateOf<ColourDialog>(dlg);
   if (!d) return FALSE;
   if (msg == WM_DESTROY) {
+    if (d->sample) DeleteObject(d->sample);
     RemoveProp(dlg, "CommdlgState");
     return FALSE;
+  }
+  if (msg == WM_CTLCOLOR && HWND(LOWORD(lParam)) == GetDlgItem(dlg, ID_COLOUR_SAMPLE)) {
+    if (d->sample) DeleteObject(d->sample);
+    d->sample = CreateSolidBrush(d->chosen);
+    SetBkColor(HDC(uint16_t(wParam)), d->chosen);
+    return BOOL(d->sample.value);
   }
   if (msg != WM_COMMAND) return FALSE;
   switch (LOWORD(wParam)) {
@@ -194,6 +203,7 @@ BOOL colourDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case ID_COLOUR_ADD:
       d->chosen = fieldColour(dlg);
+      InvalidateRect(GetDlgItem(dlg, ID_COLOUR_SAMPLE), nullptr, TRUE);
       d->custom[d->nextCustom] = d->chosen;
       SendDlgItemMessage(dlg, ID_COLOUR_CUSTOM, kGridSetSelection, WPARAM(d->nextCustom), 0);
       d->nextCustom = (d->nextCustom + 1) % 16;

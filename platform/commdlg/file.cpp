@@ -17,14 +17,6 @@ using commdlg::internal::upper;
 
 namespace {
 
-// Combo-box messages (numbered from WM_USER as the list-box ones are).
-constexpr UINT kCbAddString = WM_USER + 3;
-constexpr UINT kCbGetCurSel = WM_USER + 7;
-constexpr UINT kCbResetContent = WM_USER + 11;
-constexpr UINT kCbSetCurSel = WM_USER + 14;
-constexpr UINT kCbGetItemData = WM_USER + 16;
-constexpr UINT kCbSetItemData = WM_USER + 17;
-constexpr WORD kCbnSelChange = 1;
 constexpr int kMaxAnswers = 8;  // answers an answerer may give before the dialog counts as cancelled
 
 struct FileDialog {
@@ -165,20 +157,20 @@ void fillLists(HWND dlg, FileDialog& d) {
 }
 
 void fillDrives(HWND dlg, const FileDialog& d) {
-  SendDlgItemMessage(dlg, ID_FILE_DRIVES, kCbResetContent, 0, 0);
+  SendDlgItemMessage(dlg, ID_FILE_DRIVES, CB_RESETCONTENT, 0, 0);
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     if (!dos::isDriveMapped(letter)) continue;
     std::string text = std::string(1, char(letter + 32)) + ":";
     if (auto info = dos::driveInfo(letter); info && !info->label.empty())
       text += " [" + lower(info->label) + "]";
-    auto index = SendDlgItemMessage(dlg, ID_FILE_DRIVES, kCbAddString, 0, LPARAM(text.c_str()));
-    SendDlgItemMessage(dlg, ID_FILE_DRIVES, kCbSetItemData, WPARAM(index), LPARAM(letter));
-    if (letter == d.directory[0]) SendDlgItemMessage(dlg, ID_FILE_DRIVES, kCbSetCurSel, WPARAM(index), 0);
+    auto index = SendDlgItemMessage(dlg, ID_FILE_DRIVES, CB_ADDSTRING, 0, LPARAM(text.c_str()));
+    SendDlgItemMessage(dlg, ID_FILE_DRIVES, CB_SETITEMDATA, WPARAM(index), LPARAM(letter));
+    if (letter == d.directory[0]) SendDlgItemMessage(dlg, ID_FILE_DRIVES, CB_SETCURSEL, WPARAM(index), 0);
   }
 }
 
 std::string itemText(HWND dlg, int id, UINT getText) {
-  auto index = SendDlgItemMessage(dlg, id, id == ID_FILE_TYPES ? kCbGetCurSel : LB_GETCURSEL, 0, 0);
+  auto index = SendDlgItemMessage(dlg, id, id == ID_FILE_TYPES ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
   if (index < 0) return "";
   char text[128] = {};
   SendDlgItemMessage(dlg, id, getText, WPARAM(index), LPARAM(text));
@@ -224,9 +216,9 @@ BOOL fileDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     SetWindowText(dlg, title);
     if (d->ofn->Flags & OFN_HIDEREADONLY) ShowWindow(GetDlgItem(dlg, ID_FILE_READONLY), SW_HIDE);
     for (const auto& [description, pattern] : d->filters)
-      SendDlgItemMessage(dlg, ID_FILE_TYPES, kCbAddString, 0, LPARAM(description.c_str()));
+      SendDlgItemMessage(dlg, ID_FILE_TYPES, CB_ADDSTRING, 0, LPARAM(description.c_str()));
     if (!d->filters.empty())
-      SendDlgItemMessage(dlg, ID_FILE_TYPES, kCbSetCurSel,
+      SendDlgItemMessage(dlg, ID_FILE_TYPES, CB_SETCURSEL,
                          WPARAM(d->ofn->nFilterIndex ? d->ofn->nFilterIndex - 1 : 0), 0);
     fillDrives(dlg, *d);
     std::string initial = d->ofn->lpstrFile && *d->ofn->lpstrFile ? d->ofn->lpstrFile : d->pattern;
@@ -268,8 +260,8 @@ BOOL fileDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return TRUE;
     case ID_FILE_TYPES:
-      if (code == kCbnSelChange) {
-        auto index = SendDlgItemMessage(dlg, ID_FILE_TYPES, kCbGetCurSel, 0, 0);
+      if (code == CBN_SELCHANGE) {
+        auto index = SendDlgItemMessage(dlg, ID_FILE_TYPES, CB_GETCURSEL, 0, 0);
         if (index >= 0 && size_t(index) < d->filters.size()) {
           d->pattern = d->filters[size_t(index)].second;
           d->ofn->nFilterIndex = DWORD(index + 1);
@@ -279,9 +271,9 @@ BOOL fileDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return TRUE;
     case ID_FILE_DRIVES:
-      if (code == kCbnSelChange) {
-        auto index = SendDlgItemMessage(dlg, ID_FILE_DRIVES, kCbGetCurSel, 0, 0);
-        char letter = char(SendDlgItemMessage(dlg, ID_FILE_DRIVES, kCbGetItemData, WPARAM(index), 0));
+      if (code == CBN_SELCHANGE) {
+        auto index = SendDlgItemMessage(dlg, ID_FILE_DRIVES, CB_GETCURSEL, 0, 0);
+        char letter = char(SendDlgItemMessage(dlg, ID_FILE_DRIVES, CB_GETITEMDATA, WPARAM(index), 0));
         if (letter >= 'A' && letter <= 'Z') {
           d->directory = currentDirectoryOf(letter - 'A');
           fillLists(dlg, *d);

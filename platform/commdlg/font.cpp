@@ -71,7 +71,8 @@ void readChoice(HWND dlg, FontDialog& d) {
   if (d.cf->Flags & CF_EFFECTS) {
     d.font.lfStrikeOut = IsDlgButtonChecked(dlg, ID_FONT_STRIKEOUT) ? 1 : 0;
     d.font.lfUnderline = IsDlgButtonChecked(dlg, ID_FONT_UNDERLINE) ? 1 : 0;
-    if (int colour = selected(dlg, ID_FONT_COLOURS); colour >= 0) d.colour = kColours[colour].colour;
+    auto colour = SendDlgItemMessage(dlg, ID_FONT_COLOURS, CB_GETCURSEL, 0, 0);
+    if (colour >= 0 && size_t(colour) < std::size(kColours)) d.colour = kColours[colour].colour;
   }
 }
 
@@ -89,7 +90,7 @@ BOOL fontDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (std::abs(kSizes[i] - points) < std::abs(kSizes[nearest] - points)) nearest = int(i);
     }
     for (const NamedColour& c : kColours)
-      SendDlgItemMessage(dlg, ID_FONT_COLOURS, LB_ADDSTRING, 0, LPARAM(c.name));
+      SendDlgItemMessage(dlg, ID_FONT_COLOURS, CB_ADDSTRING, 0, LPARAM(c.name));
     auto face =
         SendDlgItemMessage(dlg, ID_FONT_FACES, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(d->font.lfFaceName));
     SendDlgItemMessage(dlg, ID_FONT_FACES, LB_SETCURSEL, WPARAM(face < 0 ? 2 : face), 0);
@@ -103,7 +104,7 @@ BOOL fontDialogProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
     CheckDlgButton(dlg, ID_FONT_UNDERLINE, d->font.lfUnderline ? 1 : 0);
     for (size_t i = 0; i < std::size(kColours); ++i)
       if (kColours[i].colour == d->colour)
-        SendDlgItemMessage(dlg, ID_FONT_COLOURS, LB_SETCURSEL, WPARAM(i), 0);
+        SendDlgItemMessage(dlg, ID_FONT_COLOURS, CB_SETCURSEL, WPARAM(i), 0);
     readChoice(dlg, *d);
     showSample(dlg, *d);
     return TRUE;

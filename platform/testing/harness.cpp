@@ -535,14 +535,22 @@ bool Harness::save_png(const std::string& path) {
 }
 
 long Harness::compare_png(const std::string& golden, int tolerance) {
+  return compare_golden(framebuffer(), golden, tolerance);
+}
+
+long Harness::compare_golden(const gdi::Surface& image, const std::string& golden, int tolerance) {
+  if (const char* update = std::getenv("CORVANE_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+    EXPECT_TRUE(save_png(image, golden)) << "cannot write " << golden;
+    ADD_FAILURE() << "wrote " << golden << ": check it by eye, then run again without CORVANE_UPDATE_GOLDEN";
+    return 0;
+  }
   std::vector<uint32_t> px;
   int w = 0, h = 0;
   if (!backend::headless::loadPng(golden, px, w, h)) return -1;
-  const gdi::Surface& s = framebuffer();
-  if (w != s.width || h != s.height) return -1;
+  if (w != image.width || h != image.height) return -1;
   long diff = 0;
   for (size_t i = 0; i < px.size(); ++i) {
-    uint32_t a = px[i], b = s.pixels[i];
+    uint32_t a = px[i], b = image.pixels[i];
     for (int shift = 0; shift < 24; shift += 8) {
       int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
       if (d > tolerance || d < -tolerance) {

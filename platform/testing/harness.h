@@ -145,6 +145,10 @@ class Harness {
   static bool save_png(const gdi::Surface& image, const std::string& path);
   // Differing pixels against a golden PNG (-1 when it cannot be read or sizes differ).
   long compare_png(const std::string& golden, int tolerance = 0);
+  // The same for any image against `golden`, a picture checked once by eye. With
+  // CORVANE_UPDATE_GOLDEN=1 in the environment the image is written there instead (and the
+  // test fails, so that a person looks at it before keeping it).
+  static long compare_golden(const gdi::Surface& image, const std::string& golden, int tolerance = 0);
 
   // Drawing calls of a window's DCs (or of all DCs with a null window).
   gdi::GdiRecorder& record(w16::HWND hwnd = w16::HWND());

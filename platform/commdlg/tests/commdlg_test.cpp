@@ -249,4 +249,71 @@ TEST(PrintDialog, CopiesAndTheBlocksTheCallerFrees) {
   EXPECT_EQ(CommDlgExtendedError(), 0u);
 }
 
+// The open dialog driven through its own controls: drives, directories, the filter, a name.
+TEST_F(FileDialogs, OpenDialogThroughItsControls) {
+  ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  h.on_dialog("COMMDLG_FILE", [](plat::testing::DialogDriver& d) {
+    EXPECT_EQ(d.text(ID_FILE_DIR), "c:\\docs");
+    EXPECT_EQ(d.items(ID_FILE_DRIVES), (std::vector<std::string>{"c:", "d:"}));
+    EXPECT_EQ(d.items(ID_FILE_DIRS), (std::vector<std::string>{"..", "old"}));
+    EXPECT_EQ(d.items(ID_FILE_LIST), (std::vector<std::string>{"report.txt"}));  // *.TXT
+    EXPECT_FALSE(IsWindowVisible(d.item(ID_FILE_READONLY)));
+    d.select(ID_FILE_TYPES, "All files (*.*)");
+    EXPECT_EQ(d.items(ID_FILE_LIST), (std::vector<std::string>{"notes.doc", "report.txt"}));
+    d.set_text(ID_FILE_NAME, "old");  // a directory: entered, not chosen
+    d.press_enter();
+    EXPECT_EQ(d.text(ID_FILE_DIR), "c:\\docs\\old");
+    d.set_text(ID_FILE_NAME, "x.txt");
+    d.click(IDOK);
+  });
+  ASSERT_TRUE(GetOpenFileName(&ofn));
+  EXPECT_STREQ(buffer, "C:\\DOCS\\OLD\\X.TXT");
+  EXPECT_EQ(ofn.nFilterIndex, 2u);
+
+  h.on_dialog("COMMDLG_FILE", [](plat::testing::DialogDriver& d) { d.click(IDCANCEL); });
+  std::strcpy(buffer, "keep.txt");
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  EXPECT_STREQ(buffer, "keep.txt");
+}
+
+// Each dialog as a person sees it, with the host's fonts (checked once by eye).
+TEST(CommonDialogPictures, EachDialogWithRealFonts) {
+  plat::testing::Harness h({.screen = {640, 480}, .fonts = host::FontMode::Host, .drives = {{'C', "hard"}}});
+  if (!h.host_fonts()) GTEST_SKIP() << "no host fonts";
+  ASSERT_TRUE(h.write_file("C:\\DOCS\\REPORT.TXT", "report"));
+  auto picture = [&](const char* templateName, const char* golden) {
+    h.on_dialog(templateName, [&, golden](plat::testing::DialogDriver& d) {
+      d.pump();
+      EXPECT_EQ(plat::testing::Harness::compare_golden(h.capture(d.hwnd(), false),
+                                                       std::string(CORVANE_TEST_DATA) + "/" + golden),
+                0)
+          << golden;
+      d.click(IDCANCEL);
+    });
+  };
+  char file[80] = "";
+  OPENFILENAME ofn;
+  ofn.lpstrFilter = kFilter;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrInitialDir = "C:\\DOCS";
+  picture("COMMDLG_FILE", "open.png");
+  EXPECT_FALSE(GetOpenFileName(&ofn));
+  LOGFONT font;
+  CHOOSEFONT cf;
+  cf.lpLogFont = &font;
+  cf.Flags = CF_SCREENFONTS | CF_EFFECTS;
+  picture("COMMDLG_FONT", "font.png");
+  EXPECT_FALSE(ChooseFont(&cf));
+  COLORREF custom[16] = {};
+  CHOOSECOLOR cc;
+  cc.lpCustColors = custom;
+  cc.Flags = CC_FULLOPEN;
+  picture("COMMDLG_COLOUR", "colour.png");
+  EXPECT_FALSE(ChooseColor(&cc));
+  PRINTDLG pd;
+  picture("COMMDLG_PRINT", "print.png");
+  EXPECT_FALSE(PrintDlg(&pd));
+}
+
 }  // namespace

@@ -107,19 +107,9 @@ inline LRESULT hostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // Differing pixels between `image` and the golden PNG `name` of the tests' data folder (-1 when
-// it is missing or of another size). CORVANE_UPDATE_GOLDEN=1 writes the image instead: look
-// at it once by eye before keeping it.
+// it is missing or of another size); CORVANE_UPDATE_GOLDEN=1 writes it (see the harness).
 inline long compareGolden(const gdi::Surface& image, const std::string& name) {
-  std::string path = std::string(CORVANE_TEST_DATA) + "/" + name;
-  if (std::getenv("CORVANE_UPDATE_GOLDEN")) return plat::testing::Harness::save_png(image, path) ? 0 : -1;
-  std::vector<uint32_t> pixels;
-  int width = 0, height = 0;
-  if (!backend::headless::loadPng(path, pixels, width, height)) return -1;
-  if (width != image.width || height != image.height) return -1;
-  long diff = 0;
-  for (size_t i = 0; i < pixels.size(); ++i)
-    if ((pixels[i] & 0xFFFFFF) != (image.pixels[i] & 0xFFFFFF)) ++diff;
-  return diff;
+  return plat::testing::Harness::compare_golden(image, std::string(CORVANE_TEST_DATA) + "/" + name);
 }
 
 class ControlTest : public ::testing::Test {

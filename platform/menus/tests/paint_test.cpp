@@ -20,22 +20,9 @@ std::string golden(const char* name) {
 }
 
 // Pixels that differ from the golden image; -1 when it is missing or of another size
-// (then it is written, when asked to, for a person to check).
+// (CORVANE_UPDATE_GOLDEN=1 writes it, for a person to check).
 long compareGolden(const gdi::Surface& image, const char* name) {
-  std::string path = golden(name);
-  const char* update = std::getenv("CORVANE_UPDATE_GOLDEN");
-  if (update && *update == '1') {
-    plat::testing::Harness::save_png(image, path);
-    ADD_FAILURE() << "wrote " << path << ": check it by eye";
-    return 0;
-  }
-  std::vector<uint32_t> pixels;
-  int w = 0, h = 0;
-  if (!backend::headless::loadPng(path, pixels, w, h) || w != image.width || h != image.height) return -1;
-  long differ = 0;
-  for (size_t i = 0; i < pixels.size(); ++i)
-    if ((pixels[i] & 0xFFFFFF) != (image.pixels[i] & 0xFFFFFF)) ++differ;
-  return differ;
+  return plat::testing::Harness::compare_golden(image, golden(name));
 }
 
 class PaintTest : public MenuTest {

@@ -395,7 +395,7 @@ TEST_F(NonClientTest, TheWindowDcCoversTheWholeWindow) {
 }
 
 // The classic look on a small screen, compared pixel by pixel with a picture checked by eye
-// once (CORVANE_GOLDEN=write writes it again). Captions carry no text: the picture does not
+// once (CORVANE_UPDATE_GOLDEN=1 writes it again). Captions carry no text: the picture does not
 // depend on a font.
 TEST(NonClientGolden, ClassicFramesAndCaptions) {
   plat::testing::Harness h({.screen = {360, 240}});
@@ -414,9 +414,6 @@ TEST(NonClientGolden, ClassicFramesAndCaptions) {
   h.pump();
   ASSERT_EQ(GetActiveWindow(), big);
   std::string golden = std::string(CORVANE_TEST_DATA) + "/classic_frames.png";
-  if (const char* mode = std::getenv("CORVANE_GOLDEN"); mode && std::string(mode) == "write") {
-    ASSERT_TRUE(h.save_png(golden));
-  }
   EXPECT_EQ(h.compare_png(golden), 0) << "compare with " << golden;
 }
 
