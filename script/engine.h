@@ -79,6 +79,10 @@ struct Engine {
   // other task runs.
   int (*switchTask)(Engine& engine) = nullptr;
 
+  // Runs every unit from its ProcCode bytes, never from a decoded form (the reference path
+  // that the differential tests compare the decoded one with).
+  bool referencePath = false;
+
   // Records of every registered built-in (never freed before exit).
   std::vector<std::unique_ptr<BuiltinRecord>> builtins;
 

@@ -186,11 +186,14 @@ void forEachRoot(Engine& engine, auto&& visitInPlace, auto&& visitMovable) {
       Grip& grip = engine.memory.grips[i];
       if ((grip.flags & 1) && grip.kind == 0) visitInPlace(&grip.cell);
     }
-  for (uint32_t slot = 1; slot <= engine.names.capacity; ++slot) {
-    SymbolSlot* symbol = GetSymbolSlot(engine.names, static_cast<uint16_t>(slot));
-    if (!symbol || (symbol->kind != kSymbolPublicFunction && symbol->kind != kSymbolPrivateFunction))
-      continue;
-    auto* record = static_cast<FunctionRecord*>(symbol->data);
+  // The slots are read in place rather than through GetSymbolSlot: with a long string, a
+  // collection runs every few allocations, and the call per slot cost more than the copying.
+  const SymbolSlot* slots = engine.names.slots.get();
+  for (uint32_t slot = 0; slots != nullptr && slot < engine.names.capacity; ++slot) {
+    const SymbolSlot& symbol = slots[slot];
+    if (symbol.kind != kSymbolPublicFunction && symbol.kind != kSymbolPrivateFunction) continue;
+    if (symbol.state != SlotState::InUse) continue;
+    auto* record = static_cast<FunctionRecord*>(symbol.data);
     if (!record || !record->persistentCells) continue;
     uint16_t count = LocalNameCount(record->localNames.get());
     for (uint16_t i = 0; i < count; ++i)

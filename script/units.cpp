@@ -89,7 +89,8 @@ int DefineScriptFunction(Engine& engine, const char* moduleName, std::string_vie
     }
     if (kind == kSymbolForward && GetSymbolOwner(engine.names, s) == owner && forward == 0) forward = s;
   }
-  if (code.size() < proccode::kHeaderSize) {
+  // The block must hold its own header: its start field is written below.
+  if (code.size() < proccode::kHeaderSize || base::getU16(code, proccode::kSize) < proccode::kHeaderSize) {
     SetScriptError(engine, ScriptError::InternalError);
     return 0;
   }
@@ -147,6 +148,7 @@ int RedirectOwnerCalls(Engine& engine, uint32_t owner) {
     const auto s = static_cast<uint16_t>(slot);
     FunctionRecord* record = recordOf(engine, s);
     if (record == nullptr || GetSymbolOwner(engine.names, s) != owner) continue;
+    DropDecodedForm(*record);
     (void)ForEachStatementExpression(ProcCodeBlock(record->procCode.get()), [&](base::Bytes expression) {
       (void)ForEachSymbolRef(expression, [&](base::Bytes code, size_t at) {
         const uint16_t ref = base::getU16(code, at + 1);

@@ -17,6 +17,11 @@
 
 namespace script {
 
+// A form of a unit's code that the VM builds for itself from the ProcCode (vm/decoded.h).
+struct DecodedForm {
+  virtual ~DecodedForm() = default;
+};
+
 // A defined script unit (kinds 'A' and 'B' of the name table point at one).
 struct FunctionRecord {
   uint16_t slot = 0;
@@ -26,7 +31,19 @@ struct FunctionRecord {
   const char* moduleName = nullptr;  // not owned
   uint8_t parameterCount = 0;
   uint16_t flags = 0;  // bit 0: public
+  // The VM's decoded form of procCode and whether a build was tried; whoever rewrites
+  // procCode in place (other than its start field) drops both (DropDecodedForm).
+  std::unique_ptr<DecodedForm> decoded;
+  bool decodeTried = false;
+  // Forms dropped while the unit may be running: freed with the record.
+  std::vector<std::unique_ptr<DecodedForm>> droppedForms;
 };
+
+// Drops the decoded form of a unit whose ProcCode has changed; the next call builds it anew.
+inline void DropDecodedForm(FunctionRecord& record) {
+  if (record.decoded) record.droppedForms.push_back(std::move(record.decoded));
+  record.decodeTried = false;
+}
 
 // One entry of a unit's local-name list (kinds: LocalKind of variables.h).
 struct LocalEntry {

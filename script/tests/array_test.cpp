@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "script/tests/expr_corpus.h"
 #include "script/tests/vm_fixture.h"
 #include "script/variables.h"
 
@@ -19,42 +20,12 @@ using testing::VmFixture;
 using Arrays = VmFixture;
 
 TEST_F(Arrays, OrderCreationAndSharing) {
-  const Case cases[] = {
-      {"a[5] := 1, a[2] := 2, a[9] := 3, a", "{2:2,5:1,9:3}"},
-      {"a[5] := 1, a[2] := 2, a[9] := 3, a[7] := 4, a[-3] := 5, a", "{-3:5,2:2,5:1,7:4,9:3}"},
-      {"x[3], x", "{3:NIL}"},
-      {"x[1, 2] := 7, x", "{1:{2:7}}"},
-      {"x[1][2] := 7, x[1][3] := 8, x", "{1:{2:7,3:8}}"},
-      {"a := {}, a[4], a", "{4:NIL}"},
-      {"a[40000] := 1, a", "{-25536:1}"},
-      {"a := {1}, b := a, b[2] := 5, a", "{1:1,2:5}"},
-      {"a := {1}, b := a, b[0] := 5, a", "{0:5,1:1}"},
-      {"a[1] := 1, b := a, b[-3] := 2, a", "{-3:2,1:1}"},
-      {"s := \"ab\", t := s, t += \"c\", s", "\"ab\""},
-      {"s := \"a\" + 1, t := s, t += \"c\", COLLECT(), s + \"/\" + t", "\"a1/a1c\""},
-      {"a := {1}, b := a, a := {2}, b", "{1:1}"},
-      {"a := {1}, b := a, a := 5, b", "{1:1}"},
-      {"a := {1}, b := a, {|p| p := 5}(@a), a * 10 + AMAXI(b)", "51"},
-      {"s := 5, s[1] := 2", "E27"},
-      {"a := {1}, a[1, 1]", "E27"},
-      {"s := \"abc\", s[1, 1]", "\"b\""},
-      {"a[1] := \"x\" + 1, COLLECT(), a[2] := \"y\" + 2, COLLECT(), a", "{1:\"x1\",2:\"y2\"}"},
-  };
+  const auto& cases = script::testing::kArrayCases;
   check(cases);
 }
 
 TEST_F(Arrays, Constants) {
-  const Case cases[] = {
-      {"x := 4, {1, \"s\", {3}, , x + 1}", "{1:1,2:\"s\",3:{1:3},4:NIL,5:5}"},
-      {"{1,}", "{1:1,2:NIL}"},
-      {"{}", "{}"},
-      {"{{}}", "{1:{}}"},
-      {"x := 1, a := {x + 1}, x := 5, b := {x + 1}, a[1] * 100 + b[1]", "206"},
-      {"f := {|| {1}}, a := (f)(), a[2] := 2, (f)()", "{1:1}"},
-      {"a := {{|| 7}}, (a[1])()", "7"},
-      {"x := 3, a := {{|n| n * x}}, COLLECT(), x := 4, (a[1])(2)", "8"},
-      {"a := {1 / 0}", "E35"},
-  };
+  const auto& cases = script::testing::kArrayConstantCases;
   check(cases);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "script/tests/expr_corpus.h"
 #include "script/tests/vm_fixture.h"
 #include "script/units.h"
 #include "script/variables.h"
@@ -22,56 +23,7 @@ using testing::VmFixture;
 using VmCalls = VmFixture;
 
 TEST_F(VmCalls, CodeBlocksAndArguments) {
-  const Case cases[] = {
-      {"{|a, b| a - b}(10, 3)", "7"},
-      {"{|a, b| b}(1)", "NIL"},
-      {"{|a| a}(1, 2)", "1"},
-      {"{|| 4}()", "4"},
-      {"{|| zz}()", "NIL"},
-      // Capture by name binds the enclosing variable itself, not its value at creation.
-      {"x := 1, b := {|| x + 1}, x := 10, (b)()", "11"},
-      {"x := 1, b := {|| x := x + 1}, (b)(), (b)(), x", "3"},
-      {"b := {|| y}, y := 5, (b)()", "5"},
-      {"a := 1, {|a| a}(7)", "7"},
-      {"a := 1, {|a| a := 9}(7), a", "1"},
-      {"x := 1, b := {|| x}, COLLECT(), x := 4, (b)()", "4"},
-      {"x := \"a\" + 1, b := {|| x + \"!\"}, COLLECT(), (b)()", "\"a1!\""},
-      // Built-ins see the actual argument count (a missing one is error 42) and NIL for an
-      // empty argument.
-      {"ARGC()", "0"},
-      {"ARGC(1, , 3)", "3"},
-      {"ARGC(1,)", "1"},
-      {"SECOND(1)", "E42"},
-      {"SECOND(1, \"b\")", "\"b\""},
-      {"SECOND(1, 2, 3)", "2"},
-      {"\"ARGC\"(1, 2)", "2"},
-      {"\"argc\"(1, 2)", "2"},  // a name as text is looked up ignoring case
-      {"\"NOSUCH\"(1)", "E43"},
-      {"NOSUCH(1)", "E43"},
-      {"x := 5, (x)()", "E58"},
-      {"x := NIL, (x)(1)", "E58"},
-      // `@` passes the variable itself; arrays are always shared.
-      {"x := 1, {|p| p := 5}(@x), x", "5"},
-      {"x := 1, {|p| p := 5}(x), x", "1"},
-      {"x := \"s\", {|p| p += \"t\"}(@x), x", "\"st\""},
-      {"x := \"a\" + \"b\", {|p| COLLECT(), p := p + \"c\"}(@x), COLLECT(), x", "\"abc\""},
-      {"a := {1, 2}, {|p| p[1] := 9}(a), a[1]", "9"},
-      {"a := {1, 2}, {|p| p := 7}(@a[2]), a", "{1:1,2:7}"},
-      {"a := {1}, c := a, {|p| p := {7}}(@a), a[1] * 10 + c[1]", "71"},
-      {"a := {1}, c := a, b := {|| a := 5}, (b)(), AMAXI(c) * 10 + a", "15"},
-      {"a := {1}, b := {|| a[2] := 6}, (b)(), a", "{1:1,2:6}"},
-      {"x := 1, y := @x, y := 3, x", "3"},
-      {"@5", "E57"},
-      // Short-circuit and conditional evaluation run only the operand they need.
-      {"x := 0, 0 && (x := 1), x", "0"},
-      {"x := 0, 1 || (x := 1), x", "0"},
-      {"x := 0, 1 && (x := 5), x", "5"},
-      {"x := 0, 1 ? (x := 1) : (x := 2), x", "1"},
-      {"x := 0, 0 ? (x := 1) : (x := 2), x", "2"},
-      {"(1 / 0) + 1", "E35"},
-      {"ARGC(1 / 0)", "E35"},
-      {"3 := 4", "E38"},
-  };
+  const auto& cases = script::testing::kCallCases;
   check(cases);
 }
 

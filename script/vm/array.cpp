@@ -303,11 +303,14 @@ ValueCell* ArrayElementAt(Engine& engine, ValueCell* cell, int16_t index) {
     }
   } else {
     int steps = 0;
-    if (ValueCell* node = findNodeFrom(start ? start : cell->payload.cell, index, &before, &steps)) {
+    ValueCell* node = findNodeFrom(start ? start : cell->payload.cell, index, &before, &steps);
+    // A long walk, found or not, builds the index: reading an element behind the cursor
+    // (`t = a[j]` after `a[j + 1]`) would otherwise walk from the start every time.
+    if (steps > kIndexAfterSteps) gListIndex.build(engine, cell->payload.cell);
+    if (node) {
       setCursor(engine, cell, node);
       return node->payload.cell;
     }
-    if (steps > kIndexAfterSteps) gListIndex.build(engine, cell->payload.cell);
   }
   GripGuard hold(engine, ReferenceValue(cell));
   if (!hold.ok()) return nullptr;

@@ -8,6 +8,7 @@
 
 #include "script/procode.h"
 #include "script/units.h"
+#include "script/vm/decoded.h"
 #include "script/vm/operators.h"
 #include "script/vm/vm.h"
 
@@ -33,6 +34,117 @@ ValueCell* persistentCell(Engine& engine, FunctionRecord& record, uint16_t index
                         : LookupGlobalVar(engine, LocalName(record.localNames.get(), index), kind);
   record.persistentCells[index] = cell;
   return cell;
+}
+
+// Ends a run whose statement failed: the error is the last status and names the line of the
+// last marker passed unless an inner unit named one. Result 0.
+int statementFailed(Engine& engine, uint16_t lastLine) {
+  engine.lastStatus = engine.errorCode;
+  if (engine.errorLine == 0) engine.errorLine = lastLine;
+  engine.result = NilValue();
+  return 0;
+}
+
+// Whether IFFALSE goes on to the next statement with this value.
+bool isTrueResult(const ValueCell& result) {
+  return BaseType(result) == kTypeLong ? result.payload.integer != 0 : IsTrueValue(result);
+}
+
+// RunStatements over the decoded form: the same steps, registers and switch points, op for
+// op, with operands read once and quick shapes run without re-reading their bytes.
+int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, uint16_t frameBase) {
+  std::byte* procCode = record.procCode.get();
+  const std::byte* localNames = record.localNames.get();
+  const base::Bytes header(procCode, proccode::kHeaderSize);
+  const DecodedStatement* statements = unit.statements.data();
+  const DecodedStatement* statement = statements + unit.indexOf(base::getU16(header, proccode::kStart));
+  base::putU16(header, proccode::kStart, base::getU16(header, proccode::kStaticsEnd));
+  uint16_t lastLine = 0;
+
+  auto failed = [&]() { return statementFailed(engine, lastLine); };
+  // Runs the statement's expression into engine.result; false when it failed.
+  auto evaluate = [&](const DecodedStatement& s) {
+    switch (s.shape) {
+      case ExprShape::LocalConstant: {
+        const uint32_t local = uint32_t{frameBase} + s.local;
+        const uint16_t depth = engine.depth;
+        if (local < depth && size_t{depth} + kMaxQuickOperands <= kValueStackCells) {
+          const ValueCell& cell = engine.stack[local];
+          int32_t out = 0;
+          if (cell.binding == kBindingPlain && BaseType(cell) == kTypeLong &&
+              IntegerOperator(cell.payload.integer, s.constant, s.operatorCode, out)) {
+            SetLongCell(engine.result, out);
+            return true;
+          }
+        }
+        break;
+      }
+      case ExprShape::Quick:
+        if (RunQuickItems(engine, unit.items.data() + s.items, s.itemCount, frameBase)) return true;
+        break;
+      case ExprShape::General:
+      case ExprShape::None:
+        break;
+    }
+    return runPcode(engine, localNames, procCode + s.expr, s.exprLength, frameBase) != 0;
+  };
+
+  for (;;) {
+    const DecodedStatement& s = *statement;
+    switch (s.op) {
+      case kProcJump:
+        if (s.backward && !switchPoint(engine)) return 0;
+        statement = statements + s.target;
+        break;
+      case kProcLine:
+        lastLine = s.line;
+        engine.positionModule = record.moduleName;
+        engine.positionCode = procCode;
+        engine.positionOffset = s.offset;
+        engine.positionLine = lastLine;
+        engine.lastStatus = 0;
+        if (!switchPoint(engine)) return 0;
+        ++statement;
+        break;
+      case kProcIfFalse:
+        if (!evaluate(s)) return failed();
+        if (isTrueResult(engine.result)) {
+          ++statement;
+        } else {
+          if (s.backward && !switchPoint(engine)) return 0;
+          statement = statements + s.target;
+        }
+        break;
+      case kProcExpr:
+        if (!evaluate(s)) return failed();
+        ++statement;
+        break;
+      case kProcReturn:
+        if (s.shape == ExprShape::None) {
+          engine.result = NilValue();
+          return 1;
+        }
+        if (!evaluate(s)) return failed();
+        return 1;
+      case kProcSwitch:
+        if (!evaluate(s)) return failed();
+        engine.switchValue = engine.result;
+        ++statement;
+        break;
+      case kProcCase:
+        if (!evaluate(s)) return failed();
+        if (CaseMatches(engine.result, engine.switchValue)) {
+          ++statement;
+        } else {
+          if (s.backward && !switchPoint(engine)) return 0;
+          statement = statements + s.target;
+        }
+        break;
+      default:  // the end
+        engine.result = NilValue();
+        return 1;
+    }
+  }
 }
 
 }  // namespace
@@ -76,8 +188,19 @@ int CallScriptFunction(Engine& engine, uint16_t slot, uint16_t argumentCount) {
     return 0;
   }
   const auto frameBase = static_cast<uint16_t>(entryTop - parameters);
-  for (uint16_t i = parameters; i < locals; ++i) {
-    const uint8_t localKindByte = localKind(record->localNames.get(), i);
+  const DecodedUnit* decoded = engine.referencePath ? nullptr : DecodedUnitOf(*record);
+  if (decoded != nullptr && !decoded->persistentLocals) {
+    // Every further local is a fresh cell of its binding: no cell outside the frame.
+    for (uint16_t i = parameters; i < locals; ++i) {
+      const uint8_t kindByte = decoded->localKinds[i];
+      ValueCell& cell = engine.stack[engine.depth++];
+      cell = ValueCell{};
+      cell.binding = kindByte <= kLocalField ? kindByte : uint8_t{kBindingPlain};
+    }
+  }
+  for (uint16_t i = decoded != nullptr && !decoded->persistentLocals ? locals : parameters; i < locals; ++i) {
+    const uint8_t localKindByte =
+        decoded != nullptr ? decoded->localKinds[i] : localKind(record->localNames.get(), i);
     ValueCell cell;
     if (localKindByte == kLocalGlobal || localKindByte == kLocalModuleStatic ||
         localKindByte == kLocalStatic) {
@@ -101,8 +224,10 @@ int CallScriptFunction(Engine& engine, uint16_t slot, uint16_t argumentCount) {
   engine.stack[engine.depth++] = marker;
 
   // The caller's switch value survives a SWITCH inside the callee (a CASE value may call a
-  // unit); values in object memory are kept current through a grip.
-  const ValueCell savedSwitch = engine.switchValue;
+  // unit); values in object memory are kept current through a grip. A callee without a
+  // SWITCH cannot change it (units it calls restore their own), so nothing is saved.
+  const bool keepsSwitch = decoded != nullptr && !decoded->hasSwitch;
+  const ValueCell savedSwitch = keepsSwitch ? ValueCell{} : engine.switchValue;
   const uint8_t switchType = BaseType(savedSwitch);
   const bool plainSwitch = switchType == kTypeNil || switchType == kTypeLong || switchType == kTypeDouble ||
                            !OwnsPayload(savedSwitch);
@@ -121,12 +246,13 @@ int CallScriptFunction(Engine& engine, uint16_t slot, uint16_t argumentCount) {
   ++engine.callDepth;
   const uint32_t callerOwner = engine.codeOwner;
   engine.codeOwner = GetSymbolOwner(engine.names, slot);
-  const int ok = RunStatements(engine, record->moduleName, slot, record->procCode.get(),
-                               record->localNames.get(), frameBase);
+  const int ok = decoded != nullptr ? runDecoded(engine, *record, *decoded, frameBase)
+                                    : RunStatements(engine, record->moduleName, slot, record->procCode.get(),
+                                                    record->localNames.get(), frameBase);
   engine.codeOwner = callerOwner;
   --engine.callDepth;
   engine.depth = entryTop;
-  engine.switchValue = plainSwitch ? savedSwitch : *switchGrip->cell();
+  if (!keepsSwitch) engine.switchValue = plainSwitch ? savedSwitch : *switchGrip->cell();
   return ok;
 }
 
@@ -140,12 +266,7 @@ int RunStatements(Engine& engine, const char* moduleName, uint16_t slot, std::by
   base::putU16(block, proccode::kStart, base::getU16(block, proccode::kStaticsEnd));
   uint16_t lastLine = 0;
 
-  auto failed = [&]() {
-    engine.lastStatus = engine.errorCode;
-    if (engine.errorLine == 0) engine.errorLine = lastLine;
-    engine.result = NilValue();
-    return 0;
-  };
+  auto failed = [&]() { return statementFailed(engine, lastLine); };
   auto internal = [&]() {
     SetScriptError(engine, ScriptError::InternalError);
     return failed();

@@ -186,6 +186,24 @@ bool contains(const char* needle, size_t needleLength, const char* haystack, siz
   return false;
 }
 
+// Writes the decimal digits of `value` (a '-' first when negative) at `out`, as "%d" does,
+// and returns their count; `out` must hold 11 bytes. A third of the time of `"ab" + i` went
+// to snprintf.
+size_t integerText(int32_t value, char* out) {
+  char digits[10];
+  size_t count = 0;
+  // The magnitude in unsigned arithmetic, so INT32_MIN has one too.
+  uint32_t rest = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+  do {
+    digits[count++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  size_t length = 0;
+  if (value < 0) out[length++] = '-';
+  while (count > 0) out[length++] = digits[--count];
+  return length;
+}
+
 int stringBinary(Engine& engine, const ValueCell& left, const ValueCell& right, uint8_t code) {
   char number[400];
   const char* text = "";
@@ -194,7 +212,7 @@ int stringBinary(Engine& engine, const ValueCell& left, const ValueCell& right, 
     case kTypeNil:
       break;
     case kTypeLong:
-      length = static_cast<size_t>(std::snprintf(number, sizeof number, "%d", right.payload.integer));
+      length = integerText(right.payload.integer, number);
       text = number;
       break;
     case kTypeString:

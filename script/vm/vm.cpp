@@ -12,9 +12,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "script/engine.h"
 #include "script/exprcode.h"
@@ -23,6 +20,7 @@
 #include "script/vm/array.h"
 #include "script/vm/calls.h"
 #include "script/vm/operators.h"
+#include "script/vm/quick.h"
 
 namespace script {
 namespace {
@@ -65,35 +63,6 @@ ValueCell* plainLocal(Run& run, uint16_t number) {
   if (at >= run.engine.depth) return nullptr;
   ValueCell* cell = &run.engine.stack[at];
   return cell->binding == kBindingPlain && BaseType(*cell) != kTypeReference ? cell : nullptr;
-}
-
-// Makes `cell` the integer `value`, field by field (see pushSlot on whole-cell copies).
-// Type, binding and length go in one 32-bit store, aux and payload in one 16-byte store:
-// the compiler merges the reads of a whole-cell copy (copyCell) the same way, and a read
-// that spans several smaller stores stalls instead of forwarding from them (the loop
-// benchmark lost a third of its time there). The payload's upper half becomes zero.
-void setLong(ValueCell& cell, int32_t value) {
-  static_assert(offsetof(ValueCell, type) == 0 && offsetof(ValueCell, binding) == 1 &&
-                offsetof(ValueCell, length) == 2 &&
-                offsetof(ValueCell, payload) == offsetof(ValueCell, aux) + 8);
-  const uint32_t head = uint32_t{kTypeLong} | uint32_t{kBindingPlain} << 8;
-  std::memcpy(static_cast<void*>(&cell), &head, sizeof head);
-  const auto payload = static_cast<uint64_t>(static_cast<uint32_t>(value));
-#if defined(__SSE2__)
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(&cell.aux), _mm_set_epi64x(static_cast<int64_t>(payload), 0));
-#else
-  cell.aux.pointer = nullptr;
-  std::memcpy(&cell.payload, &payload, sizeof payload);
-#endif
-}
-
-// Copies a cell field by field (see pushSlot).
-void copyCell(ValueCell& destination, const ValueCell& source) {
-  destination.type = source.type;
-  destination.binding = source.binding;
-  destination.length = source.length;
-  destination.aux.pointer = source.aux.pointer;
-  destination.payload.pointer = source.payload.pointer;
 }
 
 // Whether a value has no payload of its own to copy (NIL, integers, doubles).
@@ -586,9 +555,9 @@ int incrementOperator(Run& run, uint8_t code) {
     if (plain && BaseType(*plain) == kTypeLong) {
       uint32_t old = static_cast<uint32_t>(plain->payload.integer);
       uint32_t now = IsStepUpOperator(code) ? old + 1 : old - 1;
-      setLong(*plain, static_cast<int32_t>(now));
+      SetLongCell(*plain, static_cast<int32_t>(now));
       const bool post = IsPostfixStepOperator(code);
-      setLong(cellAt(engine, operand), static_cast<int32_t>(post ? old : now));
+      SetLongCell(cellAt(engine, operand), static_cast<int32_t>(post ? old : now));
       return 1;
     }
   }
@@ -602,55 +571,13 @@ int incrementOperator(Run& run, uint8_t code) {
   return 1;
 }
 
-// The commonest operators on two integers (the same results as ApplyBinaryOperator gives):
-// `out` gets the result. False for any other operator.
-[[gnu::always_inline]] inline bool integerOperator(int32_t a, int32_t b, uint8_t op, int32_t& out) {
-  const auto l = static_cast<uint32_t>(a);
-  const auto r = static_cast<uint32_t>(b);
-  switch (op) {
-    case kOpAdd:
-      out = static_cast<int32_t>(l + r);
-      return true;
-    case kOpSubtract:
-      out = static_cast<int32_t>(l - r);
-      return true;
-    case kOpMultiply:
-      out = static_cast<int32_t>(l * r);
-      return true;
-    case kOpRemainder:
-      if (b == 0) return false;  // the general path reports the division by zero
-      out = b == -1 ? 0 : a % b;
-      return true;
-    case kOpLess:
-      out = a < b;
-      return true;
-    case kOpLessEqual:
-      out = a <= b;
-      return true;
-    case kOpGreater:
-      out = a > b;
-      return true;
-    case kOpGreaterEqual:
-      out = a >= b;
-      return true;
-    case kOpEqual:
-      out = a == b;
-      return true;
-    case kOpNotEqual:
-      out = a != b;
-      return true;
-    default:
-      return false;
-  }
-}
-
-// integerOperator on two integer cells, computed in place into the left cell. False when
+// IntegerOperator on two integer cells, computed in place into the left cell. False when
 // the general path must run.
 bool integerFastPath(ValueCell& left, const ValueCell& right, uint8_t op) {
   if (BaseType(left) != kTypeLong || BaseType(right) != kTypeLong) return false;
   int32_t out = 0;
-  if (!integerOperator(left.payload.integer, right.payload.integer, op, out)) return false;
-  setLong(left, out);
+  if (!IntegerOperator(left.payload.integer, right.payload.integer, op, out)) return false;
+  SetLongCell(left, out);
   return true;
 }
 
@@ -764,108 +691,6 @@ int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
   if (IsAssignmentClass(op)) return assignOperator(run, op);
   return binaryOperator(run, op);
 }
-
-// Runs code made only of integer constants, plain locals holding integers, the operators
-// of integerOperator and, as its last op, an increment or decrement of such a local or an
-// assignment of an integer to a plain local (`=`; `+=` `-=` `*=` `%=` when it holds an
-// integer), in native integers instead of value-stack cells: the commonest loop tests, steps and
-// arguments. The result, the local changed and the stack are what the general loop leaves.
-// False, with nothing changed, for any other code (which the general loop then runs, errors
-// included).
-[[gnu::always_inline]] inline bool quickInteger(Engine& engine, base::ConstBytes code, uint16_t frameBase) {
-  constexpr int kMaxItems = 8;
-  int32_t values[kMaxItems];
-  int32_t locals[kMaxItems];  // the frame index an item was read from, or -1
-  bool known[kMaxItems];      // false for a local that holds no integer (only assignable)
-  int items = 0;
-  const uint16_t depth = engine.depth;
-  // The general loop would push these cells and fail when the stack is full.
-  if (size_t{depth} + kMaxItems > kValueStackCells) return false;
-  size_t at = 1;  // past the has-symbols byte
-  while (at < code.size()) {
-    const uint8_t op = getU8(code, at++);
-    if (op == kExprLocal || op == kExprInteger) {
-      if (items == kMaxItems) return false;
-      if (op == kExprInteger) {
-        if (!spanFits(code.size(), at, 4)) return false;
-        values[items] = getI32(code, at);
-        known[items] = true;
-        locals[items++] = -1;
-        at += 4;
-        continue;
-      }
-      if (!spanFits(code.size(), at, 2)) return false;
-      const uint32_t local = uint32_t{frameBase} + getU16(code, at);
-      if (local >= depth) return false;
-      const ValueCell& cell = engine.stack[local];
-      // A plain variable (the general loop stores into it directly).
-      if (cell.binding != kBindingPlain || BaseType(cell) == kTypeReference) return false;
-      known[items] = BaseType(cell) == kTypeLong;
-      values[items] = cell.payload.integer;
-      locals[items++] = static_cast<int32_t>(local);
-      at += 2;
-      continue;
-    }
-    if (op != kExprOperator || !spanFits(code.size(), at, 1)) return false;
-    const uint8_t code8 = getU8(code, at++);
-    if (IsIntegerFastOperator(code8)) {
-      if (items < 2 || !known[items - 2] || !known[items - 1] ||
-          !integerOperator(values[items - 2], values[items - 1], code8, values[items - 2]))
-        return false;
-      locals[items - 2] = -1;
-      --items;
-      continue;
-    }
-    if (at != code.size() || items < 1) return false;
-    if (code8 == kOpPreIncrement || code8 == kOpPostIncrement || code8 == kOpPreDecrement ||
-        code8 == kOpPostDecrement) {
-      if (locals[items - 1] < 0 || !known[items - 1]) return false;
-      ValueCell& target = engine.stack[locals[items - 1]];
-      const bool up = IsStepUpOperator(code8);
-      const bool post = IsPostfixStepOperator(code8);
-      const auto old = static_cast<uint32_t>(values[items - 1]);
-      const uint32_t now = up ? old + 1 : old - 1;
-      setLong(target, static_cast<int32_t>(now));
-      setLong(engine.result, static_cast<int32_t>(post ? old : now));
-      return true;
-    }
-    // An assignment: the local below and the integer on top.
-    if (items != 2 || !known[1] || locals[0] < 0) return false;
-    ValueCell& variable = engine.stack[locals[0]];
-    if (code8 == kOpAssign) {
-      if (locals[1] >= 0) {
-        // A local's value is copied whole, as the general loop copies it.
-        ValueCell copy = engine.stack[locals[1]];
-        copy.type = BaseType(copy);
-        copy.binding = kBindingPlain;
-        variable = copy;
-        copyCell(engine.result, copy);
-      } else {
-        setLong(variable, values[1]);
-        setLong(engine.result, values[1]);
-      }
-      return true;
-    }
-    const uint8_t base = CompoundAssignmentBase(code8);
-    if (!known[0] || !IsIntegerFastOperator(base) || IsComparisonOperator(base)) return false;
-    int32_t out = 0;
-    if (!integerOperator(values[0], values[1], base, out)) return false;
-    setLong(variable, out);
-    setLong(engine.result, out);
-    return true;
-  }
-  if (items == 0 || !known[items - 1]) return false;
-  // A local read as the result is copied whole, as the general loop copies it.
-  if (locals[items - 1] >= 0) {
-    copyCell(engine.result, engine.stack[locals[items - 1]]);
-  } else {
-    setLong(engine.result, values[items - 1]);
-  }
-  return true;
-}
-
-// Code longer than this is not tried by quickInteger (it holds other ops in practice).
-constexpr size_t kQuickCodeBytes = 32;
 
 int execute(Run& run, base::ConstBytes code) {
   Engine& engine = run.engine;
@@ -988,7 +813,7 @@ namespace {
   if (ok) {
     if (engine.depth > run.entryDepth) {
       ok = loadStoredValue(run, top(engine));
-      if (ok) copyCell(engine.result, cellAt(engine, top(engine)));
+      if (ok) CopyCell(engine.result, cellAt(engine, top(engine)));
     } else {
       engine.result = NilValue();
     }
@@ -1008,9 +833,12 @@ int runPcode(Engine& engine, const std::byte* localNames, const std::byte* code,
   if (!engine.stack || !code || codeLength < 1) return fail(engine, ScriptError::InternalError);
   // Integer-only code starts with a local or a constant (byte 0 is the has-symbols flag).
   if (codeLength >= 2 && codeLength <= kQuickCodeBytes &&
-      (code[1] == std::byte{kExprLocal} || code[1] == std::byte{kExprInteger}) &&
-      quickInteger(engine, base::ConstBytes(code, codeLength), frameBase))
-    return 1;
+      (code[1] == std::byte{kExprLocal} || code[1] == std::byte{kExprInteger})) {
+    QuickItem items[kMaxQuickItems];
+    if (const int count = ReadQuickItems(base::ConstBytes(code, codeLength), items);
+        count > 0 && RunQuickItems(engine, items, count, frameBase))
+      return 1;
+  }
   return runGeneral(engine, localNames, code, codeLength, frameBase);
 }
 

@@ -1,0 +1,323 @@
+// Differential test of the decoded form: every program runs twice, on fresh engines, once
+// from the units' decoded forms and once from their bytes (Engine::referencePath), and both
+// runs must agree on the output, the status, the error code and line, the last status, the
+// position registers, the result register and the switch points taken. The corpus is the
+// executor's statement corpus, the VM's expression corpus placed in statements, programs at
+// the edges of the quick shapes, and generated programs of random integer expressions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <span>
+#include <string>
+
+#include "script/builtins/array.h"
+#include "script/builtins/memory.h"
+#include "script/builtins/output.h"
+#include "script/compiler/compile.h"
+#include "script/procode.h"
+#include "script/tests/expr_corpus.h"
+#include "script/tests/vm_fixture.h"
+#include "script/units.h"
+#include "script/vm/decoded.h"
+#include "script/vm/exec.h"
+#include "script/vm/run.h"
+#include "statement_corpus.h"
+
+namespace script::testing {
+namespace {
+
+constexpr uint32_t kOwner = 1;
+
+struct Outcome {
+  std::string output;
+  int status = 0;
+  uint16_t errorCode = 0;
+  uint16_t errorLine = 0;
+  uint16_t lastStatus = 0;
+  uint16_t positionLine = 0;
+  uint16_t positionOffset = 0;
+  std::string result;
+  int switchPoints = 0;
+  int decodedUnits = 0;  // units that ran from a decoded form
+
+  bool operator==(const Outcome& other) const {
+    return output == other.output && status == other.status && errorCode == other.errorCode &&
+           errorLine == other.errorLine && lastStatus == other.lastStatus &&
+           positionLine == other.positionLine && positionOffset == other.positionOffset &&
+           result == other.result && switchPoints == other.switchPoints;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+  return out << "output \"" << o.output << "\" status " << o.status << " error " << o.errorCode << " line "
+             << o.errorLine << " last " << o.lastStatus << " position " << o.positionLine << "@"
+             << o.positionOffset << " result " << o.result << " switches " << o.switchPoints;
+}
+
+// The switch-point hook counts, and ends the task at the switch point numbered `endAt`.
+struct SwitchCount {
+  int taken = 0;
+  int endAt = 0;  // 0: never
+};
+SwitchCount gSwitches;
+
+int countSwitch(Engine&) {
+  ++gSwitches.taken;
+  return gSwitches.endAt == 0 || gSwitches.taken < gSwitches.endAt;
+}
+
+void collect(void* context, std::string_view text) {
+  static_cast<std::string*>(context)->append(text);
+}
+
+// Compiles and runs `text` as MAIN of a fresh engine, from decoded forms or from the bytes.
+Outcome runOnce(const std::string& text, bool reference, int endAt = 0) {
+  Outcome o;
+  Engine engine;
+  EXPECT_EQ(InitEngine(engine), 1);
+  EXPECT_EQ(RegisterOutputBuiltins(engine, &collect, &o.output), 1);
+  EXPECT_EQ(RegisterObjectMemoryBuiltins(engine), 1);
+  EXPECT_EQ(RegisterArrayBuiltins(engine), 1);
+  EXPECT_EQ(RegisterBuiltin(engine, collectRoutine, "COLLECT", "I"), 1);
+  EXPECT_EQ(RegisterBuiltin(engine, argcRoutine, "ARGC", "I*"), 1);
+  EXPECT_EQ(RegisterBuiltin(engine, secondRoutine, "SECOND", "*VV"), 1);
+  engine.runningTaskId = kOwner;
+  engine.referencePath = reference;
+  engine.switchTask = &countSwitch;
+  gSwitches = SwitchCount{0, endAt};
+  std::string source = text;
+  o.status = CompileAndRunMain(engine, "TEST", source.data());
+  o.switchPoints = gSwitches.taken;
+  o.errorCode = engine.errorCode;
+  o.errorLine = engine.errorLine;
+  o.lastStatus = engine.lastStatus;
+  o.positionLine = engine.positionLine;
+  o.positionOffset = engine.positionOffset;
+  o.result = renderValue(&engine.result);
+  EXPECT_EQ(engine.depth, 0) << text;
+  EXPECT_EQ(CheckObjectMemory(engine), 1) << text;
+  for (uint32_t slot = 1; slot <= engine.names.capacity; ++slot) {
+    const uint8_t kind = GetSymbolKind(engine.names, static_cast<uint16_t>(slot));
+    if (kind != kSymbolPublicFunction && kind != kSymbolPrivateFunction) continue;
+    const auto* record =
+        static_cast<FunctionRecord*>(GetSymbolData(engine.names, static_cast<uint16_t>(slot)));
+    if (record != nullptr && record->decoded) ++o.decodedUnits;
+  }
+  FreeScriptUnits(engine);
+  FreeEngine(engine);
+  return o;
+}
+
+// Runs `text` both ways; the decoded run must have used a decoded form when it compiled.
+void expectSame(const std::string& text, int endAt = 0) {
+  const Outcome decoded = runOnce(text, false, endAt);
+  const Outcome reference = runOnce(text, true, endAt);
+  EXPECT_EQ(decoded, reference) << "program:\n" << text;
+  EXPECT_EQ(reference.decodedUnits, 0);
+  if (decoded.status != -1) {
+    EXPECT_GT(decoded.decodedUnits, 0) << "program:\n" << text;
+  }
+}
+
+TEST(DecodedDiff, StatementCorpus) {
+  for (const TranscriptCase& c : kStatementCorpus) {
+    SCOPED_TRACE(c.name);
+    expectSame(c.source);
+  }
+}
+
+// Each expression of the VM's corpus as a statement, a condition and a returned value of a
+// unit, so its locals are the unit's frame.
+TEST(DecodedDiff, ExpressionCorpusInStatements) {
+  for (std::span<const Case> table :
+       {std::span<const Case>(kIntegerLocalCases), std::span<const Case>(kOperatorCases),
+        std::span<const Case>(kArrayCases), std::span<const Case>(kArrayConstantCases),
+        std::span<const Case>(kCallCases)}) {
+    for (const Case& c : table) {
+      // One form per program: some expressions may run only once (`y := @x` a second
+      // time makes x refer to itself).
+      const std::string e = c.text;
+      expectSame("f()\nPRINTLN(y)\nFUNCTION f\n" + e + "\nEND");
+      expectSame("PRINTLN(f())\nFUNCTION f\nIF (" + e + ")\nRETURN 't'\nEND\nEND");
+      expectSame("PRINTLN(f())\nFUNCTION f\nRETURN (" + e + ")\nEND");
+    }
+  }
+}
+
+// The quick shapes at their edges, and what the decoded form must keep: STATIC and GLOBAL
+// locals, references, SWITCH values across calls, the stack near full, tasks ending.
+const char* const kEdges[] = {
+    "i = 2147483647\ni++\nPRINTLN(i)\ni--\n--i\nPRINTLN(i, i < 2147483647)",
+    "i = 7\nj = 0\nPRINTLN(i % -1)\nPRINTLN(i % j)",
+    "i = -2147483647 - 1\nPRINTLN(i % -1, i * -1, i - 1)",
+    "i = 'abc'\ni++\nPRINTLN(i)",
+    "i = 2.5\nIF (i < 3)\nPRINTLN('less')\nEND\ni += 1\nPRINTLN(i)",
+    "IF (x < 3)\nPRINTLN('nil')\nEND",
+    "i = 5\ni = 'text'\nPRINTLN(i)\ni = 4\ni = i * 2 + 1\nPRINTLN(i)",
+    "GLOBAL g\ng = 1\nFOR (k = 0; k < 3; k++)\ng++\ng += 2\nEND\nPRINTLN(g, f())\n"
+    "FUNCTION f\nGLOBAL g\ng *= 10\nRETURN g + 1\nEND",
+    "PRINTLN(c(), c(), c())\nFUNCTION c\nSTATIC n := 0\nSTATIC m := n + 10\nn++\nm += n\nRETURN m\nEND",
+    "n = 5\ninc(@n)\ninc(@n)\nPRINTLN(n)\nFUNCTION inc(v)\nv++\nv = v + 0\nIF (v > 6)\nv -= 1\nEND\nEND",
+    "a[1] = 1\nb = a\nb[1]++\nPRINTLN(a[1])\nx = a\nx = 3\nPRINTLN(a[1], x)",
+    "PRINTLN(r(0))\nFUNCTION r(n)\nPRINT(n % 10)\nRETURN r(n + 1)\nEND",
+    "PRINTLN(r(0))\nFUNCTION r(n, a, b, c, d, e)\nIF (n < 40)\nRETURN r(n + 1, n, n, n, n, n) + 1\nEND\n"
+    "x = n\nx++\nRETURN x\nEND",
+    "SWITCH ('sw' + 'itch')\nCASE g(1)\nPRINTLN('no')\nCASE 'switch'\nPRINTLN('yes')\nEND\n"
+    "FUNCTION g(n)\nSWITCH (n)\nCASE 1\nOMCOLLECT()\nEND\nRETURN 'x' + n\nEND",
+    "SWITCH (3)\nCASE h()\nPRINTLN('three')\nEND\nFUNCTION h\ns = 'a' + 'b'\nOMCOLLECT()\nRETURN 3\nEND",
+    "FOR (i = 0; i < 4; i++)\nIF (i == 2)\nCONTINUE\nEND\nPRINT(i)\nEND\nPRINTLN(i)",
+    "i = 0\nLABEL back\ni += 1\nIF (i < 5)\nGOTO back\nEND\nPRINTLN(i)",
+    "PRINTLN(f(1), f(2))\nFUNCTION f(a)\nIF (a == 2)\nRETURN\nEND\nRETURN a + 1\nEND",
+    "x = {|a| a + 1}\nPRINTLN((x)(2))",
+    "PRINTLN(f(3))\nFUNCTION f(n)\nLOCAL t := n * 2, u := t + 1\nu++\nRETURN u * t\nEND",
+    "i = 1\nWHILE (i < 100)\ni *= 3\nEND\nPRINTLN(i)\nx = 1 / 0",
+    "PRINTLN('a')\nFUNCTION f\nRETURN 1\nEND\nPRINTLN(f() + nosuch())",
+};
+
+TEST(DecodedDiff, QuickShapeEdgesAndUnitState) {
+  for (const char* text : kEdges) expectSame(text);
+}
+
+// A task that the scheduler ends stops at the same switch point either way.
+TEST(DecodedDiff, TaskEndsAtTheSameSwitchPoint) {
+  const std::string text =
+      "FOR (i = 0; i < 5; i++)\nPRINT(i)\nEND\nPRINTLN(f(3))\nFUNCTION f(n)\nWHILE (n > 0)\nn--\nEND\n"
+      "RETURN n\nEND";
+  const int all = runOnce(text, true).switchPoints;
+  ASSERT_GT(all, 10);
+  for (int endAt = 1; endAt <= all; ++endAt) {
+    SCOPED_TRACE(endAt);
+    expectSame(text, endAt);
+  }
+}
+
+// A unit's calls redirected after it has run: the decoded form built before must not be used.
+TEST(DecodedDiff, UnitRedirectedAfterItRan) {
+  for (bool reference : {false, true}) {
+    SCOPED_TRACE(reference);
+    Engine engine;
+    std::string out;
+    ASSERT_EQ(InitEngine(engine), 1);
+    ASSERT_EQ(RegisterOutputBuiltins(engine, &collect, &out), 1);
+    ASSERT_EQ(RegisterObjectMemoryBuiltins(engine), 1);
+    engine.runningTaskId = kOwner;
+    engine.referencePath = reference;
+    std::string first = "PRINTLN(g())\nFUNCTION g\nRETURN MEMORY(0)\nEND";
+    ASSERT_EQ(CompileAndRunMain(engine, "TEST", first.data()), 1);
+    FunctionRecord* g =
+        static_cast<FunctionRecord*>(GetSymbolData(engine.names, FindOwnUnit(engine, "G", kOwner)));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->decoded != nullptr, !reference);
+    // A unit of the same task named like the built-in: calls of the task now reach it.
+    std::string second = "FUNCTION memory(n)\nRETURN 'own'\nEND";
+    ASSERT_EQ(CompileScript(engine, "TEST2", second.data(), "MAIN2", kCompileLineMarkers, false, kOwner), 1);
+    (void)RedirectOwnerCalls(engine, kOwner);
+    EXPECT_EQ(g->decoded, nullptr);
+    ASSERT_EQ(CallScriptFunction(engine, FindOwnUnit(engine, "G", kOwner), 0), 1);
+    EXPECT_EQ(renderValue(&engine.result), "\"own\"");
+    FreeScriptUnits(engine);
+    FreeEngine(engine);
+  }
+}
+
+// A block that fails the check gets no decoded form and runs from its bytes.
+TEST(DecodedDiff, DamagedBlockIsNotDecoded) {
+  FunctionRecord record;
+  const uint8_t bytes[] = {12, 0, 1, 0, 8, 0, 8, 0, kProcJump, 0x7F, 0x00, 0};
+  record.procCode.reset(new std::byte[sizeof bytes]);
+  std::memcpy(record.procCode.get(), bytes, sizeof bytes);
+  const uint8_t names[] = {0, 0, 0, 0, 0, 0, 8, 0};
+  record.localNames.reset(new std::byte[sizeof names]);
+  std::memcpy(record.localNames.get(), names, sizeof names);
+  EXPECT_EQ(DecodedUnitOf(record), nullptr);
+  EXPECT_TRUE(record.decodeTried);
+}
+
+// A block whose size field does not cover its own header is refused, not written past.
+TEST(DecodedDiff, UnitShorterThanItsHeaderIsRefused) {
+  Engine engine;
+  ASSERT_EQ(InitEngine(engine), 1);
+  const uint8_t bytes[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10};
+  EXPECT_EQ(
+      DefineScriptFunction(engine, "FUZZ", "UNIT", {reinterpret_cast<const std::byte*>(bytes), sizeof bytes},
+                           0, false, 1, kOwner, {}),
+      0);
+  EXPECT_EQ(engine.errorCode, static_cast<uint16_t>(ScriptError::InternalError));
+  EXPECT_EQ(FindOwnUnit(engine, "UNIT", kOwner), 0);
+  FreeEngine(engine);
+}
+
+// Random programs of integer expressions over three locals of a unit (integers at the edges,
+// sometimes a text or a double): the quick shapes, the general path and their fallbacks.
+class ExpressionGenerator {
+ public:
+  explicit ExpressionGenerator(uint32_t seed) : random_(seed) {}
+
+  std::string program() {
+    std::string text = "PRINTLN(f(" + value() + ", " + value() + ", " + value() + "))\nFUNCTION f(a, b, c)\n";
+    text += "FOR (i = 0; i < 3; i++)\n";
+    for (int n = pick(4) + 1; n > 0; --n) text += statement() + "\n";
+    text += "PRINTLN(a, ' ', b, ' ', c)\nEND\nRETURN " + expression(2) + "\nEND";
+    return text;
+  }
+
+ private:
+  int pick(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
+  // Locals read; the loop counter i is never assigned (the loop must end).
+  std::string local() { return std::string(1, "abci"[pick(4)]); }
+  std::string target() { return std::string(1, "abc"[pick(3)]); }
+  std::string constant() {
+    static const char* const kConstants[] = {
+        "0", "1", "-1", "2", "7", "13", "2147483647", "(-2147483647 - 1)", "65536", "3"};
+    return kConstants[pick(10)];
+  }
+  std::string value() {
+    switch (pick(12)) {
+      case 0:
+        return "'t'";
+      case 1:
+        return "1.5";
+      case 2:
+        return "NIL";
+      default:
+        return constant();
+    }
+  }
+  std::string operand(int depth) {
+    if (depth > 0 && pick(3) == 0) return "(" + expression(depth - 1) + ")";
+    return pick(2) ? local() : constant();
+  }
+  std::string expression(int depth) {
+    static const char* const kOperators[] = {
+        " + ", " - ", " * ", " % ", " < ", " <= ", " > ", " >= ", " == ", " != ", " / "};
+    std::string text = operand(depth);
+    for (int n = pick(3); n > 0; --n) text += kOperators[pick(11)] + operand(depth);
+    return text;
+  }
+  std::string statement() {
+    static const char* const kAssignments[] = {" = ", " += ", " -= ", " *= ", " %= "};
+    switch (pick(6)) {
+      case 0:
+        return target() + (pick(2) ? "++" : "--");
+      case 1:
+        return (pick(2) ? "++" : "--") + target();
+      case 2:
+        return "IF (" + expression(1) + ")\nPRINT('y')\nEND";
+      case 3:
+        return target() + " = " + constant();
+      default:
+        return target() + kAssignments[pick(5)] + expression(2);
+    }
+  }
+
+  std::mt19937 random_;
+};
+
+TEST(DecodedDiff, GeneratedExpressions) {
+  ExpressionGenerator generator(20261227);
+  for (int n = 0; n < 400; ++n) expectSame(generator.program());
+}
+
+}  // namespace
+}  // namespace script::testing

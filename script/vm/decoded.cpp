@@ -1,0 +1,116 @@
+// Building the decoded form of a unit: one pass over the checked ProcCode reads every op,
+// a second turns jump targets into statement indexes; each expression's quick shape is read
+// with the same reader the VM applies to the bytes.
+#include "script/vm/decoded.h"
+
+#include <algorithm>
+#include <new>
+
+#include "script/procode.h"
+#include "script/variables.h"
+
+namespace script {
+namespace {
+
+// Reads the shape of a statement's expression into `statement` (and `unit.items`).
+void readShape(DecodedUnit& unit, DecodedStatement& statement, base::ConstBytes expression) {
+  QuickItem items[kMaxQuickItems];
+  const int count = ReadQuickItems(expression, items);
+  if (count == 0) {
+    statement.shape = ExprShape::General;
+    return;
+  }
+  if (count == 3 && items[0].kind == QuickItemKind::Local && items[1].kind == QuickItemKind::Constant &&
+      items[2].kind == QuickItemKind::Operator) {
+    statement.shape = ExprShape::LocalConstant;
+    statement.local = items[0].local;
+    statement.constant = items[1].constant;
+    statement.operatorCode = items[2].op;
+    return;
+  }
+  statement.shape = ExprShape::Quick;
+  statement.items = static_cast<uint32_t>(unit.items.size());
+  statement.itemCount = static_cast<uint8_t>(count);
+  unit.items.insert(unit.items.end(), items, items + count);
+}
+
+bool build(DecodedUnit& unit, const FunctionRecord& record) {
+  const std::byte* procCode = record.procCode.get();
+  const size_t size = base::getU16(base::ConstBytes(procCode, proccode::kHeaderSize), proccode::kSize);
+  const base::ConstBytes code(procCode, size);
+  if (!CheckProcCode(code)) return false;
+  for (size_t at = proccode::kHeaderSize; at < size;) {
+    DecodedProcOp op;
+    if (!DecodeProcOp(code, at, size, op)) return false;
+    DecodedStatement statement;
+    statement.op = op.op;
+    statement.offset = static_cast<uint16_t>(op.start);
+    statement.expr = static_cast<uint16_t>(op.expr);
+    statement.exprLength = op.exprLength;
+    switch (op.op) {
+      case kProcLine:
+        statement.line = op.value;
+        break;
+      case kProcJump:
+        statement.target = op.value;  // an offset until the second pass
+        break;
+      case kProcIfFalse:
+      case kProcCase:
+        statement.target = op.value;
+        [[fallthrough]];
+      case kProcExpr:
+      case kProcReturn:
+      case kProcSwitch:
+        if (op.op == kProcSwitch) unit.hasSwitch = true;
+        if (op.exprLength == 0 && op.op == kProcReturn) break;
+        readShape(unit, statement, code.subspan(op.expr, op.exprLength));
+        break;
+      default:
+        return false;
+    }
+    unit.statements.push_back(statement);
+    at = op.end;
+  }
+  DecodedStatement end;
+  end.op = kDecodedEnd;
+  end.offset = static_cast<uint16_t>(size);
+  unit.statements.push_back(end);
+  for (DecodedStatement& statement : unit.statements) {
+    if (statement.op != kProcJump && statement.op != kProcIfFalse && statement.op != kProcCase) continue;
+    const uint32_t offset = statement.target;
+    statement.backward = offset <= statement.offset;
+    statement.target = unit.indexOf(offset);
+    if (unit.statements[statement.target].offset != offset) return false;
+  }
+  const uint16_t locals = LocalNameCount(record.localNames.get());
+  for (uint16_t i = 0; i < locals; ++i) {
+    const size_t entry =
+        base::getU16(base::ConstBytes(record.localNames.get(), 8 + 2 * size_t{i} + 2), 8 + 2 * size_t{i});
+    const auto kind = static_cast<uint8_t>(record.localNames[entry]);
+    if (kind == kLocalGlobal || kind == kLocalModuleStatic || kind == kLocalStatic)
+      unit.persistentLocals = true;
+    unit.localKinds.push_back(kind);
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t DecodedUnit::indexOf(size_t offset) const {
+  const auto found = std::lower_bound(statements.begin(), statements.end(), offset,
+                                      [](const DecodedStatement& s, size_t at) { return s.offset < at; });
+  if (found == statements.end() || found->offset != offset)
+    return static_cast<uint32_t>(statements.size() - 1);
+  return static_cast<uint32_t>(found - statements.begin());
+}
+
+const DecodedUnit* DecodedUnitOf(FunctionRecord& record) {
+  if (record.decodeTried) return static_cast<const DecodedUnit*>(record.decoded.get());
+  record.decodeTried = true;
+  std::unique_ptr<DecodedUnit> unit(new (std::nothrow) DecodedUnit);
+  if (!unit || !build(*unit, record)) return nullptr;
+  record.decoded = std::move(unit);
+  return static_cast<const DecodedUnit*>(record.decoded.get());
+}
+
+}  // namespace script

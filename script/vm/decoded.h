@@ -1,0 +1,65 @@
+// The decoded form of a unit's ProcCode, which the statement executor runs from: built once
+// per unit after the block has passed CheckProcCode, with every statement's operands read,
+// its jump target turned into a statement index and its expression's quick shape read.
+// The stored bytes stay as they are; the executor runs a block that fails the check (or
+// every block, with Engine::referencePath) from its bytes instead.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "script/units.h"
+#include "script/vm/quick.h"
+
+namespace script {
+
+// How a statement's expression runs.
+enum class ExprShape : uint8_t {
+  None,          // no expression (JUMP, LINE; RETURN without a value)
+  General,       // the VM on the bytes (runPcode)
+  Quick,         // quick items, the VM on the bytes when the frame does not fit them
+  LocalConstant  // `local <integer fast operator> constant`: a quick shape done inline
+};
+
+struct DecodedStatement {
+  uint8_t op = 0;  // ProcOpValue
+  ExprShape shape = ExprShape::None;
+  uint8_t operatorCode = 0;  // LocalConstant
+  uint8_t itemCount = 0;     // Quick
+  uint16_t offset = 0;       // of the op byte in the ProcCode (positionOffset)
+  uint16_t line = 0;         // LINE
+  uint32_t target = 0;       // JUMP, IFFALSE, CASE: index of the statement jumped to
+  bool backward = false;     // the jump is a switch point (target offset <= own offset)
+  uint16_t expr = 0;         // offset of the expression code
+  uint16_t exprLength = 0;
+  uint16_t local = 0;    // LocalConstant
+  int32_t constant = 0;  // LocalConstant
+  uint32_t items = 0;    // Quick: first of DecodedUnit::items
+};
+
+struct DecodedUnit final : DecodedForm {
+  // The statements in code order, then one end statement (op 0xFF) that jumps land on when
+  // they target the end of the block.
+  std::vector<DecodedStatement> statements;
+  std::vector<QuickItem> items;
+  // Kind of each local (LocalKind), for building the frame.
+  std::vector<uint8_t> localKinds;
+  // Whether any local is GLOBAL, STATIC or module STATIC (a cell outside the frame).
+  bool persistentLocals = false;
+  // Whether a SWITCH op is present: only then can a run change the switch value.
+  bool hasSwitch = false;
+
+  // The index of the statement at `offset`, or the end statement's index when none starts
+  // there (an offset off the ops reads as the end: CheckProcCode has ruled that out).
+  [[nodiscard]] uint32_t indexOf(size_t offset) const;
+};
+
+inline constexpr uint8_t kDecodedEnd = 0xFF;
+
+// The decoded form of `record`, built on first use; null when the block fails CheckProcCode
+// or memory is short (the record is then run from its bytes, and no build is tried again
+// until its code is rewritten).
+[[nodiscard]] const DecodedUnit* DecodedUnitOf(FunctionRecord& record);
+
+}  // namespace script
