@@ -82,6 +82,8 @@ bool build(DecodedUnit& unit, const FunctionRecord& record) {
     statement.target = unit.indexOf(offset);
     if (unit.statements[statement.target].offset != offset) return false;
   }
+  unit.staticsEnd = base::getU16(code, proccode::kStaticsEnd);
+  unit.staticsEndIndex = unit.indexOf(unit.staticsEnd);
   const uint16_t locals = LocalNameCount(record.localNames.get());
   for (uint16_t i = 0; i < locals; ++i) {
     const size_t entry =
@@ -104,8 +106,7 @@ uint32_t DecodedUnit::indexOf(size_t offset) const {
   return static_cast<uint32_t>(found - statements.begin());
 }
 
-const DecodedUnit* DecodedUnitOf(FunctionRecord& record) {
-  if (record.decodeTried) return static_cast<const DecodedUnit*>(record.decoded.get());
+const DecodedUnit* BuildDecodedUnit(FunctionRecord& record) {
   record.decodeTried = true;
   std::unique_ptr<DecodedUnit> unit(new (std::nothrow) DecodedUnit);
   if (!unit || !build(*unit, record)) return nullptr;

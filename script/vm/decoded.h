@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "script/procode.h"
 #include "script/units.h"
 #include "script/vm/quick.h"
 
@@ -50,16 +51,31 @@ struct DecodedUnit final : DecodedForm {
   // Whether a SWITCH op is present: only then can a run change the switch value.
   bool hasSwitch = false;
 
+  // Where runs start: the first op, and the first op after the STATIC initialisers.
+  uint16_t staticsEnd = 0;
+  uint32_t staticsEndIndex = 0;
+
   // The index of the statement at `offset`, or the end statement's index when none starts
   // there (an offset off the ops reads as the end: CheckProcCode has ruled that out).
   [[nodiscard]] uint32_t indexOf(size_t offset) const;
+  // indexOf for the start field of the header, without a search in the usual two cases.
+  [[nodiscard]] uint32_t startIndex(size_t offset) const {
+    if (offset == proccode::kHeaderSize) return 0;
+    return offset == staticsEnd ? staticsEndIndex : indexOf(offset);
+  }
 };
 
 inline constexpr uint8_t kDecodedEnd = 0xFF;
 
+// Builds the decoded form of `record` (see DecodedUnitOf).
+[[nodiscard]] const DecodedUnit* BuildDecodedUnit(FunctionRecord& record);
+
 // The decoded form of `record`, built on first use; null when the block fails CheckProcCode
 // or memory is short (the record is then run from its bytes, and no build is tried again
 // until its code is rewritten).
-[[nodiscard]] const DecodedUnit* DecodedUnitOf(FunctionRecord& record);
+[[nodiscard]] inline const DecodedUnit* DecodedUnitOf(FunctionRecord& record) {
+  if (record.decodeTried) return static_cast<const DecodedUnit*>(record.decoded.get());
+  return BuildDecodedUnit(record);
+}
 
 }  // namespace script

@@ -57,7 +57,7 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
   const std::byte* localNames = record.localNames.get();
   const base::Bytes header(procCode, proccode::kHeaderSize);
   const DecodedStatement* statements = unit.statements.data();
-  const DecodedStatement* statement = statements + unit.indexOf(base::getU16(header, proccode::kStart));
+  const DecodedStatement* statement = statements + unit.startIndex(base::getU16(header, proccode::kStart));
   base::putU16(header, proccode::kStart, base::getU16(header, proccode::kStaticsEnd));
   uint16_t lastLine = 0;
 
@@ -177,7 +177,9 @@ int CallScriptFunction(Engine& engine, uint16_t slot, uint16_t argumentCount) {
   }
   const uint16_t entryTop = engine.depth;
   const uint16_t parameters = record->parameterCount;
-  const uint16_t locals = LocalNameCount(record->localNames.get());
+  const DecodedUnit* decoded = engine.referencePath ? nullptr : DecodedUnitOf(*record);
+  const auto locals = static_cast<uint16_t>(decoded != nullptr ? decoded->localKinds.size()
+                                                               : LocalNameCount(record->localNames.get()));
   if (entryTop < parameters || locals < parameters) {
     SetScriptError(engine, ScriptError::InternalError);
     return 0;
@@ -188,7 +190,6 @@ int CallScriptFunction(Engine& engine, uint16_t slot, uint16_t argumentCount) {
     return 0;
   }
   const auto frameBase = static_cast<uint16_t>(entryTop - parameters);
-  const DecodedUnit* decoded = engine.referencePath ? nullptr : DecodedUnitOf(*record);
   if (decoded != nullptr && !decoded->persistentLocals) {
     // Every further local is a fresh cell of its binding: no cell outside the frame.
     for (uint16_t i = parameters; i < locals; ++i) {
