@@ -271,6 +271,9 @@ int SwitchTask(Engine& engine) {
   TaskContext& task = *s->tasks[static_cast<size_t>(s->current)];
   if (task.unwinding) return 0;
   if (task.waiting && !task.terminate) return 1;
+  // Alone and known to the task list: the rotation would come straight back here, so the
+  // registers need not be saved and restored (that cost every loop twice its time).
+  if (s->count == 1 && s->schedulerCount == 1 && !task.terminate) return 1;
   saveRegisters(engine, task);
   if (s->count > s->schedulerCount) {
     s->schedulerCount = s->count;
