@@ -215,11 +215,14 @@ TEST_F(SmallCaptionTest, GeometryHitCodesAndMinimumTrackingSize) {
   }
 }
 
-TEST_F(SmallCaptionTest, SizingStopsAtTheMinimumTrackingSize) {
+TEST_F(SmallCaptionTest, DraggingTheBarMovesAndSizingStopsAtTheMinimum) {
   HWND w = make(kSmallCaptionVertical | WS_THICKFRAME | kAllBoxes);
   sc::SetSmallCaptionSize(w, 17);
-  ASSERT_TRUE(h.drag_frame(w, HTBOTTOMRIGHT, -400, -400));
+  ASSERT_TRUE(h.drag_frame(w, HTCAPTION, 30, 20));
   RECT r;
+  GetWindowRect(w, &r);
+  EXPECT_EQ(str(r), "130,120,430,320");
+  ASSERT_TRUE(h.drag_frame(w, HTBOTTOMRIGHT, -400, -400));
   GetWindowRect(w, &r);
   EXPECT_EQ(r.right - r.left, 23);
   EXPECT_EQ(r.bottom - r.top, 79);
