@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -511,7 +510,7 @@ TEST_F(SmallCaptionTest, CaptionButtonsActOnReleaseInside) {
 }
 
 // Both orientations on a small screen, compared pixel by pixel with a picture checked by
-// eye once (CORVANE_GOLDEN=write writes it again).
+// eye once (CORVANE_UPDATE_GOLDEN=1 writes it again).
 class SmallCaptionGolden : public SmallCaptionTest {
  protected:
   SmallCaptionGolden() : SmallCaptionTest({.screen = {320, 200}}) {}
@@ -529,9 +528,6 @@ TEST_F(SmallCaptionGolden, BothOrientations) {
   SetActiveWindow(vertical);
   h.pump();
   std::string golden = std::string(CORVANE_TEST_DATA) + "/small_captions.png";
-  if (const char* mode = std::getenv("CORVANE_GOLDEN"); mode && std::string(mode) == "write") {
-    ASSERT_TRUE(h.save_png(golden));
-  }
   EXPECT_EQ(h.compare_png(golden), 0) << "compare with " << golden;
 }
 
