@@ -124,6 +124,10 @@ Harness::Harness(HarnessOptions options) {
 
 Harness::~Harness() {
   commdlg::setAnswerers({});
+  exec::resetForTests();
+  mm::resetForTests();
+  launcher_.reset();
+  sound_.reset();
   for (HWND h : top_level()) DestroyWindow(h);
   w16x::ResetClipboard();  // its blocks are no leak of the test's
   recorders_.clear();
@@ -611,6 +615,16 @@ void Harness::end_foreign_task(w16::HTASK task, int exitCode) {
       w16::LPARAM(&windows));
   for (w16::HWND hwnd : windows) w16::DestroyWindow(hwnd);
   kernel::endPseudoTask(task, exitCode);
+}
+
+LauncherRecorder& Harness::launcher() {
+  if (!launcher_) launcher_ = std::make_unique<LauncherRecorder>();
+  return *launcher_;
+}
+
+SoundRecorder& Harness::sound() {
+  if (!sound_) sound_ = std::make_unique<SoundRecorder>();
+  return *sound_;
 }
 
 void Harness::on_open_file(std::function<std::optional<std::string>(const commdlg::OpenFileRequest&)> fn) {

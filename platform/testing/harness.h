@@ -22,6 +22,7 @@
 #include "platform/res/res.h"
 #include "platform/testing/dialog_driver.h"
 #include "platform/testing/menu_driver.h"
+#include "platform/testing/recorders.h"
 #include "platform/user/wm_testing.h"
 #include "win16/commdlg.h"
 #include "win16/user.h"
@@ -160,6 +161,12 @@ class Harness {
   w16::HTASK add_foreign_task(const std::string& module, const std::string& title, bool dosProgram = false);
   void end_foreign_task(w16::HTASK task, int exitCode = 0);
 
+  // Recorders of WinExec and sndPlaySound (section "Fakes"): made on first use, they record
+  // until the harness ends; sound() is also the audio device. Children still running at the
+  // end are killed and reaped.
+  LauncherRecorder& launcher();
+  SoundRecorder& sound();
+
   // Modal dialogs: answerers run at a modal loop's first idle moment, by template name
   // (ignoring case) or for every message box (the answer is the id of the button clicked).
   void on_dialog(const std::string& name, std::function<void(DialogDriver&)> fn, Answer uses = Answer::Once);
@@ -202,6 +209,8 @@ class Harness {
   std::unique_ptr<DialogAnswerers> answerers_;
   commdlg::Answerers commonDialogs_;
   std::unique_ptr<MenuAnswerers> menus_;
+  std::unique_ptr<LauncherRecorder> launcher_;
+  std::unique_ptr<SoundRecorder> sound_;
 };
 
 }  // namespace plat::testing
