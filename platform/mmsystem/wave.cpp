@@ -1,5 +1,5 @@
 // RIFF/WAVE files of PCM samples: the one reader (outside bytes, every chunk checked against
-// the file's end) and the writer of the default sound.
+// the file's end) and its inverse.
 //
 //   0  "RIFF"  4 size of what follows  8 "WAVE", then chunks: id (4), size (4), bytes, a pad
 //   byte when the size is odd. "fmt " (at least 16): format tag u16 (1 = PCM) @0, channels
@@ -96,7 +96,7 @@ std::vector<uint8_t> writeWave(const Wave& wave) {
   base::putU16(b, 34, f.bitsPerSample);
   std::memcpy(out.data() + 36, "data", 4);
   base::putU32(b, 40, uint32_t(wave.samples.size()));
-  std::memcpy(out.data() + 44, wave.samples.data(), wave.samples.size());
+  if (!wave.samples.empty()) std::memcpy(out.data() + 44, wave.samples.data(), wave.samples.size());
   return out;
 }
 

@@ -41,7 +41,7 @@ struct Wave {
 // Reads a RIFF/WAVE file of PCM samples; anything else (another format, a chunk running past
 // the end, no data) is refused with a message.
 base::ErrorOr<Wave> readWave(std::span<const uint8_t> bytes);
-// A RIFF/WAVE file of the samples (for the default sound and for tests).
+// A RIFF/WAVE file of the samples (the reader's inverse, for tests and the fuzz target).
 std::vector<uint8_t> writeWave(const Wave& wave);
 
 // Where sounds go. play() replaces what plays; it answers false when the device cannot take
