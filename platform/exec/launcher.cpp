@@ -505,95 +505,115 @@ UINT start(Plan& plan, UINT cmdShow) {
   return child.task.value;
 }
 
+// The first bytes of a file (up to `limit`), its size and whether its execute bit is set.
+struct FileFacts {
+  std::vector<uint8_t> head;
+  uint64_t size = 0;
+  bool executable = false;
+};
+
+std::optional<FileFacts> examine(const std::string& hostPath, size_t limit) {
+  struct stat st {};
+  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  FileFacts f;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  f.size = uint64_t(st.st_size);
+  f.head.resize(std::min<uint64_t>(limit, f.size));
+  ssize_t got = f.head.empty() ? 0 : ::read(fd, f.head.data(), f.head.size());
+  ::close(fd);
+  f.head.resize(got > 0 ? size_t(got) : 0);
+  f.executable = ::access(hostPath.c_str(), X_OK) == 0;
+  return f;
+}
+
+constexpr size_t kHeadBytes = 512;  // enough for the DOS header and a new-header offset near it
+constexpr size_t kPifBytes = 4096;  // the basic section and the extensions after it
+
+// The program a PIF names, sorted by its own content; a PIF naming a PIF is refused.
+UINT planPifProgram(const PifInfo& pif, std::vector<std::string>& tail, Plan& out, std::string* hostProgram) {
+  LaunchRecord& rec = out.record;
+  out.dosTask = true;
+  if (isCommandInterpreter(pif.program) && tail.empty()) {
+    rec.kind = ProgramKind::Prompt;
+    return 0;
+  }
+  auto inner = findProgram(pif.program);
+  if (auto* err = std::get_if<UINT>(&inner)) return *err;
+  const Found& g = std::get<Found>(inner);
+  std::optional<FileFacts> facts = examine(g.hostPath, kHeadBytes);
+  if (!facts) return kAccessDenied;
+  rec.kind = sniffProgram(facts->head, facts->size, facts->executable, g.dosPath);
+  if (rec.kind == ProgramKind::Pif) return kBadFormat;
+  *hostProgram = g.hostPath;
+  return 0;
+}
+
 // Builds what a command line runs; an error below 32 when it cannot run.
 UINT plan(const char* commandLine, Plan& out) {
   LaunchRecord& rec = out.record;
-  std::string_view line(commandLine);
-  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-  std::vector<std::string> words = splitWords(line);
+  std::vector<std::string> words = splitWords(commandLine);
   if (words.empty()) return kNotFound;
-  std::string first = words[0];
+  const std::string& first = words[0];
   std::vector<std::string> tail(words.begin() + 1, words.end());
   std::string workingDos;  // a PIF's start directory
   std::string hostProgram;
 
-  auto prompt = [&]() -> UINT {
-    rec.kind = ProgramKind::Prompt;
-    rec.argv = terminalCommand();
-    if (rec.argv.empty()) return kBadFormat;  // no terminal emulator on this machine
-    out.dosTask = true;
-    if (rec.title.empty()) rec.title = "MS-DOS Prompt";
-    return 0;
-  };
-
   if (isCommandInterpreter(first) && tail.empty()) {
     rec.program = upper(first);
-    if (UINT e = prompt()) return e;
+    rec.kind = ProgramKind::Prompt;
   } else {
     auto found = findProgram(first);
     if (auto* err = std::get_if<UINT>(&found)) return *err;
-    Found f = std::get<Found>(found);
+    const Found& f = std::get<Found>(found);
     rec.program = f.dosPath;
     hostProgram = f.hostPath;
-    struct stat st {};
-    if (::stat(f.hostPath.c_str(), &st) != 0) return kNotFound;
-    std::vector<uint8_t> head(512);
-    int fd = ::open(f.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return kAccessDenied;
-    ssize_t got = ::read(fd, head.data(), head.size());
-    ::close(fd);
-    head.resize(got > 0 ? size_t(got) : 0);
-    rec.kind = sniffProgram(head, uint64_t(st.st_size), ::access(f.hostPath.c_str(), X_OK) == 0, f.dosPath);
-
+    std::optional<FileFacts> facts = examine(f.hostPath, kPifBytes);
+    if (!facts) return kAccessDenied;
+    std::span<const uint8_t> head(facts->head.data(), std::min(facts->head.size(), kHeadBytes));
+    rec.kind = sniffProgram(head, facts->size, facts->executable, f.dosPath);
     if (rec.kind == ProgramKind::Pif) {
-      std::vector<uint8_t> bytes(std::min<size_t>(size_t(st.st_size), 4096));
-      fd = ::open(f.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) return kAccessDenied;
-      got = ::read(fd, bytes.data(), bytes.size());
-      ::close(fd);
-      bytes.resize(got > 0 ? size_t(got) : 0);
-      auto pif = readPif(bytes);
+      auto pif = readPif(facts->head);
       if (!pif) return kBadFormat;
       rec.title = pif->title;
       rec.closeOnExit = pif->closeOnExit;
       workingDos = pif->directory;
       if (tail.empty()) tail = splitWords(pif->parameters);
       if (!workingDos.empty() && hostDirectoryOf(workingDos).empty()) return kPathNotFound;
-      if (isCommandInterpreter(pif->program) && tail.empty()) {
-        if (UINT e = prompt()) return e;
-      } else {
-        auto inner = findProgram(pif->program);
-        if (auto* err = std::get_if<UINT>(&inner)) return *err;
-        Found g = std::get<Found>(inner);
-        hostProgram = g.hostPath;
-        head.assign(512, 0);
-        fd = ::open(g.hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return kAccessDenied;
-        got = ::read(fd, head.data(), head.size());
-        ::close(fd);
-        head.resize(got > 0 ? size_t(got) : 0);
-        if (::stat(g.hostPath.c_str(), &st) != 0) return kNotFound;
-        rec.kind =
-            sniffProgram(head, uint64_t(st.st_size), ::access(g.hostPath.c_str(), X_OK) == 0, g.dosPath);
-        if (rec.kind == ProgramKind::Pif) return kBadFormat;  // a PIF naming a PIF
-        out.dosTask = true;
-      }
-    }
-    if (rec.kind == ProgramKind::NotProgram) return kBadFormat;
-    if (rec.kind != ProgramKind::Prompt) {
-      if (rec.kind != ProgramKind::Native) {
-        rec.argv = runnerFor(rec.kind);
-        if (rec.argv.empty()) return kBadFormat;
-        std::string full;
-        if (!onLinuxPath(rec.argv[0], &full)) return kBadFormat;
-        rec.argv[0] = full;
-        out.dosTask = out.dosTask || rec.kind != ProgramKind::Windows;
-      }
-      rec.argv.push_back(hostProgram);
+      if (UINT e = planPifProgram(*pif, tail, out, &hostProgram)) return e;
     }
   }
-  if (rec.kind != ProgramKind::Prompt)
-    for (const std::string& a : tail) rec.argv.push_back(translateArgument(a));
+
+  switch (rec.kind) {
+    case ProgramKind::NotProgram:
+    case ProgramKind::Pif:
+      return kBadFormat;
+    case ProgramKind::Prompt:
+      rec.argv = terminalCommand();
+      if (rec.argv.empty()) return kBadFormat;  // no terminal emulator on this machine
+      out.dosTask = true;
+      if (rec.title.empty()) rec.title = "MS-DOS Prompt";
+      tail.clear();
+      break;
+    case ProgramKind::Windows:
+    case ProgramKind::Dos:
+    case ProgramKind::Batch: {
+      rec.argv = runnerFor(rec.kind);
+      std::string full;
+      if (rec.argv.empty() || !onLinuxPath(rec.argv[0], &full)) return kBadFormat;
+      rec.argv[0] = full;
+      out.dosTask = out.dosTask || rec.kind != ProgramKind::Windows;
+      rec.argv.push_back(hostProgram);
+      break;
+    }
+    case ProgramKind::Native:
+      rec.argv.push_back(hostProgram);
+      break;
+  }
+  for (const std::string& a : tail) rec.argv.push_back(translateArgument(a));
   rec.workingDirectory = workingDos.empty() ? currentHostDirectory() : hostDirectoryOf(workingDos);
   return 0;
 }
