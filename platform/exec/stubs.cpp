@@ -3,6 +3,7 @@
 // any program: the editors open the host's text editor, the calculator the host's calculator,
 // the rest show a notice. "DOSPRMPT.PIF" names the command interpreter (the DOS prompt).
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -72,14 +73,18 @@ std::string scriptFor(const StubProgram& stub) {
   return s;
 }
 
+// Writes a file that does not exist yet, whole or not at all (through a temporary name that
+// DOS cannot see, then a rename).
 bool writeNew(const std::string& hostPath, const std::string& bytes, mode_t mode, std::string* why) {
   struct stat st {};
   if (::stat(hostPath.c_str(), &st) == 0) return false;  // kept: the machine may have its own
-  std::ofstream f(hostPath, std::ios::binary);
+  std::string temporary = hostPath + ".new";
+  std::ofstream f(temporary, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), std::streamsize(bytes.size()));
   f.close();
-  if (!f || ::chmod(hostPath.c_str(), mode) != 0) {
+  if (!f || ::chmod(temporary.c_str(), mode) != 0 || ::rename(temporary.c_str(), hostPath.c_str()) != 0) {
     if (why) *why = "Cannot write " + hostPath + ": " + std::strerror(errno) + ".";
+    ::unlink(temporary.c_str());
     return false;
   }
   return true;
