@@ -42,23 +42,28 @@ TEST_F(Sound, FlagsDecideHowASoundPlays) {
     UINT flags;
     bool playingBefore;
     BOOL result;
-    int plays;     // sounds that reached the device
-    bool loop;     // of the last one played
-    bool waited;   // the call waited for its end
+    int plays;    // sounds that reached the device
+    bool loop;    // of the last one played
+    bool waited;  // the call waited for its end
     bool playingAfter;
   } cases[] = {
       {"asynchronous", "C:\\MEDIA\\CHIME.WAV", SND_ASYNC, false, TRUE, 1, false, false, true},
       {"synchronous waits", "C:\\MEDIA\\CHIME.WAV", SND_SYNC, false, TRUE, 1, false, true, false},
       {"loop", "C:\\MEDIA\\CHIME.WAV", SND_ASYNC | SND_LOOP, false, TRUE, 1, true, false, true},
-      {"loop without ASYNC still returns", "C:\\MEDIA\\CHIME.WAV", SND_LOOP, false, TRUE, 1, true, false, true},
-      {"NOSTOP while one plays", "C:\\MEDIA\\LONG.WAV", SND_ASYNC | SND_NOSTOP, true, FALSE, 1, false, false, true},
-      {"NOSTOP when quiet", "C:\\MEDIA\\LONG.WAV", SND_ASYNC | SND_NOSTOP, false, TRUE, 1, false, false, true},
-      {"a new sound replaces the one playing", "C:\\MEDIA\\LONG.WAV", SND_ASYNC, true, TRUE, 2, false, false, true},
+      {"loop without ASYNC still returns", "C:\\MEDIA\\CHIME.WAV", SND_LOOP, false, TRUE, 1, true, false,
+       true},
+      {"NOSTOP while one plays", "C:\\MEDIA\\LONG.WAV", SND_ASYNC | SND_NOSTOP, true, FALSE, 1, false, false,
+       true},
+      {"NOSTOP when quiet", "C:\\MEDIA\\LONG.WAV", SND_ASYNC | SND_NOSTOP, false, TRUE, 1, false, false,
+       true},
+      {"a new sound replaces the one playing", "C:\\MEDIA\\LONG.WAV", SND_ASYNC, true, TRUE, 2, false, false,
+       true},
       {"null name stops", nullptr, SND_ASYNC, true, TRUE, 1, false, false, false},
       {"empty name stops", "", 0, true, TRUE, 1, false, false, false},
-      {"sounds in memory are refused", "C:\\MEDIA\\CHIME.WAV", SND_MEMORY | SND_ASYNC, false, FALSE, 0, false, false,
+      {"sounds in memory are refused", "C:\\MEDIA\\CHIME.WAV", SND_MEMORY | SND_ASYNC, false, FALSE, 0, false,
+       false, false},
+      {"missing, no default", "C:\\MEDIA\\NONE.WAV", SND_ASYNC | SND_NODEFAULT, false, FALSE, 0, false, false,
        false},
-      {"missing, no default", "C:\\MEDIA\\NONE.WAV", SND_ASYNC | SND_NODEFAULT, false, FALSE, 0, false, false, false},
       {"missing plays the default", "C:\\MEDIA\\NONE.WAV", SND_ASYNC, false, FALSE, 1, false, false, true},
       {"damaged, no default", "C:\\MEDIA\\BROKEN.WAV", 3, false, FALSE, 0, false, false, false},
       {"damaged plays the default", "C:\\MEDIA\\BROKEN.WAV", SND_ASYNC, false, FALSE, 1, false, false, true},
@@ -144,7 +149,8 @@ TEST(WaveReader, AcceptsPcmWithItsOddChunksAndCutsPartialBlocks) {
 
   // A RIFF size larger than the file (never patched by its writer), and a data chunk cut
   // short by the file's end: what is there plays.
-  std::vector<uint8_t> cut = riff({{"fmt ", fmt(1, 1, 8000, 1, 8)}, {"data", std::vector<uint8_t>(100, 1)}}, 1000);
+  std::vector<uint8_t> cut =
+      riff({{"fmt ", fmt(1, 1, 8000, 1, 8)}, {"data", std::vector<uint8_t>(100, 1)}}, 1000);
   cut.resize(cut.size() - 40);
   auto c = mm::readWave(cut);
   ASSERT_TRUE(c.ok()) << c.error().message;
@@ -155,7 +161,8 @@ TEST(WaveReader, RefusesWhatIsNotPcmWav) {
   std::vector<uint8_t> data(8, 0);
   std::vector<uint8_t> notWave = riff({{"fmt ", fmt(1, 1, 8000, 1, 8)}, {"data", data}});
   notWave[8] = 'A';
-  std::vector<uint8_t> chunkPastEnd = riff({{"fmt ", fmt(1, 1, 8000, 1, 8)}, {"LIST", std::vector<uint8_t>(20)}});
+  std::vector<uint8_t> chunkPastEnd =
+      riff({{"fmt ", fmt(1, 1, 8000, 1, 8)}, {"LIST", std::vector<uint8_t>(20)}});
   chunkPastEnd.resize(chunkPastEnd.size() - 5);
   struct Case {
     const char* what;
