@@ -85,8 +85,10 @@ BOOL play(const char* name, UINT flags, SoundCall& call) {
 }  // namespace
 
 void setAudioDevice(AudioDevice* device) {
-  if (AudioDevice* old = audioDevice(); old && old != device) old->stop();
-  S().installed = device;
+  SoundState& s = S();
+  AudioDevice* old = s.installed ? s.installed : s.sdl.get();  // never opens SDL's just to stop it
+  if (old && old != device) old->stop();
+  s.installed = device;
 }
 
 AudioDevice* audioDevice() {

@@ -29,7 +29,7 @@ SoundRecorder::SoundRecorder() {
 
 SoundRecorder::~SoundRecorder() {
   mm::setSoundObserver(nullptr);
-  if (mm::audioDevice() == this) mm::resetForTests();
+  mm::setAudioDevice(nullptr);
 }
 
 bool SoundRecorder::play(const mm::Wave& wave, bool loop) {

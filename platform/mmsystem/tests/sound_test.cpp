@@ -1,7 +1,9 @@
 // sndPlaySound's flags on the facade's fake audio device, and the WAV reader on generated
 // and damaged files.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/testing/harness.h"
@@ -190,6 +192,29 @@ TEST(WaveReader, RefusesWhatIsNotPcmWav) {
       EXPECT_NE(w.error().message.find("not a PCM WAV"), std::string::npos) << c.what;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// SDL's audio through its dummy driver, which takes samples at the real rate with no sound
+// card: a sound plays to its end, a loop plays until stopped.
+TEST(SdlAudio, PlaysToTheEndAndLoopsUntilStopped) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  std::unique_ptr<mm::AudioDevice> device = mm::openSdlAudio();
+  ::unsetenv("SDL_AUDIODRIVER");
+  if (!device) GTEST_SKIP() << "SDL has no dummy audio driver here";
+  mm::Wave w = tone(2205);  // 0.1 s
+  ASSERT_TRUE(device->play(w, false)) << SDL_GetError();
+  EXPECT_TRUE(device->playing());
+  device->waitUntilDone();
+  EXPECT_FALSE(device->playing());
+  ASSERT_TRUE(device->play(tone(100, 16, 2), true));
+  SDL_Delay(50);
+  EXPECT_TRUE(device->playing()) << "a loop never ends by itself";
+  device->stop();
+  EXPECT_FALSE(device->playing());
 }
 
 }  // namespace
