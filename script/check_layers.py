@@ -9,7 +9,7 @@ import re
 import sys
 
 # Lowest first; a file may include headers of its own layer and the layers before it.
-LAYERS = ["", "compiler", "vm", "image", "tasks", "builtins", "qsc"]
+LAYERS = ["", "compiler", "vm", "image", "db", "tasks", "builtins", "qsc"]
 # Folders outside the layering (they may include any layer).
 FREE = {"tests", "fuzz"}
 

@@ -20,6 +20,9 @@ int InitEngine(Engine& engine, uint16_t nameCapacity) {
 }
 
 void FreeEngine(Engine& engine) {
+  engine.database.reset();
+  engine.fields = nullptr;
+  engine.areas = nullptr;
   FreeGlobalVars(engine);
   FreeObjectMemory(engine);
   FreeNameTable(engine.names);

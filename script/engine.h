@@ -90,6 +90,9 @@ struct Engine {
   FieldAccess* fields = nullptr;
   // Work-area selection for `->` and field references (vm.h); null when absent.
   WorkAreaSelector* areas = nullptr;
+  // The database layer behind `fields` and `areas` when one is installed (script/db); freed
+  // first by FreeEngine, since closing its tables may still evaluate index keys.
+  std::shared_ptr<void> database;
 
   // Where output built-ins write; null drops the text.
   OutputSink output = nullptr;

@@ -1,7 +1,5 @@
 // The core registration: the engine's 173 built-in names in their registration order, each
-// taken from the table of the family that provides it. Names that no family provides yet
-// (the database layer's) have a pending row with their signature
-// and no routine, and are skipped until their family's table joins kFamilies.
+// taken from the table of the family that provides it.
 #include "script/builtins/core.h"
 
 #include <array>
@@ -9,6 +7,7 @@
 
 #include "script/builtins/args.h"
 #include "script/builtins/array.h"
+#include "script/builtins/database.h"
 #include "script/builtins/dates.h"
 #include "script/builtins/drives.h"
 #include "script/builtins/files.h"
@@ -18,6 +17,7 @@
 #include "script/builtins/strings.h"
 #include "script/builtins/tasks.h"
 #include "script/builtins/types.h"
+#include "script/db/workareas.h"
 
 namespace script {
 namespace {
@@ -44,31 +44,11 @@ constexpr std::string_view kCoreOrder[kCoreBuiltinCount] = {
     "STUFF", "SUBSTR", "SUBS", "REPL", "FILE", "QQOUT", "QOUT", "DATE", "YEAR"};
 // clang-format on
 
-// Rows whose routines come with another module: the database's.
-const BuiltinRow kPendingBuiltins[] = {
-    // Database.
-    {"DBUSE", "IC*", nullptr},      {"DBOPEN", "ICC", nullptr},     {"DBOPENINDEX", "IC", nullptr},
-    {"DBCLOSEINDEX", "I", nullptr}, {"DBCLOSE", "I", nullptr},      {"DBCREATEINDEX", "ICCI", nullptr},
-    {"DBASSIGN", "ICV", nullptr},   {"DBSEEK", "LV", nullptr},      {"DBGOTO", "LL", nullptr},
-    {"DBSKIP", "L*", nullptr},      {"DBEOF", "L", nullptr},        {"DBBOF", "L", nullptr},
-    {"DBGOTOP", "L", nullptr},      {"DBGOBOTTOM", "L", nullptr},   {"DBORDER", "I*", nullptr},
-    {"DBSELECT", "I*", nullptr},    {"DBALIAS", "O*", nullptr},     {"DBAPPEND", "L", nullptr},
-    {"DBCREATE", "ICV", nullptr},   {"DBUSED", "I", nullptr},       {"DBFIELDCOUNT", "I", nullptr},
-    {"DBFIELDNAME", "OI", nullptr}, {"DBFIELDPOS", "IC", nullptr},  {"DBFIELDPUT", "IVV", nullptr},
-    {"DBFIELDGET", "*V", nullptr},  {"DBFIELDLEN", "IV", nullptr},  {"DBFIELDSIZE", "UV", nullptr},
-    {"DBFIELDDEC", "IV", nullptr},  {"DBFIELDTYPE", "OV", nullptr}, {"DBREINDEX", "I", nullptr},
-    {"DBRECNO", "L", nullptr},      {"DBLASTREC", "L", nullptr},    {"DBSTRUCT", "*", nullptr},
-    {"DBFOUND", "I", nullptr},      {"DBRELATE", "ICV", nullptr},   {"DBUNLOCK", "I", nullptr},
-    {"DBRLOCK", "I", nullptr},      {"DBFLOCK", "I", nullptr},      {"DBDELETE", "I", nullptr},
-    {"DBRECALL", "I", nullptr},     {"DBISDELETED", "I", nullptr},  {"RECNO", "L", nullptr},
-    {"LASTREC", "L", nullptr},      {"DELETED", "I", nullptr},
-};
-
-// Every family of core built-ins; a name is taken from the first table that has it, so a
-// family that joins here replaces the pending rows of its names.
+// Every family of core built-ins; a name is taken from the first table that has it.
 const std::span<const BuiltinRow> kFamilies[] = {
-    kOutputBuiltins, kTypeBuiltins, kArgumentBuiltins, kArrayBuiltins,        kFileBuiltins, kDriveBuiltins,
-    kNumberBuiltins, kDateBuiltins, kStringBuiltins,   kObjectMemoryBuiltins, kTaskBuiltins, kPendingBuiltins,
+    kOutputBuiltins, kTypeBuiltins,         kArgumentBuiltins, kArrayBuiltins,
+    kFileBuiltins,   kDriveBuiltins,        kNumberBuiltins,   kDateBuiltins,
+    kStringBuiltins, kObjectMemoryBuiltins, kTaskBuiltins,     kDatabaseBuiltins,
 };
 
 const BuiltinRow* findRow(std::string_view name) {
@@ -93,7 +73,7 @@ std::span<const BuiltinRow> CoreBuiltinTable() {
 }
 
 int RegisterCoreBuiltins(Engine& engine) {
-  int ok = 1;
+  int ok = db::InitDbCallbacks(engine);
   for (const BuiltinRow& row : CoreBuiltinTable())
     if (row.routine) ok &= RegisterBuiltinTable(engine, std::span<const BuiltinRow>(&row, 1));
   return ok;

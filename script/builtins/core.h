@@ -14,8 +14,7 @@ struct Engine;
 
 inline constexpr size_t kCoreBuiltinCount = 173;
 
-// The core table in registration order (aliases included). A row without a routine is one
-// whose module has not joined the engine yet (tasks, database).
+// The core table in registration order (aliases included); every row has its routine.
 [[nodiscard]] std::span<const BuiltinRow> CoreBuiltinTable();
 
 // Registers every row of the core table that has a routine, in order. 1 when every

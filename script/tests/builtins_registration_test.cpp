@@ -6,6 +6,7 @@
 #include "builtins_fixture.h"
 #include "script/builtins/args.h"
 #include "script/builtins/array.h"
+#include "script/builtins/database.h"
 #include "script/builtins/dates.h"
 #include "script/builtins/drives.h"
 #include "script/builtins/files.h"
@@ -69,8 +70,9 @@ TEST_F(Registration, EveryFamilyRowIsInTheCoreOrder) {
   std::map<std::string_view, BuiltinRoutine> core;
   for (const BuiltinRow& row : CoreBuiltinTable()) core[row.name] = row.routine;
   const std::span<const BuiltinRow> families[] = {
-      kOutputBuiltins, kTypeBuiltins, kArgumentBuiltins, kArrayBuiltins,        kFileBuiltins, kDriveBuiltins,
-      kNumberBuiltins, kDateBuiltins, kStringBuiltins,   kObjectMemoryBuiltins, kTaskBuiltins,
+      kOutputBuiltins, kTypeBuiltins,         kArgumentBuiltins, kArrayBuiltins,
+      kFileBuiltins,   kDriveBuiltins,        kNumberBuiltins,   kDateBuiltins,
+      kStringBuiltins, kObjectMemoryBuiltins, kTaskBuiltins,     kDatabaseBuiltins,
   };
   size_t provided = 0;
   for (std::span<const BuiltinRow> family : families)
@@ -79,10 +81,11 @@ TEST_F(Registration, EveryFamilyRowIsInTheCoreOrder) {
       ASSERT_TRUE(core.count(row.name)) << row.name << " is in no place of the order";
       EXPECT_EQ(core[row.name], row.routine) << row.name;
     }
-  // What is left are the database rows.
+  // Every row comes from a family: none is left pending.
   size_t pending = 0;
   for (const BuiltinRow& row : CoreBuiltinTable()) pending += row.routine == nullptr;
-  EXPECT_EQ(provided + pending, CoreBuiltinTable().size());
+  EXPECT_EQ(pending, 0u);
+  EXPECT_EQ(provided, CoreBuiltinTable().size());
 }
 
 TEST_F(Registration, WrongTypesNilAndHugeCounts) {
