@@ -44,7 +44,8 @@ bool wholeNumber(const ValueCell& value, int32_t& out) {
     out = value.payload.integer;
     return true;
   }
-  if (BaseType(value) == kTypeDouble && std::isfinite(value.payload.real) && std::fabs(value.payload.real) < 2e9) {
+  if (BaseType(value) == kTypeDouble && std::isfinite(value.payload.real) &&
+      std::fabs(value.payload.real) < 2e9) {
     out = static_cast<int32_t>(std::trunc(value.payload.real));
     return true;
   }
@@ -132,7 +133,8 @@ RoutineResult DbUse(BuiltinFrame& f) {
 RoutineResult DbOpenIndex(BuiltinFrame& f) {  // "IC" (file)
   WorkArea* area = areaOrError(f.engine);
   if (!area) return IntegerResult(0);
-  return IntegerResult(storage::dbOpenIndex(*area, f.args[0].text, db::MakeIndexKeyFunction(f.engine)) ? 1 : 0);
+  return IntegerResult(storage::dbOpenIndex(*area, f.args[0].text, db::MakeIndexKeyFunction(f.engine)) ? 1
+                                                                                                       : 0);
 }
 
 RoutineResult DbCloseIndex(BuiltinFrame& f) {  // "I"
@@ -172,8 +174,8 @@ RoutineResult DbCreateIndex(BuiltinFrame& f) {
       return IntegerResult(0);
   }
   if (length <= 0) return IntegerResult(0);
-  return IntegerResult(storage::dbCreateIndex(*area, f.args[0].text, f.args[1].text, length, f.args[2].integer,
-                                              db::MakeIndexKeyFunction(engine)));
+  return IntegerResult(storage::dbCreateIndex(*area, f.args[0].text, f.args[1].text, length,
+                                              f.args[2].integer, db::MakeIndexKeyFunction(engine)));
 }
 
 int assign(Engine& engine, WorkArea& area, int field, const ValueCell& value) {
@@ -324,7 +326,8 @@ RoutineResult DbCreate(BuiltinFrame& f) {
     if (!row || BaseType(*row) != kTypeArray) return IntegerResult(0);
     std::array<const ValueCell*, 4> items{};
     for (const ValueCell* item = row->payload.cell; item; item = item->aux.cell)
-      if (item->length >= 1 && item->length <= 4) items[item->length - 1u] = FollowReferences(item->payload.cell);
+      if (item->length >= 1 && item->length <= 4)
+        items[item->length - 1u] = FollowReferences(item->payload.cell);
     auto text = [](const ValueCell* cell) {
       return cell && BaseType(*cell) == kTypeString ? std::string_view(cell->payload.text, cell->length)
                                                     : std::string_view();

@@ -70,7 +70,7 @@ std::string FormatNumberField(double value, int width, int decimals) {
       lead = first;
       int at = first;
       for (int n = 0; n < number.point; ++n) text[at++] = digit(n);
-      if (at + 1 < width) {
+      if (at < width) {
         text[at++] = '.';
         for (int n = number.point; at < width; ++n) text[at++] = digit(n);
       }
@@ -85,7 +85,15 @@ std::string FormatNumberField(double value, int width, int decimals) {
 std::string FormatDoubleText(double value) {
   if (!std::isfinite(value)) return std::isnan(value) ? "nan" : (value < 0 ? "-inf" : "inf");
   if (value == 0) return "0.0";
-  const Digits number = significantDigits(value, 20);
+  // The fewest digits (at most 17, what a double holds) that read back as the same value:
+  // twenty digits of a binary fraction would show its noise (0.00123 as 1.2299...97e-3).
+  Digits number;
+  for (int count = 15; count <= 17; ++count) {
+    number = significantDigits(value, count);
+    if (std::strtod(("0." + number.digits + "e" + std::to_string(number.point)).c_str(), nullptr) ==
+        std::fabs(value))
+      break;
+  }
   std::string digits = number.digits;
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
   std::string text = value < 0 ? "-" : "";
@@ -95,8 +103,9 @@ std::string FormatDoubleText(double value) {
   if (number.point >= 1) {
     std::string whole = digits.substr(0, std::min<size_t>(digits.size(), static_cast<size_t>(number.point)));
     whole.append(static_cast<size_t>(number.point) - whole.size(), '0');  // past 20 digits
-    const std::string fraction =
-        digits.size() > static_cast<size_t>(number.point) ? digits.substr(static_cast<size_t>(number.point)) : "";
+    const std::string fraction = digits.size() > static_cast<size_t>(number.point)
+                                     ? digits.substr(static_cast<size_t>(number.point))
+                                     : "";
     return text + withPoint(whole, fraction);
   }
   if (number.point == 0) return text + withPoint("0", digits);

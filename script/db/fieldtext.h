@@ -14,8 +14,8 @@ namespace script::db {
 // whose integer part cannot be shown in the width fills it with '*'.
 [[nodiscard]] std::string FormatNumberField(double value, int width, int decimals);
 
-// The text of a double in an S field: at most 20 significant digits, no trailing zeros
-// ("3.0", "0.25", "1.23e-3" below 0.1).
+// The text of a double in an S field: the fewest significant digits that give the value
+// back (at most 17), no trailing zeros ("3.0", "0.25", "1.23e-3" below 0.1).
 [[nodiscard]] std::string FormatDoubleText(double value);
 
 // "MM/DD/YY" of a day number; 8 blanks for a day number that gives no date.

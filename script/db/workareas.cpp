@@ -94,7 +94,10 @@ Layer& layerOf(Engine& engine) {
 class KeyAreaScope {
  public:
   KeyAreaScope(Engine& engine, storage::TableFile& table)
-      : layer_(layerOf(engine)), set_(*layer_.running), savedTable_(layer_.keyTable), savedLevel_(set_.level) {
+      : layer_(layerOf(engine)),
+        set_(*layer_.running),
+        savedTable_(layer_.keyTable),
+        savedLevel_(set_.level) {
     layer_.keyTable = &table;
     ok_ = layer_.push(engine, 0);
   }
@@ -380,7 +383,8 @@ int StoreFieldValue(storage::WorkArea& area, int field, const ValueCell& value) 
     }
     case 'N':
       if (!doubleOfValue(value, real)) return 0;
-      return put(FormatNumberField(real, storage::getFieldWidth(table, field), storage::getFieldDecimals(table, field)));
+      return put(FormatNumberField(real, storage::getFieldWidth(table, field),
+                                   storage::getFieldDecimals(table, field)));
     case 'S': {
       std::string text;
       switch (BaseType(value)) {
@@ -455,7 +459,10 @@ bool KeyBytesOfValue(const ValueCell& value, size_t keyLength, std::vector<uint8
     int32_t integer = value.payload.integer;
     if (type == kTypeDouble) {
       const double t = std::trunc(number);
-      integer = std::isnan(t) ? 0 : t >= 2147483647.0 ? 2147483647 : t <= -2147483648.0 ? INT32_MIN : static_cast<int32_t>(t);
+      integer = std::isnan(t)        ? 0
+                : t >= 2147483647.0  ? 2147483647
+                : t <= -2147483648.0 ? INT32_MIN
+                                     : static_cast<int32_t>(t);
     }
     const auto bytes = storage::keyFromLong(integer);
     out.assign(bytes.begin(), bytes.end());
@@ -524,8 +531,10 @@ void PropagateRelations(Engine& engine, uint16_t area) {
       if (!set.areas[parent].used || !from) continue;
       for (const RelationSlot& relation : set.relations) {
         if (!relation.used || relation.parent != parent) continue;
+        // An area already done (the one that moved, among others) is not sought again, so
+        // a cycle of relations cannot move the record the script went to.
         storage::WorkArea* to = set.areas[relation.child].area.get();
-        if (!to) continue;
+        if (!to || marks[relation.child] == Mark::Done) continue;
         // The key is held apart from the slot: a key expression may not close areas, but
         // the copy keeps the code alive whatever it does.
         std::shared_ptr<CompiledKey> key = relation.key;
@@ -534,10 +543,8 @@ void PropagateRelations(Engine& engine, uint16_t area) {
           const std::string text(engine.result.payload.text, engine.result.length);
           (void)storage::dbSeekLen(*to, text.data(), text.size());
         }
-        if (marks[relation.child] != Mark::Done) {
-          marks[relation.child] = Mark::Pending;
-          pending = true;
-        }
+        marks[relation.child] = Mark::Pending;
+        pending = true;
       }
     }
   }

@@ -23,8 +23,8 @@ inline constexpr int kLastArea = 126;
 // so its called names outlive that task.
 struct CompiledKey {
   std::string text;
-  std::vector<std::byte> block;      // ExprCode; empty until compiled
-  std::vector<uint8_t> bytes;        // the last key computed
+  std::vector<std::byte> block;  // ExprCode; empty until compiled
+  std::vector<uint8_t> bytes;    // the last key computed
 };
 
 struct WorkAreaSlot {
