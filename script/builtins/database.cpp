@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "funcky/funcky.h"
+#include "funcky/text.h"
 #include "script/builtins/support.h"
 #include "script/db/workareas.h"
 #include "script/objmem.h"
@@ -23,13 +24,6 @@ namespace {
 using namespace builtins;
 using db::CurrentWorkArea;
 using storage::WorkArea;
-
-std::string upperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 // The current area's work area, or null with error 44.
 WorkArea* areaOrError(Engine& engine) {
@@ -59,7 +53,8 @@ int fieldArgument(WorkArea& area, const ValueCell& value) {
   if (wholeNumber(value, number))
     return number >= 1 && number <= storage::getFieldCount(*area.table) ? number : 0;
   if (BaseType(value) == kTypeString)
-    return storage::dbFieldPos(area, upperCase(std::string_view(value.payload.text, value.length)).c_str());
+    return storage::dbFieldPos(area,
+                               funcky::textUpper(std::string_view(value.payload.text, value.length)).c_str());
   return 0;
 }
 
@@ -73,7 +68,7 @@ int32_t moved(Engine& engine, int32_t result) {
 std::string aliasOfFile(std::string_view file) {
   const size_t slash = file.find_last_of("\\/:");
   if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
-  return upperCase(file.substr(0, file.find('.')));
+  return funcky::textUpper(file.substr(0, file.find('.')));
 }
 
 // Text results ('O') must outlive the routine until the registry copies them.
@@ -92,9 +87,10 @@ RoutineResult textResult(Engine& engine, std::string text) {
 
 int useTable(Engine& engine, const char* file, const ValueCell* aliasArgument, bool newArea) {
   db::WorkAreaSet& set = db::CurrentWorkAreaSet(engine);
-  std::string alias = aliasArgument && BaseType(*aliasArgument) == kTypeString
-                          ? upperCase(std::string_view(aliasArgument->payload.text, aliasArgument->length))
-                          : aliasOfFile(file);
+  std::string alias =
+      aliasArgument && BaseType(*aliasArgument) == kTypeString
+          ? funcky::textUpper(std::string_view(aliasArgument->payload.text, aliasArgument->length))
+          : aliasOfFile(file);
   uint16_t number = 0;
   if (newArea) {
     for (uint16_t n = 1; n <= db::kLastArea && number == 0; ++n)
@@ -189,7 +185,7 @@ int assign(Engine& engine, WorkArea& area, int field, const ValueCell& value) {
 RoutineResult DbAssign(BuiltinFrame& f) {  // "ICV" (field name, value)
   WorkArea* area = areaOrError(f.engine);
   if (!area) return IntegerResult(0);
-  const int field = storage::dbFieldPos(*area, upperCase(ArgText(f.args[0])).c_str());
+  const int field = storage::dbFieldPos(*area, funcky::textUpper(ArgText(f.args[0])).c_str());
   return IntegerResult(assign(f.engine, *area, field, *GetArgument(f.engine, 2)));
 }
 
@@ -340,17 +336,17 @@ RoutineResult DbCreate(BuiltinFrame& f) {
     const std::string_view name = text(items[0]);
     const std::string_view type = text(items[1]);
     if (name.empty() || name.size() > 10 || type.empty() ||
-        std::string_view("CNS124BML").find(upperCase(type.substr(0, 1))[0]) == std::string_view::npos)
+        std::string_view("CNS124BML").find(funcky::textUpper(type.substr(0, 1))[0]) == std::string_view::npos)
       return IntegerResult(0);
-    const char letter = upperCase(type.substr(0, 1))[0];
+    const char letter = funcky::textUpper(type.substr(0, 1))[0];
     int32_t width = 0, decimals = 0;
     if (letter == 'C' || letter == 'S' || letter == 'N') {
       if (!number(items[2], width) || width < 1 || width > 0xFFFF) return IntegerResult(0);
       if (letter == 'N' && (!number(items[3], decimals) || decimals < 0 || width > 255 || decimals >= width))
         return IntegerResult(0);
     }
-    specs.push_back(storage::makeFieldSpec(upperCase(name).c_str(), letter, static_cast<uint16_t>(width),
-                                           static_cast<uint16_t>(decimals)));
+    specs.push_back(storage::makeFieldSpec(funcky::textUpper(name).c_str(), letter,
+                                           static_cast<uint16_t>(width), static_cast<uint16_t>(decimals)));
   }
   if (specs.empty()) return IntegerResult(0);
   storage::TablePtr table = storage::newTable(f.args[0].text, specs);
@@ -377,7 +373,7 @@ RoutineResult DbFieldName(BuiltinFrame& f) {  // "OI" (n)
 RoutineResult DbFieldPos(BuiltinFrame& f) {  // "IC" (name)
   WorkArea* area = areaOrError(f.engine);
   if (!area) return IntegerResult(0);
-  return IntegerResult(storage::dbFieldPos(*area, upperCase(ArgText(f.args[0])).c_str()));
+  return IntegerResult(storage::dbFieldPos(*area, funcky::textUpper(ArgText(f.args[0])).c_str()));
 }
 
 RoutineResult DbFieldGet(BuiltinFrame& f) {  // "*V" (field): NIL when the field does not exist

@@ -8,6 +8,7 @@
 
 #include "base/bytes.h"
 #include "funcky/funcky.h"
+#include "funcky/text.h"
 #include "script/compiler/expr.h"
 #include "script/db/fieldtext.h"
 #include "script/objmem.h"
@@ -16,13 +17,6 @@
 
 namespace script::db {
 namespace {
-
-std::string upperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 class Layer final : public FieldAccess, public WorkAreaSelector {
  public:
@@ -37,7 +31,7 @@ class Layer final : public FieldAccess, public WorkAreaSelector {
     // Asked for every local whose binding is not decided yet: no error word when no table
     // is open, since nothing failed.
     storage::TableFile* table = currentTable(engine);
-    return table && storage::findField(*table, upperCase(name).c_str()) > 0;
+    return table && storage::findField(*table, funcky::textUpper(name).c_str()) > 0;
   }
   bool ReadFieldValue(Engine& engine, const char* name, ValueCell& out) override {
     return db::ReadFieldValue(engine, out, name) != 0;
@@ -174,7 +168,7 @@ bool Layer::AssignField(Engine& engine, const char* name, const ValueCell& value
     SetScriptError(engine, ScriptError::InvalidAlias);
     return false;
   }
-  const int field = storage::findField(*area->table, upperCase(name).c_str());
+  const int field = storage::findField(*area->table, funcky::textUpper(name).c_str());
   if (field == 0) {
     SetScriptError(engine, ScriptError::FieldNotInTable);
     return false;
@@ -241,7 +235,7 @@ void SelectArea(Engine& engine, uint16_t area) {
 }
 
 uint16_t FindAliasArea(Engine& engine, const char* alias) {
-  const std::string wanted = upperCase(alias ? alias : "");
+  const std::string wanted = funcky::textUpper(alias ? alias : "");
   const WorkAreaSet& set = CurrentWorkAreaSet(engine);
   for (uint16_t area = 1; area <= kLastArea; ++area)
     if (set.areas[area].used && set.areas[area].alias == wanted) return area;
@@ -264,7 +258,7 @@ int FieldOfCurrentArea(Engine& engine, const char* name) {
     SetScriptError(engine, ScriptError::InvalidAlias);
     return 0;
   }
-  return storage::findField(*table, upperCase(name ? name : "").c_str());
+  return storage::findField(*table, funcky::textUpper(name ? name : "").c_str());
 }
 
 int ReadTableField(Engine& engine, storage::TableFile& table, int field, ValueCell& out) {
@@ -328,7 +322,7 @@ int ReadFieldValue(Engine& engine, ValueCell& out, const char* name) {
     SetScriptError(engine, ScriptError::InvalidAlias);
     return 0;
   }
-  const int field = storage::findField(*table, upperCase(name ? name : "").c_str());
+  const int field = storage::findField(*table, funcky::textUpper(name ? name : "").c_str());
   if (field == 0) {
     SetScriptError(engine, ScriptError::FieldNotInTable);
     return 0;

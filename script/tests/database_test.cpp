@@ -294,7 +294,9 @@ TEST_F(Database, AssignConvertsByFieldType) {
     const std::string text = std::string("DBUSE('CONV')\nDBAPPEND()\nr = DBASSIGN('") + c.field + "', " +
                              c.value + ")\nPRINT(r, '[', " + c.field + ", ']')\nDBCLOSE()\n";
     EXPECT_EQ(script(text), c.output);
-    if (c.stored) EXPECT_EQ(stored("CONV", record + 1, c.field), c.stored);
+    if (c.stored) {
+      EXPECT_EQ(stored("CONV", record + 1, c.field), c.stored);
+    }
   }
 }
 

@@ -1,0 +1,35 @@
+// Fuzz target of the database built-ins over damaged tables: the input is a table's data
+// file image; a script opens it, reads its structure and every field of its first records
+// as script values, and indexes it on its first field. Whatever the bytes, the script ends
+// with a result, never a crash. Built with clang's libFuzzer only.
+#include <fstream>
+#include <string>
+
+#include "dosapi/dos.h"
+#include "script/builtins/core.h"
+#include "script/engine.h"
+#include "script/vm/run.h"
+#include "testsupport/testsupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static testsupport::TempDrive drive('F');
+  static script::Engine engine;
+  static const bool ready = [] {
+    if (!script::InitEngine(engine) || !script::RegisterCoreBuiltins(engine)) return false;
+    engine.runningTaskId = 1;
+    dos::currentContext().currentDrive = uint8_t('F' - 'A');
+    return true;
+  }();
+  if (!ready) std::abort();
+  {
+    std::ofstream out(drive.hostPath("FUZZ.DBF"), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  std::string text =
+      "IF (DBUSE('FUZZ'))\ns = DBSTRUCT()\nFOR (r = 0; r < 20 && !DBEOF(); r++)\n"
+      "FOR (f = 1; f <= DBFIELDCOUNT(); f++)\nv = DBFIELDGET(f)\nEND\nDBSKIP()\nEND\n"
+      "DBCREATEINDEX('FUZZ.DX', DBFIELDNAME(1), 0)\nDBGOBOTTOM()\nDBCLOSE()\nEND\n";
+  (void)script::RunScriptText(engine, "FUZZ", text);
+  script::ClearScriptError(engine);
+  return 0;
+}
