@@ -14,6 +14,7 @@
 #include "script/builtins/core.h"
 #include "script/db/workareas.h"
 #include "script/engine.h"
+#include "script/units.h"
 #include "script/vm/run.h"
 #include "storage/table.h"
 #include "storage/workarea.h"
@@ -113,7 +114,9 @@ struct ScriptEngine {
     dos::currentContext().currentDirs[size_t(drive.letter() - 'A')].clear();
   }
   ~ScriptEngine() { script::FreeEngine(engine); }
+  // Runs a text as MAIN, the functions of the texts before it forgotten.
   bool run(std::string text) {
+    (void)script::ReleaseOwnerSymbols(engine, 1);
     return ok && script::RunScriptText(engine, "BENCH", text) == script::RunStatus::Done &&
            engine.errorCode == 0;
   }
