@@ -63,6 +63,14 @@ bool buildFilled(const testsupport::TempDrive& drive) {
   return area && insertAll(*area) && storage::dbClose(std::move(area)) == 1;
 }
 
+// The filled table opened with its index, on a fresh drive; null when it could not be made.
+storage::WorkAreaPtr openFilled(const testsupport::TempDrive& drive) {
+  if (!buildFilled(drive)) return nullptr;
+  storage::WorkAreaPtr area = storage::dbOpen(drive.path("KEYS.DBF").c_str());
+  if (!area || !storage::dbOpenIndex(*area, drive.path("KEYS.DX").c_str(), keyField)) return nullptr;
+  return area;
+}
+
 void BM_WorkAreaInsert(benchmark::State& state) {
   for (auto _ : state) {
     testsupport::TempDrive drive('B');
@@ -75,10 +83,8 @@ void BM_WorkAreaInsert(benchmark::State& state) {
 
 void BM_WorkAreaSeek(benchmark::State& state) {
   testsupport::TempDrive drive('B');
-  if (!buildFilled(drive)) return state.SkipWithError("setup failed");
-  storage::WorkAreaPtr area = storage::dbOpen(drive.path("KEYS.DBF").c_str());
-  if (!area || !storage::dbOpenIndex(*area, drive.path("KEYS.DX").c_str(), keyField))
-    return state.SkipWithError("open failed");
+  storage::WorkAreaPtr area = openFilled(drive);
+  if (!area) return state.SkipWithError("setup failed");
   for (auto _ : state) {
     for (int i = 0; i < kRows; ++i) {
       const std::string key = keyOf(int(int64_t(i) * 7 % kRows));
@@ -91,10 +97,8 @@ void BM_WorkAreaSeek(benchmark::State& state) {
 
 void BM_WorkAreaScan(benchmark::State& state) {
   testsupport::TempDrive drive('B');
-  if (!buildFilled(drive)) return state.SkipWithError("setup failed");
-  storage::WorkAreaPtr area = storage::dbOpen(drive.path("KEYS.DBF").c_str());
-  if (!area || !storage::dbOpenIndex(*area, drive.path("KEYS.DX").c_str(), keyField))
-    return state.SkipWithError("open failed");
+  storage::WorkAreaPtr area = openFilled(drive);
+  if (!area) return state.SkipWithError("setup failed");
   for (auto _ : state) {
     int rows = 0;
     for (storage::dbGoTop(*area); !storage::dbEof(*area); storage::dbSkip(*area, 1)) ++rows;

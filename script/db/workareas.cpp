@@ -12,6 +12,7 @@
 #include "script/compiler/expr.h"
 #include "script/db/fieldtext.h"
 #include "script/objmem.h"
+#include "script/vm/run.h"
 #include "script/vm/vm.h"
 #include "storage/keyed.h"
 
@@ -424,21 +425,9 @@ int EvalKeyExpression(Engine& engine, storage::TableFile& table, CompiledKey& ke
     if (!compiled.ok()) return 0;
     key.block = std::move(compiled.block);
   }
-  const uint16_t base = engine.depth;
-  const uint16_t locals = ExprCodeLocalCount(key.block.data());
-  if (base + locals > kValueStackCells) {
-    SetScriptError(engine, ScriptError::OutOfMemory);
-    return 0;
-  }
-  // Each name is decided on first use, so a field name reads the record being indexed.
-  for (uint16_t i = 0; i < locals; ++i) {
-    ValueCell local;
-    local.binding = kBindingUnknown;
-    engine.stack[engine.depth++] = local;
-  }
-  const int ok = RunExprCode(engine, key.block.data(), key.block.size(), base);
-  engine.depth = base;
-  return ok;
+  // Each name is decided on first use, so a field name reads the record being indexed. The
+  // key is nobody's code (owner 0): it calls global units only, whichever task runs it.
+  return RunWithFreshLocals(engine, key.block.data(), key.block.size(), 0);
 }
 
 bool KeyBytesOfValue(const ValueCell& value, size_t keyLength, std::vector<uint8_t>& out) {

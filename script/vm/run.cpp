@@ -60,18 +60,9 @@ int CompileAndRunMain(Engine& engine, const char* moduleName, char* text) {
   return status == RunStatus::Done ? 1 : status == RunStatus::Failed ? 0 : -1;
 }
 
-int EvalExpressionText(Engine& engine, std::string_view text) {
-  std::string source(text);
-  const char* cursor = source.c_str();
-  while (*cursor == ' ' || *cursor == '\t') ++cursor;
-  if (*cursor == '\0') {
-    engine.result = NilValue();
-    return 1;
-  }
-  CompiledExpr compiled = compileExpression(engine, cursor, AssignMode::Allowed, engine.runningTaskId);
-  if (!compiled.ok()) return 0;
+int RunWithFreshLocals(Engine& engine, const std::byte* block, size_t size, uint32_t codeOwner) {
   uint16_t base = engine.depth;
-  uint16_t locals = ExprCodeLocalCount(compiled.block.data());
+  uint16_t locals = ExprCodeLocalCount(block);
   if (base + locals > kValueStackCells) {
     SetScriptError(engine, ScriptError::OutOfMemory);
     return 0;
@@ -84,11 +75,24 @@ int EvalExpressionText(Engine& engine, std::string_view text) {
     engine.stack[engine.depth++] = local;
   }
   const uint32_t callerOwner = engine.codeOwner;
-  engine.codeOwner = engine.runningTaskId;
-  int ok = RunExprCode(engine, compiled.block.data(), compiled.block.size(), base);
+  engine.codeOwner = codeOwner;
+  int ok = RunExprCode(engine, block, size, base);
   engine.codeOwner = callerOwner;
   engine.depth = base;
   return ok;
+}
+
+int EvalExpressionText(Engine& engine, std::string_view text) {
+  std::string source(text);
+  const char* cursor = source.c_str();
+  while (*cursor == ' ' || *cursor == '\t') ++cursor;
+  if (*cursor == '\0') {
+    engine.result = NilValue();
+    return 1;
+  }
+  CompiledExpr compiled = compileExpression(engine, cursor, AssignMode::Allowed, engine.runningTaskId);
+  if (!compiled.ok()) return 0;
+  return RunWithFreshLocals(engine, compiled.block.data(), compiled.block.size(), engine.runningTaskId);
 }
 
 }  // namespace script

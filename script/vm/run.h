@@ -42,4 +42,10 @@ int CompileAndRunMain(Engine& engine, const char* moduleName, char* text);
 // a field of the current work area reads that field). An empty text gives NIL and 1.
 [[nodiscard]] int EvalExpressionText(Engine& engine, std::string_view text);
 
+// Runs a compiled ExprCode block with each of its locals a fresh temporary whose binding is
+// decided at first use (a name of a field of the current work area reads that field), as
+// code of `codeOwner` (whose units it may call beside the global ones). 1 with the value in
+// engine.result, or 0 with the error set; the stack depth is restored.
+[[nodiscard]] int RunWithFreshLocals(Engine& engine, const std::byte* block, size_t size, uint32_t codeOwner);
+
 }  // namespace script
