@@ -20,6 +20,8 @@ int InitEngine(Engine& engine, uint16_t nameCapacity) {
 }
 
 void FreeEngine(Engine& engine) {
+  if (engine.closeDatabase) engine.closeDatabase(engine);
+  engine.closeDatabase = nullptr;
   engine.database.reset();
   engine.fields = nullptr;
   engine.areas = nullptr;

@@ -90,9 +90,11 @@ struct Engine {
   FieldAccess* fields = nullptr;
   // Work-area selection for `->` and field references (vm.h); null when absent.
   WorkAreaSelector* areas = nullptr;
-  // The database layer behind `fields` and `areas` when one is installed (script/db); freed
-  // first by FreeEngine, since closing its tables may still evaluate index keys.
+  // The database layer behind `fields` and `areas` when one is installed (script/db), and
+  // its closing routine: FreeEngine calls it first, while the layer and the rest of the
+  // engine are whole, since closing tables may still evaluate index keys.
   std::shared_ptr<void> database;
+  void (*closeDatabase)(Engine& engine) = nullptr;
 
   // Where output built-ins write; null drops the text.
   OutputSink output = nullptr;

@@ -213,6 +213,12 @@ int InitDbCallbacks(Engine& engine) {
   engine.fields = layer.get();
   engine.areas = layer.get();
   engine.database = layer;
+  engine.closeDatabase = [](Engine& closing) {
+    Layer& open = layerOf(closing);
+    CloseWorkAreaSet(*open.own);
+    if (open.running != open.own.get()) CloseWorkAreaSet(*open.running);
+    open.running = open.own.get();
+  };
   return 1;
 }
 

@@ -61,7 +61,8 @@ int SelectWorkAreaSet(Engine& engine, WorkAreaSet* set);
 [[nodiscard]] WorkAreaSet& CurrentWorkAreaSet(Engine& engine);
 [[nodiscard]] uint16_t GetAreaLevel(Engine& engine);
 
-// Installs the layer in the engine (Engine::fields, ::areas) with a set of its own. 1.
+// Installs the layer in the engine (Engine::fields, ::areas) with a set of its own, which
+// FreeEngine closes. 1.
 int InitDbCallbacks(Engine& engine);
 
 // ---- Selection --------------------------------------------------------------------------------

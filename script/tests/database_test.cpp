@@ -208,6 +208,26 @@ TEST_F(Database, TwoSetsUseAreaOneIndependently) {
   db::SelectWorkAreaSet(engine, nullptr);
 }
 
+// A script that ends with a changed record and its tables open loses nothing: the engine
+// writes the record and its keys back as it closes.
+TEST_F(Database, OpenTablesAreClosedWithTheEngine) {
+  makeTable("PEOPLE.DBF", peopleFields(), kPeople);
+  {
+    Engine other;
+    ASSERT_EQ(InitEngine(other), 1);
+    ASSERT_EQ(RegisterCoreBuiltins(other), 1);
+    std::string text =
+        "DBUSE('PEOPLE')\nDBCREATEINDEX('BYNAME.DX', 'UPPER(NAME)', 0)\nDBGOTO(2)\n"
+        "DBASSIGN('NAME', 'Zoe')\nDBAPPEND()\nDBASSIGN('NAME', 'Abe')\n";
+    EXPECT_EQ(CompileAndRunMain(other, "EXIT", text.data()), 1);
+    FreeScriptUnits(other);
+    FreeEngine(other);
+    EXPECT_FALSE(other.database) << "the layer came back while the engine closed";
+    EXPECT_EQ(other.fields, nullptr);
+  }
+  EXPECT_EQ(script(std::string("DBUSE('PEOPLE')\nDBOPENINDEX('BYNAME.DX')\n") + kWalk), "53142/6\r\n");
+}
+
 TEST(FieldText, NumbersInNFields) {
   struct Case {
     int width, decimals;
