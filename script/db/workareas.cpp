@@ -180,10 +180,7 @@ bool Layer::AssignField(Engine& engine, const char* name, const ValueCell& value
 // ---- Sets ------------------------------------------------------------------------------------
 
 std::unique_ptr<WorkAreaSet> InitWorkAreaSet() {
-  auto set = std::make_unique<WorkAreaSet>();
-  set->levels[0] = 1;
-  set->areas[0].used = true;  // the key-evaluation area
-  return set;
+  return std::make_unique<WorkAreaSet>();
 }
 
 void CloseWorkAreaSet(WorkAreaSet& set) {
@@ -191,6 +188,12 @@ void CloseWorkAreaSet(WorkAreaSet& set) {
     if (set.areas[area].used) CloseArea(set, area);
   for (RelationSlot& relation : set.relations) relation = RelationSlot{};
   set.level = 0;
+}
+
+void EndWorkAreaSet(Engine& engine, WorkAreaSet& set) {
+  CloseWorkAreaSet(set);
+  Layer& layer = layerOf(engine);
+  if (layer.running == &set) layer.running = layer.own.get();
 }
 
 int SelectWorkAreaSet(Engine& engine, WorkAreaSet* set) {

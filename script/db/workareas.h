@@ -40,11 +40,12 @@ struct RelationSlot {
   std::shared_ptr<CompiledKey> key;
 };
 
-// One task's work areas. levels[level] is the current area; levels[0] the task's own.
+// One task's work areas. levels[level] is the current area; levels[0] the task's own, 1 in
+// a new set. Area 0 is the key-evaluation area, always in use.
 struct WorkAreaSet {
   uint16_t level = 0;
-  std::array<uint16_t, kAreaCount> levels{};
-  std::array<WorkAreaSlot, kAreaCount> areas;
+  std::array<uint16_t, kAreaCount> levels{1};
+  std::array<WorkAreaSlot, kAreaCount> areas{WorkAreaSlot{true, {}, nullptr}};
   std::array<RelationSlot, kAreaCount> relations;
 };
 
@@ -54,6 +55,9 @@ struct WorkAreaSet {
 [[nodiscard]] std::unique_ptr<WorkAreaSet> InitWorkAreaSet();
 // Closes every table of the set (compiled keys and relations released with them).
 void CloseWorkAreaSet(WorkAreaSet& set);
+// CloseWorkAreaSet when the set's task ends; the engine's own set runs again when it was
+// the running one.
+void EndWorkAreaSet(Engine& engine, WorkAreaSet& set);
 // Makes `set` the running one (the task scheduler calls it at each switch); null selects
 // the engine's own set again.
 int SelectWorkAreaSet(Engine& engine, WorkAreaSet* set);

@@ -91,16 +91,10 @@ void restoreRegisters(Scheduler& s, int16_t index) {
     task.dosTaken = true;
   }
   dos::setCurrentContext(&task.dos);
+  (void)db::SelectWorkAreaSet(engine, &task.workAreas);
   engine.suspendedTasks.clear();
   for (int16_t i = 0; i < s.count; ++i)
     if (i != index) engine.suspendedTasks.push_back(&s.tasks[static_cast<size_t>(i)]->roots);
-}
-
-void closeWorkAreas(WorkAreaSet& set) {
-  for (storage::WorkAreaPtr& area : set.areas)
-    if (area) (void)storage::dbClose(std::move(area));
-  set.areas.clear();
-  set.selected = 0;
 }
 
 // Frees a record and closes the gap behind it. A fiber still running (the caller's own
@@ -111,7 +105,7 @@ void removeTask(Scheduler& s, int16_t index) {
   task->lastCode = nullptr;
   (void)ReleaseOwnerSymbols(engine, task->id);
   (void)ReleaseOwnerVariables(engine, task->id);
-  closeWorkAreas(task->workAreas);
+  db::EndWorkAreaSet(engine, task->workAreas);
   if (index == s.current) s.dying = std::move(task->fiber);
   for (int16_t i = index; i + 1 < s.count; ++i)
     s.tasks[static_cast<size_t>(i)] = std::move(s.tasks[static_cast<size_t>(i + 1)]);
@@ -346,7 +340,7 @@ int RunSystemTask(Engine& engine, void (*body)(Engine& engine, void* argument), 
   engine.switchTask = previousSwitch;
   TaskContext& system0 = *s->tasks[0];
   (void)ReleaseOwnerVariables(engine, system0.id);
-  closeWorkAreas(system0.workAreas);
+  db::EndWorkAreaSet(engine, system0.workAreas);
   dos::setCurrentContext(previousDos == &system0.dos ? nullptr : previousDos);
   engine.suspendedTasks.clear();
   engine.stack = engine.ownStack.get();

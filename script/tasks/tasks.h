@@ -20,8 +20,8 @@
 
 #include "base/fiber.h"
 #include "dosapi/dos.h"
+#include "script/db/workareas.h"
 #include "script/engine.h"
-#include "storage/workarea.h"
 
 namespace script {
 
@@ -38,11 +38,9 @@ enum class TaskKind : uint8_t { System = 1, Unit = 2, Expression = 3 };
 enum class TaskCode : uint8_t { None, Source, Image, Text, Expression };
 enum class FiberState : uint8_t { NotStarted, Started, Finished };
 
-// The work areas a task has open and the one selected; closed when the task ends.
-struct WorkAreaSet {
-  std::vector<storage::WorkAreaPtr> areas;
-  uint16_t selected = 0;
-};
+// A task's work areas (script/db): selected at every switch into the task, closed when it
+// ends.
+using db::WorkAreaSet;
 
 struct TaskContext {
   std::string name;

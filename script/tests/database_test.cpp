@@ -361,11 +361,7 @@ TEST_F(Database, RegisteredNamesAndSignatures) {
     EXPECT_NE(LookupSymbol(engine.names, name, kOwner), 0) << name;
     ++at;
   }
-  for (const BuiltinRow& row : core)
-    if (std::string_view(row.name).starts_with("TASK") || row.name == "SPAWN")
-      continue;
-    else
-      EXPECT_NE(row.routine, nullptr) << row.name;
+  for (const BuiltinRow& row : core) EXPECT_NE(row.routine, nullptr) << row.name;
 }
 
 }  // namespace

@@ -223,6 +223,21 @@ TEST_F(QscTest, TasksStartedByTheScriptRunToTheirEnd) {
   EXPECT_EQ(o.err, "qsc: task BAD: (0) error E35: Divide by zero.\n");
 }
 
+// Each task has its own work areas: a task opens the script's table in area 1 too, moves and
+// closes it, and the script's area 1 keeps its own record, open.
+TEST_F(QscTest, TwoTasksUseAreaOneIndependently) {
+  write("areas.qsc",
+        "DBCREATE('P.DBF', {{'NAME', 'C', 4}})\nDBUSE('P')\nFOR (i = 1; i <= 4; i++)\nDBAPPEND()\n"
+        "DBASSIGN('NAME', 'r' + LTRIM(STR(i)))\nEND\nDBGOTO(2)\nSPAWN('T', 'other()')\n"
+        "FOR (k = 0; k < 40; k++)\nEND\nPRINTLN('main ', DBSELECT(), ' ', DBRECNO(), ' ', NAME, ' ', "
+        "DBUSED())\n"
+        "FUNCTION other\nPRINTLN('task ', DBUSED())\nDBUSE('P')\nDBGOTO(3)\n"
+        "PRINTLN('task ', DBSELECT(), ' ', DBRECNO(), ' ', NAME)\nDBCLOSE()\nEND\n");
+  const Outcome o = run({"areas.qsc"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "task 0\r\ntask 1 3 r3  \r\nmain 1 2 r2   1\r\n");
+}
+
 TEST_F(QscTest, BuildsCompiledImagesAndRunsThem) {
   write("prog.qsc",
         "PRINTLN(twice(21), ' ', UPPER_OF('x'))\nFUNCTION twice(n)\nRETURN n * 2\nEND\n"
