@@ -14,14 +14,11 @@ import subprocess
 import sys
 import tempfile
 
-try:
-    import dbf
-except ImportError:
-    debian = "/usr/bin/python3"
-    if os.path.realpath(sys.executable) != os.path.realpath(debian) and os.path.exists(debian):
-        os.execv(debian, [debian] + sys.argv)
-    print("SKIP: python3-dbf is not installed")
-    sys.exit(77)
+# The storage engine's peer checkers share the way to python3-dbf (or a skip).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "storage", "tests", "peer"))
+import peerlib  # noqa: E402
+
+dbf = peerlib.require_dbf()
 
 # name, qty, count, ok, note.
 WRITTEN = [
