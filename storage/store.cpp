@@ -431,6 +431,47 @@ int writeResource(ResourceStore* store, const char* name, const void* data, uint
   return 1;
 }
 
+int updateResource(ResourceStore* store, const char* name, uint32_t size, int flags, ResourceChange change,
+                   void* context) {
+  if (badHandle(store) || !name || !change || size == 0 || size > UINT16_MAX) {
+    status = kResourceNotFound;
+    return 0;
+  }
+  const NameKey key = makeKey(name);
+  LockSection section(store->fileHandle, store->sessionSlot, LockSection::Kind::Writer);
+  if (!section.ok()) {
+    status = kResourceNoMemory;
+    return 0;
+  }
+  const int file = store->fileHandle;
+  Directory directory;
+  const DirectoryRead loaded = directory.load(file);
+  if (loaded != DirectoryRead::Ok) {
+    status = statusFor(loaded);
+    return 0;
+  }
+  const int index = directory.find(key);
+  if (index < 0 || directory.entry(index).length != size) {
+    status = kResourceNotFound;
+    return 0;
+  }
+  ResourceEntry entry = directory.entry(index);
+  void* raw = nullptr;
+  if (readBlock(file, entry, directory.fileSize(), size, &raw) != size) {
+    if (raw) funcky::farFree(raw);
+    return 0;
+  }
+  auto* bytes = static_cast<unsigned char*>(raw);
+  change(context, bytes, size);
+  if (flags & kResourceScrambled) scrambleBytes(bytes, size);
+  entry.flags = static_cast<uint8_t>(kResourceInUse | (flags & (kResourceScrambled | kResourceMark)));
+  directory.setEntry(index, entry);
+  const bool written = writeAt(file, entry.offset, bytes, size) && directory.store(file);
+  funcky::farFree(bytes);
+  status = written ? kResourceOk : kResourceNoMemory;
+  return written ? 1 : 0;
+}
+
 int deleteResource(ResourceStore* store, const char* name) {
   if (badHandle(store) || !name) return 0;
   const NameKey key = makeKey(name);

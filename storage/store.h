@@ -72,6 +72,14 @@ int closeResourceStore(ResourceStore* store);
 // status 2 when out of memory, unreadable, no slot is free or the data is too long.
 [[nodiscard]] int writeResource(ResourceStore* store, const char* name, const void* data, uint32_t length,
                                 int flags);
+// Reads, changes and writes back a block of exactly `size` bytes inside one writer
+// section, so no other workstation reads or writes it in between (a counter handed out
+// twice otherwise). `change` edits the unscrambled bytes in place; the block keeps its
+// place and is stored with `flags`. 1 done; 0 with status 1 when the block is missing,
+// unreadable or of another length, 2 when out of memory or it cannot be written.
+using ResourceChange = void (*)(void* context, unsigned char* bytes, uint32_t size);
+[[nodiscard]] int updateResource(ResourceStore* store, const char* name, uint32_t size, int flags,
+                                 ResourceChange change, void* context);
 // Frees the block's slot; its data stays behind as a gap. 1 deleted, 0 not found.
 [[nodiscard]] int deleteResource(ResourceStore* store, const char* name);
 // 1 when a block of that name exists. Status 1 unreadable, 2 out of memory.

@@ -292,7 +292,8 @@ void Compiler::blankComments(char* from) {
   char quote = 0;
   for (char* p = from; !endsStatementText(*p); ++p) {
     if (quote != 0) {
-      if (*p == '\\' && p[1] == quote) {
+      // The tokenizer's escapes: a backslash takes the next backslash or quote with it.
+      if (*p == '\\' && (p[1] == '\\' || p[1] == '"' || p[1] == '\'')) {
         ++p;
       } else if (*p == quote) {
         quote = 0;
