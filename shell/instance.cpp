@@ -1,0 +1,19 @@
+// Binds the shell's compiled resource bundle to an instance handle of its own.
+#include "shell/instance.h"
+
+#include "base/handles.h"
+#include "platform/res/res.h"
+
+namespace shell {
+
+w16::HINSTANCE ShellInstance() {
+  static w16::HINSTANCE instance = [] {
+    static int marker;
+    const uint16_t value = base::handleAllocate(base::HandleKind::Instance, &marker);
+    if (value && res::bindModule(w16::HINSTANCE(value), "CORVA").ok()) return w16::HINSTANCE(value);
+    return w16::HINSTANCE();
+  }();
+  return instance;
+}
+
+}  // namespace shell

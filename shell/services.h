@@ -1,0 +1,109 @@
+// What the shell frame needs of the subsystems above it (administration, the access-check
+// and hook libraries, file management, script tools). Each stands behind an interface
+// that its own folder implements and the program installs at start-up; the shell calls
+// through services() and skips a service nobody installed.
+#pragma once
+
+#include <cstdint>
+
+#include "win16/types.h"
+
+namespace shell {
+
+// Audit categories of logAuditEvent.
+enum AuditCategory : int {
+  kAuditMessage = 1,
+  kAuditError = 2,
+  kAuditUser = 3,
+  kAuditAdmin = 4,
+  kAuditSystem = 5,
+  kAuditTracking = 6,
+  kAuditDebug = 7,
+};
+
+// Users, logon, queues, schedules, the audit log, the network driver, workstations.
+class AdminServices {
+ public:
+  virtual ~AdminServices() = default;
+  // Logs the DEFAULT user on; fills globals().user, userAddress and userFile. 1 / 0.
+  virtual int LogonToSystem() = 0;
+  // Writes globals().user back to the user table. Nonzero on success.
+  virtual int userPutData() = 0;
+  virtual void OpenMessageQueues(int flags) = 0;  // 1 global, 2 user, 4 workstation
+  virtual void CloseMessageQueues(int flags) = 0;
+  virtual void OpenScheduleFiles(int flags) = 0;  // 1 workstation, 2 user
+  virtual void CloseScheduleFiles(int flags) = 0;
+  virtual void StartScheduler() = 0;
+  virtual void StopScheduler() = 0;
+  virtual void OpenAuditLog(int capacity) = 0;
+  virtual void CloseAuditLog() = 0;
+  virtual void logAuditEvent(int category, uint32_t address, const char* text) = 0;
+  virtual void LoadNetworkDriver() = 0;
+  virtual void FreeNetworkDriver() = 0;
+  // The workstation's SystemAddress (bit 0x10000000 set), 0 on failure.
+  virtual uint32_t wsLookup(const char* workstationId) = 0;
+  virtual void ClearRightsTable() = 0;
+  virtual void AdminOverride(w16::HWND owner) = 0;
+  // The first-run configuration dialog: 1 configured, 0 refused.
+  virtual int SYSCONFIG(w16::HWND owner) = 0;
+};
+
+// The access-check library: every call but CWMONITOR does nothing without the driver.
+class SecurityServices {
+ public:
+  virtual ~SecurityServices() = default;
+  virtual int CWMONITOR(w16::HWND window) = 0;
+  virtual void CWSECUREENABLE() = 0;
+  virtual void CWSECUREDISABLE() = 0;
+};
+
+// The window hook library.
+class HookServices {
+ public:
+  virtual ~HookServices() = default;
+  virtual void SETWM_GETWINDOWTYPE(uint16_t message) = 0;
+  virtual int SUBCLASSDESKTOPWINDOW(w16::HWND window, int flag) = 0;
+};
+
+// File management, the progress module and the home-control port.
+class FileServices {
+ public:
+  virtual ~FileServices() = default;
+  virtual int fmInit() = 0;  // 1 started, 0 failed
+  virtual void fmExit() = 0;
+  virtual void FileStatusInit(int flag) = 0;
+  virtual int SWINIT(const char* port) = 0;  // negative on failure
+  virtual void SWCLOSE() = 0;
+  virtual void CloseFmWindows() = 0;
+  virtual void CloseGfxWindows() = 0;
+};
+
+// Script tools: the editor subsystem, text windows, the evaluator, script dialogs.
+class ToolServices {
+ public:
+  virtual ~ToolServices() = default;
+  virtual void InitScriptEditor(int flag) = 0;
+  virtual void RegisterTextWindowClass(w16::HINSTANCE instance) = 0;
+  virtual void UnregisterTextWindowClass(w16::HINSTANCE instance) = 0;
+  virtual void EVALCLOSEWINDOW() = 0;
+  virtual void DestroyScriptDialogs() = 0;
+};
+
+struct ShellServices {
+  // One slice of the script scheduler (the engine's SwitchTask); null runs nothing.
+  void (*switchTask)() = nullptr;
+  AdminServices* admin = nullptr;
+  SecurityServices* security = nullptr;
+  HookServices* hook = nullptr;
+  FileServices* files = nullptr;
+  ToolServices* tools = nullptr;
+};
+
+ShellServices& services();
+
+// One scheduler slice through the installed switchTask.
+void RunSchedulerSlice();
+// logAuditEvent through the installed administration services (nothing without them).
+void LogAudit(int category, uint32_t address, const char* text);
+
+}  // namespace shell
