@@ -1,6 +1,6 @@
 // Base directories, the data-file search and the system counter. Paths are DOS paths
-// resolved through the platform's drive map; outside names are searched by their file
-// name part only, so a name cannot walk out of the directories searched.
+// resolved through the platform's drive map; a path that does not exist is searched for by
+// its file-name part alone.
 #include "shell/config.h"
 
 #include <algorithm>
