@@ -143,11 +143,11 @@ void Draw3DFrame(HDC dc, int flags, int left, int top, int right, int bottom, in
     DrawBevel(dc, kBevelHorizontal, left + b, top, right - b, top, w, pen1);
     DrawBevel(dc, kBevelVertical, right - b, top, right - b, bottom, -w, pen2);
     DrawBevel(dc, kBevelHorizontal, left + b, bottom - b, right, bottom - b, -w, pen2);
-    {
-      PenScope shaded(dc, pen2);
-      line(dc, left, top, left + w, top + w);
-    }
-    {
+    if (w > 0) {  // the corner mitres; a bevel of no width has none
+      {
+        PenScope shaded(dc, pen2);
+        line(dc, left, top, left + w, top + w);
+      }
       PenScope lit(dc, pen1);
       line(dc, right - 1, bottom - 1, right - w - 1, bottom - w - 1);
     }
