@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "win16/types.h"
+#include "win16/user.h"
 
 namespace shell {
 
@@ -46,6 +46,8 @@ class AdminServices {
   virtual void AdminOverride(w16::HWND owner) = 0;
   // The first-run configuration dialog: 1 configured, 0 refused.
   virtual int SYSCONFIG(w16::HWND owner) = 0;
+  // A vertical gradient in bands over the rectangle (mode 0: blue falling from 255).
+  virtual int PaintGradient(w16::HDC dc, const w16::RECT& rect, int mode) = 0;
 };
 
 // The access-check library: every call but CWMONITOR does nothing without the driver.
@@ -76,6 +78,8 @@ class FileServices {
   virtual void SWCLOSE() = 0;
   virtual void CloseFmWindows() = 0;
   virtual void CloseGfxWindows() = 0;
+  // The window procedure of the GFX class the shell registers.
+  virtual w16::WNDPROC GFXCLASSPROC() = 0;
 };
 
 // Script tools: the editor subsystem, text windows, the evaluator, script dialogs.
@@ -87,11 +91,15 @@ class ToolServices {
   virtual void UnregisterTextWindowClass(w16::HINSTANCE instance) = 0;
   virtual void EVALCLOSEWINDOW() = 0;
   virtual void DestroyScriptDialogs() = 0;
+  // The window procedure of the DLG class the shell registers.
+  virtual w16::WNDPROC DLGCLASSPROC() = 0;
 };
 
 struct ShellServices {
   // One slice of the script scheduler (the engine's SwitchTask); null runs nothing.
   void (*switchTask)() = nullptr;
+  // Called each time the message loop finds the queue empty (the screenshot writer).
+  void (*onIdle)() = nullptr;
   AdminServices* admin = nullptr;
   SecurityServices* security = nullptr;
   HookServices* hook = nullptr;
