@@ -119,6 +119,16 @@ char* GetMsgWsDir(char* buffer) {
   return buildDir(buffer, "msgws");
 }
 
+int MakeBaseDirectories() {
+  int ok = 1;
+  for (char* (*builder)(char*) : {GetDataDir, GetImageDir, GetScriptDir, GetSoundDir, GetSchUsrDir,
+                                  GetSchWsDir, GetUsrDir, GetWsDir, GetMsgUsrDir, GetMsgWsDir}) {
+    const std::string directory = dirOf(builder);
+    if (funcky::dirExists(directory.c_str()) != 1 && funcky::dirMake(directory.c_str()) != 1) ok = 0;
+  }
+  return ok;
+}
+
 char* FixPath(char** path) {
   char* text = *path;
   if (!text) return text;

@@ -36,6 +36,10 @@ char* GetWsDir(char* buffer);
 char* GetMsgUsrDir(char* buffer);
 char* GetMsgWsDir(char* buffer);
 
+// Makes each subdirectory of the base directory that does not exist yet (the first
+// start on a fresh base directory). 1 when all exist afterwards.
+int MakeBaseDirectories();
+
 // Each pair of adjacent backslashes becomes one, in place, left to right without
 // rescanning (three become two). Returns the path.
 char* FixPath(char** path);

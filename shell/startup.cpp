@@ -69,6 +69,10 @@ bool registerClass(const char* name, UINT style, WNDPROC procedure, HICON icon) 
   return RegisterClass(&wc) != 0;
 }
 
+void unregisterClasses() {
+  for (const char* name : {"Corvane", "GFX", "DLG"}) UnregisterClass(name, globals().instance);
+}
+
 // Tracking line of a top-level window created (1624) or destroyed (1625).
 void trackWindow(WPARAM command, HWND window) {
   GlobalState& g = globals();
@@ -453,8 +457,13 @@ int InitShellPhase1(HINSTANCE instance, HINSTANCE previous) {
     if (ToolServices* t = services().tools) t->InitScriptEditor(0);
     AllocSetupData(0);
     FreeShellBuffers();
-    if (g.mainWindow) DestroyWindow(g.mainWindow);
+    if (g.mainWindow) {
+      DestroyWindow(g.mainWindow);
+      MSG quit;  // the window's WM_QUIT: no message loop runs after a failed first phase
+      PeekMessage(&quit, HWND(), WM_QUIT, WM_QUIT, PM_REMOVE);
+    }
     g.mainWindow = HWND();
+    unregisterClasses();
     return 0;
   };
   if (!ok) return fail(true);
@@ -584,7 +593,7 @@ void ShutdownShell() {
   }
   if (tools) tools->UnregisterTextWindowClass(g.instance);
   if (files) files->fmExit();
-  for (const char* name : {"Corvane", "GFX", "DLG"}) UnregisterClass(name, g.instance);
+  unregisterClasses();
   deleteObject(g.darkBrush);
   deleteObject(g.lightBrush);
   deleteObject(g.shadowPen);

@@ -83,6 +83,7 @@ int GetStartupParams() {
     MSGPOST(kAuditSystem, "Corvane first time initialization performed.");
     MSGPOST(kAuditSystem, "SYSTEM.DAT not found. Creating new file.");
     flags().firstRun = 1;
+    (void)MakeBaseDirectories();
     (void)storage::createResourceStore(path.c_str(), kSystemFileSlots);
   }
   // A failed open leaves systemFile empty: the defaults stand and later writes fail.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "funcky/disk.h"
 #include "funcky/funcky.h"
 #include "shell/sysblock.h"
 #include "shell_fixture.h"
@@ -38,6 +39,15 @@ TEST_F(Config, DirectoryBuildersAndSingleUserMode) {
   globals().baseDir[0] = '\0';
   globals().system.setWord(sysblock::kSingleUserMode, 0);
   EXPECT_STREQ(GetScriptDir(buffer), "\\script");
+}
+
+TEST_F(Config, FirstStartMakesTheBaseDirectories) {
+  EXPECT_EQ(MakeBaseDirectories(), 1);
+  for (const char* name :
+       {"data", "image", "script", "sound", "schusr", "schws", "usr", "ws", "msgusr", "msgws"})
+    EXPECT_EQ(funcky::dirExists((std::string("F:\\CORVA\\") + name).c_str()), 1) << name;
+  globals().system.setWord(sysblock::kSingleUserMode, 1);
+  EXPECT_EQ(MakeBaseDirectories(), 1);
 }
 
 TEST(FixPathRule, PairsBecomeOneWithoutRescanning) {

@@ -1,6 +1,6 @@
-// The corva program as `make run` starts it: a fresh machine folder is created and
-// reported with exit status 0, a second start finds it again, and a bad host file ends
-// it with status 1 and a message naming the file and line.
+// The corva program as `make run` starts it: --info reports a fresh machine folder (and
+// finds it again), a bad host file ends it with status 1 naming the file and line, the
+// command line is checked, and the shell itself starts, writes its screen and ends with 18.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
+
+#include "platform/backend/headless/headless.h"
 
 namespace {
 
@@ -47,14 +50,14 @@ class Corva : public ::testing::Test {
 
 TEST_F(Corva, FirstStartCreatesTheMachineAndTheNextFindsIt) {
   const std::string home = (root / "machine").string();
-  CorvaRun first = runCorva("--home '" + home + "'");
+  CorvaRun first = runCorva("--info --home '" + home + "'");
   EXPECT_EQ(first.status, 0) << first.output;
   EXPECT_NE(first.output.find("Corvane machine folder: " + home + " (created)"), std::string::npos)
       << first.output;
   EXPECT_NE(first.output.find("BASEDIR: F:\\CORVA (exists"), std::string::npos) << first.output;
   EXPECT_TRUE(std::filesystem::is_regular_file(root / "machine" / "c" / "WINDOWS" / "CORVA.INI"));
 
-  CorvaRun second = runCorva("--home '" + home + "'");
+  CorvaRun second = runCorva("--home '" + home + "' --info");
   EXPECT_EQ(second.status, 0) << second.output;
   EXPECT_EQ(second.output.find("(created)"), std::string::npos) << second.output;
   EXPECT_NE(second.output.find("BASEDIR: F:\\CORVA (exists"), std::string::npos) << second.output;
@@ -63,9 +66,40 @@ TEST_F(Corva, FirstStartCreatesTheMachineAndTheNextFindsIt) {
 TEST_F(Corva, BadHostFileStopsItNamingFileAndLine) {
   const std::string hostFile = (root / "bad.ini").string();
   std::ofstream(hostFile) << "[drives]\nC = c\n[screen]\ncolors = 7\n";
-  CorvaRun run = runCorva("--home '" + (root / "machine").string() + "' --host '" + hostFile + "'");
+  CorvaRun run = runCorva("--info --home '" + (root / "machine").string() + "' --host '" + hostFile + "'");
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_NE(run.output.find(hostFile + ":4:"), std::string::npos) << run.output;
+}
+
+TEST_F(Corva, HelpAndUnknownOptions) {
+  CorvaRun help = runCorva("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.output.rfind("usage: corva", 0), 0u) << help.output;
+  for (const char* bad : {"--bogus", "extra", "--exit-after-png"}) {
+    CorvaRun run = runCorva(std::string("--home '") + (root / "m").string() + "' " + bad);
+    EXPECT_EQ(run.status, 2) << bad;
+    EXPECT_NE(run.output.find("unknown option"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("usage: corva"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(root / "m")) << bad;  // refused before the machine is made
+  }
+}
+
+TEST_F(Corva, ShellStartsOnAFreshMachineWritesItsScreenAndEnds) {
+  const std::string png = (root / "screen.png").string();
+  CorvaRun run =
+      runCorva("--home '" + (root / "machine").string() + "' --png '" + png + "' --exit-after-png");
+  EXPECT_EQ(run.status, 18) << run.output;
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(backend::headless::loadPng(png, pixels, width, height)) << run.output;
+  ASSERT_GT(width * height, 0);
+  auto blue = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x] & 0xFF; };
+  EXPECT_GT(blue(width - 1, 0), 0xF0u);           // the gradient starts bright blue at the top
+  EXPECT_LT(blue(width - 1, height - 1), 0x20u);  // and falls towards the bottom
+  // The first start made the system file in the base directory.
+  EXPECT_TRUE(
+      std::filesystem::is_regular_file(root / "machine" / "shared" / "CORVA" / "DATA" / "SYSTEM.DAT") ||
+      std::filesystem::is_regular_file(root / "machine" / "shared" / "CORVA" / "data" / "SYSTEM.DAT"));
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ class RecordingAdmin : public AdminServices {
   void ClearRightsTable() override { note("ClearRightsTable"); }
   void AdminOverride(w16::HWND) override { note("AdminOverride"); }
   int SYSCONFIG(w16::HWND) override { return note("SYSCONFIG"), sysconfigResult; }
+  int PaintGradient(w16::HDC, const w16::RECT&, int) override { return 1; }
 
   std::vector<AuditLine> audit;
   int logonResult = 1;
