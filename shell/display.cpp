@@ -184,17 +184,23 @@ void CenterWindow(HWND window, int dy) {
   MoveWindow(window, display.centerX - width / 2, display.centerY - height / 2 + dy, width, height, FALSE);
 }
 
-void FrameDlgItem(HWND dialog, int id, int inflate, HDC dc, int flags, int width, HPEN pen1, HPEN pen2,
-                  HBRUSH brush) {
+RECT DlgItemClientRect(HWND dialog, int id) {
+  RECT rect{};
   HWND item = GetDlgItem(dialog, id);
-  if (!item) return;
-  RECT rect;
+  if (!item) return rect;
   GetWindowRect(item, &rect);
   POINT topLeft{rect.left, rect.top}, bottomRight{rect.right, rect.bottom};
   ScreenToClient(dialog, &topLeft);
   ScreenToClient(dialog, &bottomRight);
-  Draw3DFrame(dc, flags, topLeft.x - inflate, topLeft.y - inflate, bottomRight.x + inflate,
-              bottomRight.y + inflate, width, pen1, pen2, brush);
+  return RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
+void FrameDlgItem(HWND dialog, int id, int inflate, HDC dc, int flags, int width, HPEN pen1, HPEN pen2,
+                  HBRUSH brush) {
+  if (!GetDlgItem(dialog, id)) return;
+  const RECT r = DlgItemClientRect(dialog, id);
+  Draw3DFrame(dc, flags, r.left - inflate, r.top - inflate, r.right + inflate, r.bottom + inflate, width,
+              pen1, pen2, brush);
 }
 
 }  // namespace shell

@@ -55,6 +55,8 @@ void Draw3DFrame(w16::HDC dc, int flags, int left, int top, int right, int botto
 void DrawBevel(w16::HDC dc, int direction, int x1, int y1, int x2, int y2, int w, w16::HPEN pen);
 // Centres the window on the screen centre, `dy` pixels lower when nonzero (no repaint).
 void CenterWindow(w16::HWND window, int dy);
+// A dialog control's rectangle in the dialog's client coordinates (empty for no control).
+[[nodiscard]] w16::RECT DlgItemClientRect(w16::HWND dialog, int id);
 // Draw3DFrame round a dialog control, grown by `inflate` pixels on every side.
 void FrameDlgItem(w16::HWND dialog, int id, int inflate, w16::HDC dc, int flags, int width, w16::HPEN pen1,
                   w16::HPEN pen2, w16::HBRUSH brush);

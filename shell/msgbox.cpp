@@ -45,6 +45,15 @@ struct PasswordParams {
   int centre;
 };
 
+// WM_INITDIALOG of the three boxes: the parameter record kept, the caption set.
+template <class T>
+T* keepParams(HWND dialog, LPARAM lParam) {
+  SetWindowLongPtr(dialog, DWL_USER, lParam);
+  auto* params = reinterpret_cast<T*>(lParam);
+  SetWindowText(dialog, params->title);
+  return params;
+}
+
 template <class T>
 T* paramsOf(HWND dialog) {
   return reinterpret_cast<T*>(GetWindowLongPtr(dialog, DWL_USER));
@@ -92,13 +101,10 @@ LRESULT promptColours(WPARAM wParam, LPARAM lParam) {
 void paintPromptFrames(HWND dialog) {
   PaintScope paint(dialog);
   const DisplayInfo& d = globals().display;
-  RECT client, button;
+  RECT client;
   GetClientRect(dialog, &client);
-  GetWindowRect(GetDlgItem(dialog, IDOK), &button);
-  POINT buttonBottom{button.left, button.bottom};
-  ScreenToClient(dialog, &buttonBottom);
-  Draw3DFrame(paint.dc(), kFrameBevel, client.left, buttonBottom.y, client.right, client.bottom, 3,
-              d.pens[kWhitePen], d.pens[kBlackPen], HBRUSH());
+  Draw3DFrame(paint.dc(), kFrameBevel, client.left, DlgItemClientRect(dialog, IDOK).bottom, client.right,
+              client.bottom, 3, d.pens[kWhitePen], d.pens[kBlackPen], HBRUSH());
   FrameDlgItem(dialog, ID_MSG_TEXT, 2, paint.dc(), kFrameBevel, 2, d.pens[kDarkPen], d.pens[kWhitePen],
                HBRUSH());
 }
@@ -134,6 +140,19 @@ void layoutMessageBox(HWND dialog, int style) {
 
 }  // namespace
 
+namespace {
+
+// A modal box after which the focus goes back to the window that had it.
+template <class T>
+int runKeepingFocus(HWND owner, const char* templateName, DLGPROC procedure, T& params) {
+  HWND focus = GetFocus();
+  const int answer = RunModalDialog(owner, templateName, procedure, reinterpret_cast<LPARAM>(&params));
+  SetFocus(focus);
+  return answer;
+}
+
+}  // namespace
+
 int RunModalDialog(HWND owner, const char* templateName, DLGPROC procedure, LPARAM parameter) {
   DLGPROC instance = MakeProcInstance(procedure, globals().instance);
   if (!instance) return 0;
@@ -151,9 +170,7 @@ int MSGDLG(HWND owner, int style, const char* title, const char* text) {
 BOOL MSGDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtr(dialog, DWL_USER, lParam);
-      auto* params = reinterpret_cast<MessageBoxParams*>(lParam);
-      SetWindowText(dialog, params->title);
+      auto* params = keepParams<MessageBoxParams>(dialog, lParam);
       SetDlgItemText(dialog, ID_MSG_TEXT, params->text);
       layoutMessageBox(dialog, params->style);
       return 1;
@@ -206,9 +223,7 @@ char* PromptDlg(HWND owner, const char* title, const char* initialText, int maxL
   if (!result) return nullptr;
   result[0] = '\0';
   PromptParams params{title ? title : "", initialText ? initialText : "", maxLength, result};
-  HWND focus = GetFocus();
-  const int answer = RunModalDialog(owner, "PROMPTDLG", PROMPTDLGPROC, reinterpret_cast<LPARAM>(&params));
-  SetFocus(focus);
+  const int answer = runKeepingFocus(owner, "PROMPTDLG", PROMPTDLGPROC, params);
   if (answer == 1) return result;
   funcky::farFree(result);
   return nullptr;
@@ -217,9 +232,7 @@ char* PromptDlg(HWND owner, const char* title, const char* initialText, int maxL
 BOOL PROMPTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtr(dialog, DWL_USER, lParam);
-      auto* params = reinterpret_cast<PromptParams*>(lParam);
-      SetWindowText(dialog, params->title);
+      auto* params = keepParams<PromptParams>(dialog, lParam);
       const std::string initial(params->initialText, strnlen(params->initialText, params->maxLength));
       SetDlgItemText(dialog, ID_MSG_TEXT, initial.c_str());
       SendDlgItemMessage(dialog, ID_MSG_TEXT, EM_LIMITTEXT, static_cast<WPARAM>(params->maxLength), 0);
@@ -252,19 +265,14 @@ int PasswordDlg(HWND owner, const char* title, std::span<const uint8_t, kPasswor
                 std::span<const uint8_t, kPasswordFieldSize> password2, const char* helpTopic, int centre) {
   if (globals().adminMode) return 1;
   PasswordParams params{title ? title : "", password1, password2, helpTopic ? helpTopic : "", centre};
-  HWND focus = GetFocus();
-  const int answer =
-      RunModalDialog(owner, "PASSWORDDLG", CHECKPASSWORDDLGPROC, reinterpret_cast<LPARAM>(&params));
-  SetFocus(focus);
+  const int answer = runKeepingFocus(owner, "PASSWORDDLG", CHECKPASSWORDDLGPROC, params);
   return answer == 1 ? 1 : 0;
 }
 
 BOOL CHECKPASSWORDDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
-      SetWindowLongPtr(dialog, DWL_USER, lParam);
-      auto* params = reinterpret_cast<PasswordParams*>(lParam);
-      SetWindowText(dialog, params->title);
+      auto* params = keepParams<PasswordParams>(dialog, lParam);
       SendDlgItemMessage(dialog, ID_MSG_TEXT, EM_LIMITTEXT, kPasswordMaxLength, 0);
       if (params->centre) CenterWindow(dialog, 0);
       return 1;

@@ -210,15 +210,9 @@ DWORD GetDlgItemCenter(HWND dialog, int id) {
 }
 
 void InvalidateDlgItemArea(HWND window, int id, BOOL erase) {
-  HWND item = GetDlgItem(window, id);
-  if (!item) return;
-  RECT rect;
-  GetWindowRect(item, &rect);
-  POINT topLeft{rect.left, rect.top}, bottomRight{rect.right, rect.bottom};
-  ScreenToClient(window, &topLeft);
-  ScreenToClient(window, &bottomRight);
-  RECT area{topLeft.x, topLeft.y, bottomRight.x,
-            static_cast<int16_t>(bottomRight.y + HIWORD(GetDialogBaseUnits()) * 3 / 8)};
+  if (!GetDlgItem(window, id)) return;
+  RECT area = DlgItemClientRect(window, id);
+  area.bottom = static_cast<int16_t>(area.bottom + HIWORD(GetDialogBaseUnits()) * 3 / 8);
   InvalidateRect(window, &area, erase);
 }
 
