@@ -102,6 +102,20 @@ TEST_F(Boxes, CentredBoxSitsOnTheScreenCentre) {
   EXPECT_EQ((r.top + r.bottom) / 2, globals().display.centerY);
 }
 
+// The look of a warning box (checked by eye once, kept as a golden image): the pattern
+// background, the doubled raised edge, the filled bevel and the sunken frame of the text.
+TEST_F(Boxes, WarningBoxMatchesItsGoldenImage) {
+  long differing = -2;
+  h.on_dialog("MSGDLG", [&](plat::testing::DialogDriver& d) {
+    h.pump();
+    differing = h.compare_png(CORVANE_TEST_DATA "/msgdlg_warn_small_centred.png");
+    d.click(IDOK);
+  });
+  MSGDLG(HWND(), 0x200 | 0x10 | 0x4, "FILE ERROR",
+         "GetSysDataCounter(): Unable to locate SYSCONFIGDATA information.");
+  EXPECT_EQ(differing, 0);
+}
+
 class Passwords : public ShellFixture {
  protected:
   void SetUp() override {
