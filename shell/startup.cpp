@@ -16,6 +16,7 @@
 #include "script/units.h"
 #include "shell/config.h"
 #include "shell/display.h"
+#include "shell/frame_builtins.h"
 #include "shell/globals.h"
 #include "shell/msgbox.h"
 #include "shell/report.h"
@@ -502,6 +503,7 @@ int InitShellPhase1(HINSTANCE instance, HINSTANCE previous) {
   StartupTrace(kTraceWorkAreas);
   StartupTrace(kTraceScriptSupport);
   (void)script::RegisterCoreBuiltins(ShellEngine());
+  (void)RegisterFrameBuiltins(ShellEngine());
 
   IconizeAll();
   // The screen's size, not 0 x 0: the logon shows the window restored, and a popup
