@@ -59,12 +59,13 @@ struct LogonAdmin : RecordingAdmin {
     RecordingAdmin::LogonToSystem();
     if (!logonResult) return 0;
     GlobalState& g = globals();
-    g.system.setWord(sysblock::kReturnToLogon, 0);
+    if (clearReturnToLogon) g.system.setWord(sysblock::kReturnToLogon, 0);
     g.user.name = "DEFAULT";
     g.userAddress = 1;
     if (g.securityOn && services().security) services().security->CWSECUREENABLE();
     return 1;
   }
+  bool clearReturnToLogon = true;
 };
 
 struct Box {
@@ -345,6 +346,54 @@ TEST_F(Shell, CommandsMakeTheirCallsAndScriptLines) {
                          }),
             admin.audit.end());
   EXPECT_EQ(boxes.size(), 1u);  // the exit question of F10
+}
+
+TEST_F(Shell, WithReturnToLogonTheExitLogsOnAgainWithoutAskingAndEndsTheOverride) {
+  writeIni();
+  admin.clearReturnToLogon = false;
+  int logonsBeforeQuit = 0;
+  EXPECT_EQ(run([&](int n) {
+              if (n == 1) {
+                globals().adminMode = 1;  // the override ends with the session
+                PostMessage(globals().mainWindow, WM_COMMAND, IDM_LOGOFF, 0);
+              }
+              if (n == 2) {
+                EXPECT_EQ(globals().adminMode, 0);
+                logonsBeforeQuit = static_cast<int>(std::count(calls.begin(), calls.end(), "LogonToSystem"));
+                PostMessage(globals().mainWindow, WM_COMMAND, IDM_QUIT, 0);
+              }
+            }),
+            kExitCode);
+  EXPECT_EQ(logonsBeforeQuit, 2);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Shell, TopLevelWindowsAreTrackedByTitleExceptTheShellsOwn) {
+  writeIni();
+  std::vector<std::string> lines;
+  EXPECT_EQ(run([&](int n) {
+              if (n != 1) return;
+              GlobalState& g = globals();
+              g.system.setWord(sysblock::kTrackingOn, 1);
+              HWND other = CreateWindow("STATIC", "Notepad - README.TXT", WS_POPUP, 0, 0, 10, 10, HWND(),
+                                        HMENU(), HINSTANCE(), nullptr);
+              const size_t before = admin.audit.size();
+              SendMessage(g.mainWindow, WM_COMMAND, 1624, MAKELPARAM(other.value, 0));
+              SendMessage(g.mainWindow, WM_COMMAND, 1624, MAKELPARAM(g.mainWindow.value, 0));
+              SetWindowTracking(0);
+              SendMessage(g.mainWindow, WM_COMMAND, 1625, MAKELPARAM(other.value, 0));
+              SetWindowTracking(1);
+              SendMessage(g.mainWindow, WM_COMMAND, 1625, MAKELPARAM(other.value, 0));
+              for (size_t i = before; i < admin.audit.size(); ++i)
+                lines.push_back(std::to_string(admin.audit[i].category) + " " + admin.audit[i].text);
+              DestroyWindow(other);
+              PostMessage(g.mainWindow, WM_COMMAND, IDM_ENDSESSION, 0);
+              (void)other;
+            }),
+            kExitCode);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind("6 Accessing 'Notepad - README.TXT' (", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("6 Exiting 'Notepad - README.TXT' (", 0), 0u) << lines[1];
 }
 
 TEST_F(Shell, SessionEndSavesTheUserAndTheSystemBlockBeforeAnswering) {
