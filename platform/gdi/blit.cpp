@@ -98,6 +98,28 @@ int rowBytesMono(int width) {
 }
 
 }  // namespace
+
+bool drawSurface(HDC handle, int x, int y, const Surface& source, int srcX, int srcY, int width, int height) {
+  DcObject* dc = dcObject(handle);
+  if (!dc) return false;
+  Surface* d = targetSurface(*dc);
+  if (!d) return true;
+  bool mono = isMonoTarget(*dc);
+  int ox = x + deviceOriginX(*dc), oy = y + deviceOriginY(*dc);
+  // Only the part of the source that exists is drawn.
+  Rect part = Rect{srcX, srcY, srcX + width, srcY + height}.intersect({0, 0, source.width, source.height});
+  Rect box = part.offset(ox - srcX, oy - srcY);
+  for (const Rect& clip : deviceClip(*dc).rects()) {
+    Rect r = box.intersect(clip);
+    for (int py = r.top; py < r.bottom; ++py)
+      for (int px = r.left; px < r.right; ++px) {
+        Pixel p = source.at(px - ox + srcX, py - oy + srcY);
+        d->at(px, py) = mono ? (monoBit(p) ? 0xFFFFFF : 0) : p;
+      }
+  }
+  return true;
+}
+
 }  // namespace gdi
 
 namespace w16 {

@@ -97,6 +97,11 @@ Surface* dcSurface(w16::HDC dc);  // the screen surface or the selected bitmap's
 void setScreenSurface(Surface* screen, int numColors);
 Surface* screenSurface();
 
+// Copies width x height pixels of `source` from (srcX, srcY) to (x, y) of the DC, through its
+// origin and clip, as a SRCCOPY blit would; not recorded (the caller records its own call).
+// For libraries that keep pictures as surfaces (the imaging library). False for a bad DC.
+bool drawSurface(w16::HDC dc, int x, int y, const Surface& source, int srcX, int srcY, int width, int height);
+
 // Pixels of a bitmap (its surface) and the images of an icon or cursor, for the window
 // manager (iconic windows) and the back ends (cursor images). Null for a bad handle.
 const Surface* bitmapSurface(w16::HBITMAP bitmap);
