@@ -5,30 +5,31 @@
 
 namespace p3 {
 
+namespace {
+
+using Decoder = base::ErrorOr<gdi::Surface> (*)(base::ConstBytes);
+struct FormatRow {
+  Format format;
+  const char* name;
+  Decoder decode;
+};
+constexpr FormatRow kFormats[] = {
+    {Format::Bmp, "BMP", decodeBmp}, {Format::Dib, "DIB", decodeDib}, {Format::Ico, "ICO", decodeIco},
+    {Format::Pcx, "PCX", decodePcx}, {Format::Dcx, "DCX", decodeDcx}, {Format::Jpeg, "JPEG", decodeJpeg},
+    {Format::Gif, "GIF", decodeGif}, {Format::Png, "PNG", decodePng}, {Format::Tiff, "TIFF", decodeTiff},
+};
+
+const FormatRow* formatRow(Format format) {
+  for (const FormatRow& row : kFormats)
+    if (row.format == format) return &row;
+  return nullptr;  // Format::Unknown
+}
+
+}  // namespace
+
 const char* formatName(Format format) {
-  switch (format) {
-    case Format::Unknown:
-      return "image";
-    case Format::Bmp:
-      return "BMP";
-    case Format::Dib:
-      return "DIB";
-    case Format::Ico:
-      return "ICO";
-    case Format::Pcx:
-      return "PCX";
-    case Format::Dcx:
-      return "DCX";
-    case Format::Jpeg:
-      return "JPEG";
-    case Format::Gif:
-      return "GIF";
-    case Format::Png:
-      return "PNG";
-    case Format::Tiff:
-      return "TIFF";
-  }
-  return "image";
+  const FormatRow* row = formatRow(format);
+  return row ? row->name : "image";
 }
 
 base::Error damaged(Format format, const std::string& what) {
@@ -71,28 +72,7 @@ Format sniffFormat(base::ConstBytes file) {
 }
 
 base::ErrorOr<gdi::Surface> decodeImage(base::ConstBytes file) {
-  switch (sniffFormat(file)) {
-    case Format::Bmp:
-      return decodeBmp(file);
-    case Format::Dib:
-      return decodeDib(file);
-    case Format::Ico:
-      return decodeIco(file);
-    case Format::Pcx:
-      return decodePcx(file);
-    case Format::Dcx:
-      return decodeDcx(file);
-    case Format::Jpeg:
-      return decodeJpeg(file);
-    case Format::Gif:
-      return decodeGif(file);
-    case Format::Png:
-      return decodePng(file);
-    case Format::Tiff:
-      return decodeTiff(file);
-    case Format::Unknown:
-      break;
-  }
+  if (const FormatRow* row = formatRow(sniffFormat(file))) return row->decode(file);
   return cannotRead(Format::Unknown, "not a picture format this library reads");
 }
 

@@ -5,10 +5,10 @@
 #include <csetjmp>
 #include <cstdio>
 
-// After our headers: the library defines TRUE and FALSE as macros.
-#include <jpeglib.h>
-
+// clang-format off
 #include "platform/p3/decode.h"
+#include <jpeglib.h>  // after our headers: it defines TRUE and FALSE as macros
+// clang-format on
 
 namespace p3 {
 namespace {

@@ -6,7 +6,9 @@
 #include <gif_lib.h>
 #include <png.h>
 #include <tiffio.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "builders.h"
 
@@ -231,6 +234,32 @@ TEST(Decode, FormatsWeDoNotReadAnswerCannotRead) {
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error().code, p3::kCannotRead);
     EXPECT_EQ(image.error().message.rfind("cannot read", 0), 0u) << image.error().message;
+  }
+}
+
+// The fuzz targets' seed files stay valid pictures of their folder's formats.
+TEST(Decode, EverySeedFileReads) {
+  auto seeds = std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz" / "seeds";
+  const std::pair<const char*, std::vector<p3::Format>> folders[] = {
+      {"dib", {p3::Format::Bmp, p3::Format::Dib, p3::Format::Ico}},
+      {"pcx", {p3::Format::Pcx, p3::Format::Dcx}},
+      {"jpeg", {p3::Format::Jpeg}},
+      {"gif", {p3::Format::Gif}},
+      {"png", {p3::Format::Png}},
+      {"tiff", {p3::Format::Tiff}},
+  };
+  for (const auto& [folder, formats] : folders) {
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(seeds / folder)) {
+      SCOPED_TRACE(entry.path().string());
+      std::ifstream in(entry.path(), std::ios::binary);
+      Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_NE(std::find(formats.begin(), formats.end(), p3::sniffFormat(view(file))), formats.end());
+      auto image = p3::decodeImage(view(file));
+      EXPECT_TRUE(image) << image.error().message;
+      ++files;
+    }
+    EXPECT_GT(files, 0) << folder;
   }
 }
 

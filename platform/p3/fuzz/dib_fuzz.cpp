@@ -1,0 +1,12 @@
+// BMP files, packed DIBs and ICO files from arbitrary bytes, through the decoder and through the format
+// sniffer.
+#include "platform/p3/fuzz/fuzz_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  base::ConstBytes bytes = p3fuzz::bytesOf(data, size);
+  p3fuzz::check(p3::decodeBmp(bytes));
+  p3fuzz::check(p3::decodeDib(bytes));
+  p3fuzz::check(p3::decodeIco(bytes));
+  p3fuzz::check(p3::decodeImage(bytes));
+  return 0;
+}
