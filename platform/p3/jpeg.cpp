@@ -33,10 +33,15 @@ void onMessage(j_common_ptr info, int level) {
 
 enum class Step { Header, Rows };
 
+struct Header {
+  JDIMENSION width = 0;
+  JDIMENSION height = 0;
+  bool fourChannel = false;  // CMYK or YCCK: print colours with no conversion to RGB
+};
+
 // Reads the header (Step::Header) or the rows into `pixels` (Step::Rows, sized by the
 // caller from the header). Returns false with errors->message set on failure.
-bool decompress(base::ConstBytes file, Step step, JDIMENSION* width, JDIMENSION* height, gdi::Pixel* pixels,
-                ErrorManager* errors) {
+bool decompress(base::ConstBytes file, Step step, Header* header, gdi::Pixel* pixels, ErrorManager* errors) {
   jpeg_decompress_struct info;
   info.err = jpeg_std_error(&errors->base);
   errors->base.error_exit = onError;
@@ -53,25 +58,27 @@ bool decompress(base::ConstBytes file, Step step, JDIMENSION* width, JDIMENSION*
   jpeg_read_header(&info, TRUE);
   info.out_color_space = JCS_RGB;
   if (step == Step::Header) {
-    *width = info.image_width;
-    *height = info.image_height;
+    header->width = info.image_width;
+    header->height = info.image_height;
+    header->fourChannel = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     jpeg_destroy_decompress(&info);
     return true;
   }
   jpeg_start_decompress(&info);
-  if (info.output_width != *width || info.output_height != *height || info.output_components != 3) {
+  JDIMENSION width = header->width;
+  if (info.output_width != width || info.output_height != header->height || info.output_components != 3) {
     jpeg_destroy_decompress(&info);
     std::snprintf(errors->message, sizeof errors->message, "unexpected output layout");
     return false;
   }
   // One row of (R, G, B) bytes from the library's pool, freed with the decompressor.
   JSAMPARRAY row =
-      (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, *width * 3, 1);
+      (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, width * 3, 1);
   while (info.output_scanline < info.output_height) {
     JDIMENSION y = info.output_scanline;
     if (jpeg_read_scanlines(&info, row, 1) != 1) break;
-    gdi::Pixel* out = pixels + size_t(y) * *width;
-    for (JDIMENSION x = 0; x < *width; ++x)
+    gdi::Pixel* out = pixels + size_t(y) * width;
+    for (JDIMENSION x = 0; x < width; ++x)
       out[x] = gdi::Pixel(row[0][3 * x]) << 16 | gdi::Pixel(row[0][3 * x + 1]) << 8 | row[0][3 * x + 2];
   }
   bool complete = info.output_scanline == info.output_height;
@@ -85,12 +92,13 @@ bool decompress(base::ConstBytes file, Step step, JDIMENSION* width, JDIMENSION*
 
 base::ErrorOr<gdi::Surface> decodeJpeg(base::ConstBytes file) {
   ErrorManager errors;
-  JDIMENSION width = 0, height = 0;
-  if (!decompress(file, Step::Header, &width, &height, nullptr, &errors))
+  Header header;
+  if (!decompress(file, Step::Header, &header, nullptr, &errors))
     return damaged(Format::Jpeg, errors.message);
-  if (auto fits = checkSize(Format::Jpeg, width, height); !fits) return fits.error();
-  gdi::Surface image(static_cast<int>(width), static_cast<int>(height));
-  if (!decompress(file, Step::Rows, &width, &height, image.pixels.data(), &errors))
+  if (header.fourChannel) return cannotRead(Format::Jpeg, "four-channel (print) colours");
+  if (auto fits = checkSize(Format::Jpeg, header.width, header.height); !fits) return fits.error();
+  gdi::Surface image(static_cast<int>(header.width), static_cast<int>(header.height));
+  if (!decompress(file, Step::Rows, &header, image.pixels.data(), &errors))
     return damaged(Format::Jpeg, errors.message);
   return image;
 }

@@ -61,40 +61,45 @@ base::ErrorOr<gdi::Surface> decodePcx(base::ConstBytes file) {
       palette.push_back(version == 3 ? kDefault16[i] : rgbAt(file, kColours + i * 3));
   }
 
-  // The run-length stream, all rows and planes at once (runs may cross lines).
+  // The run-length stream is decoded one row (all its planes) at a time, so memory follows
+  // the pixels the file really holds; a run may carry over into the next row.
   size_t rowBytes = lineBytes * planes;
-  std::vector<uint8_t> data(rowBytes * size_t(height));
-  size_t pos = kHeader;
-  for (size_t out = 0; out < data.size();) {
-    if (pos >= end) return damaged(pcx, "pixel rows cut short");
-    uint8_t byte = base::getU8(file, pos++);
-    size_t count = 1;
-    if ((byte & 0xC0) == 0xC0) {
-      if (pos >= end) return damaged(pcx, "pixel rows cut short");
-      count = byte & 0x3F;
-      byte = base::getU8(file, pos++);
-    }
-    for (; count > 0 && out < data.size(); --count) data[out++] = byte;
-  }
-
+  // Two bytes code a run of 63 at the most: a file too short for its rows is refused before
+  // any pixel is allocated.
+  if ((end - kHeader) / 2 * 63 + 63 < rowBytes * size_t(height)) return damaged(pcx, "pixel rows cut short");
+  std::vector<uint8_t> row(rowBytes);
+  size_t pos = kHeader, carried = 0;
+  uint8_t runByte = 0;
   gdi::Surface image(static_cast<int>(width), static_cast<int>(height));
   for (int y = 0; y < height; ++y) {
-    const uint8_t* row = data.data() + size_t(y) * rowBytes;
+    for (size_t out = 0; out < rowBytes;) {
+      if (carried == 0) {
+        if (pos >= end) return damaged(pcx, "pixel rows cut short");
+        runByte = base::getU8(file, pos++);
+        carried = 1;
+        if ((runByte & 0xC0) == 0xC0) {
+          if (pos >= end) return damaged(pcx, "pixel rows cut short");
+          carried = runByte & 0x3F;
+          runByte = base::getU8(file, pos++);
+        }
+      }
+      for (; carried > 0 && out < rowBytes; --carried) row[out++] = runByte;
+    }
     for (int x = 0; x < width; ++x) {
       gdi::Pixel p;
       if (mono) {
-        p = (row[x / 8] >> (7 - x % 8)) & 1 ? 0xFFFFFF : 0x000000;
+        p = (row[size_t(x / 8)] >> (7 - x % 8)) & 1 ? 0xFFFFFF : 0x000000;
       } else if (planar16) {
         unsigned index = 0;
         for (unsigned plane = 0; plane < 4; ++plane)
           index |= ((row[plane * lineBytes + size_t(x / 8)] >> (7 - x % 8)) & 1u) << plane;
         p = palette[index];
       } else if (packed16) {
-        p = palette[(row[x / 2] >> (x % 2 ? 0 : 4)) & 15];
+        p = palette[(row[size_t(x / 2)] >> (x % 2 ? 0 : 4)) & 15];
       } else if (indexed256) {
-        p = palette[row[x]];
+        p = palette[row[size_t(x)]];
       } else {
-        p = gdi::Pixel(row[x]) << 16 | gdi::Pixel(row[lineBytes + size_t(x)]) << 8 |
+        p = gdi::Pixel(row[size_t(x)]) << 16 | gdi::Pixel(row[lineBytes + size_t(x)]) << 8 |
             row[2 * lineBytes + size_t(x)];
       }
       image.at(x, y) = p;

@@ -291,7 +291,10 @@ inline Bytes dcxFile(const std::vector<Bytes>& pages) {
 
 // ---- through the libraries --------------------------------------------------------------
 
-inline Bytes jpegFile(const gdi::Surface& s) {
+enum class JpegColours { Rgb, Cmyk };
+
+inline Bytes jpegFile(const gdi::Surface& s, JpegColours colours = JpegColours::Rgb) {
+  bool cmyk = colours == JpegColours::Cmyk;
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -301,19 +304,21 @@ inline Bytes jpegFile(const gdi::Surface& s) {
   jpeg_mem_dest(&info, &memory, &size);
   info.image_width = JDIMENSION(s.width);
   info.image_height = JDIMENSION(s.height);
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
+  info.input_components = cmyk ? 4 : 3;
+  info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 100, TRUE);
   info.comp_info[0].h_samp_factor = info.comp_info[0].v_samp_factor = 1;  // full-size colour
 
   jpeg_start_compress(&info, TRUE);
-  std::vector<unsigned char> row(size_t(s.width) * 3);
+  size_t channels = cmyk ? 4 : 3;
+  std::vector<unsigned char> row(size_t(s.width) * channels);
   for (int y = 0; y < s.height; ++y) {
     for (int x = 0; x < s.width; ++x) {
       uint32_t p = s.at(x, y);
-      row[size_t(x) * 3] = uint8_t(p >> 16), row[size_t(x) * 3 + 1] = uint8_t(p >> 8),
-                      row[size_t(x) * 3 + 2] = uint8_t(p);
+      unsigned char* q = row.data() + size_t(x) * channels;
+      q[0] = uint8_t(p >> 16), q[1] = uint8_t(p >> 8), q[2] = uint8_t(p);
+      if (cmyk) q[3] = 0;
     }
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&info, rows, 1);

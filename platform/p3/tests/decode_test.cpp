@@ -180,6 +180,8 @@ TEST(Decode, DamagedHeadersAreRefusedAsDamaged) {
       {"ico odd height", [] { return icoFile(pattern(), {}); }, [=](Bytes& b) { set32(b, 22 + 8, 5); }},
       {"pcx xmax before xmin", [] { return pcxFile(pattern(), PcxKind::Rgb); }, [](Bytes& b) { b[4] = 9; }},
       {"pcx short lines", [] { return pcxFile(pattern(), PcxKind::Rgb); }, [](Bytes& b) { b[66] = 2; }},
+      {"pcx rows far longer than the file", [] { return pcxFile(pattern(), PcxKind::Rgb); },
+       [](Bytes& b) { b[10] = 0xFE, b[11] = 0x7F, b[65] = 4, b[66] = 0xFF, b[67] = 0xFF; }},
       {"pcx 256 without its palette", [] { return pcxFile(pattern(), PcxKind::Indexed256); },
        [](Bytes& b) { b[b.size() - 769] = 0; }},
       {"dcx without pages", [] { return dcxFile({pcxFile(pattern(), PcxKind::Rgb)}); },
@@ -221,6 +223,7 @@ TEST(Decode, FormatsWeDoNotReadAnswerCannotRead) {
       {"tga", tga()},
       {"text", Bytes{'h', 'e', 'l', 'l', 'o'}},
       {"bmp of jpeg rows", bmpWith(30, 4)},
+      {"cmyk jpeg", jpegFile(blocks16(), JpegColours::Cmyk)},
       {"pcx of 2-bit cga rows",
        [] {
          Bytes b = pcxFile(pattern(), PcxKind::Mono);
