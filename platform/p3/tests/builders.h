@@ -133,9 +133,18 @@ inline Bytes rleRows(const gdi::Surface& s, int bits, const std::vector<uint32_t
       run.pad(2);
       o.append(run.b);
     } else {
-      for (int x = 0; x < s.width; ++x) {
+      // 8 bits: runs of equal pixels; 4 bits: runs of two that alternate between a pair.
+      for (int x = 0; x < s.width;) {
         unsigned index = indexOf(palette, s.at(x, y));
-        o.u8(1), o.u8(bits == 8 ? index : index << 4 | index);
+        int n = 1;
+        if (bits == 8) {
+          while (x + n < s.width && s.at(x + n, y) == s.at(x, y)) ++n;
+          o.u8(n), o.u8(index);
+        } else {
+          n = x + 1 < s.width ? 2 : 1;
+          o.u8(n), o.u8(index << 4 | (n == 2 ? indexOf(palette, s.at(x + 1, y)) : 0));
+        }
+        x += n;
       }
     }
     o.u8(0), o.u8(0);

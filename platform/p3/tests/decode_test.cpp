@@ -75,6 +75,8 @@ std::vector<Case> cases() {
        pattern},
       {"bmp rle8", p3::Format::Bmp, [] { return bmpFile(pattern(), {.bits = 8, .rows = Rows::Rle}); },
        pattern},
+      {"bmp rle8 long runs", p3::Format::Bmp,
+       [] { return bmpFile(blackWhite(), {.bits = 8, .rows = Rows::Rle}); }, blackWhite},
       {"bmp rle4", p3::Format::Bmp, [] { return bmpFile(pattern(), {.bits = 4, .rows = Rows::Rle}); },
        pattern},
       {"packed dib", p3::Format::Dib, [] { return packedDib(pattern(), {.bits = 8}); }, pattern},
