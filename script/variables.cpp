@@ -44,6 +44,16 @@ ValueCell* scratchNil(Engine& engine) {
   return &engine.scratch;
 }
 
+// Whether storing `value` into `destination` would make it refer to itself: the value is a
+// reference whose chain reaches `destination` (`y = @x` again while y already refers to x).
+bool refersTo(const ValueCell* value, const ValueCell* destination) {
+  for (int hops = 0; value && BaseType(*value) == kTypeReference && hops < 100000; ++hops) {
+    if (value->payload.cell == destination) return true;
+    value = value->payload.cell;
+  }
+  return false;
+}
+
 }  // namespace
 
 int InitGlobalVars(Engine& engine) {
@@ -168,6 +178,8 @@ ValueCell* ReadLocalSlot(Engine& engine, const std::byte* localNames, uint16_t n
 
 int StoreValue(Engine& engine, ValueCell* destination, const ValueCell* value) {
   uint8_t type = BaseType(*value);
+  // The variable already is what the reference names: storing it would make a cycle.
+  if (type == kTypeReference && refersTo(value, destination)) return 1;
   if (type == kTypeArray || (!OwnsPayload(*value) && onRunningStack(engine, destination))) {
     uint8_t binding = destination->binding;
     *destination = *value;

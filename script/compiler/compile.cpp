@@ -406,6 +406,12 @@ Status Compiler::moduleStatement(uint8_t code, size_t consumed) {
       return tableStatement();
     default:
       pendingPrivate_.reset();
+      // A line that held only a comment opens no unit: the implicit MAIN opens once, at its
+      // first real statement, whatever units stand before it.
+      if (code == kStmtExpression && atStatementEnd()) {
+        removeMarker();
+        return Status::Done;
+      }
       if (!mainName_) return fail(ScriptError::DirectStatementInLibrary);
       return startImplicitUnit();
   }

@@ -65,6 +65,16 @@ inline const TranscriptCase kStatementCorpus[] = {
     {"missing_arguments_are_nil", "f(1)\nFUNCTION f(a, b)\nPRINTLN(a, ' ', b)\nEND", "1 (NULL)|"},
     {"extra_arguments_are_ignored", "f(1, 2, 3)\nFUNCTION f(a, b)\nPRINTLN(a, b)\nEND", "12|"},
     {"by_reference_argument", "n = 1\ninc(@n)\ninc(n)\nPRINTLN(n)\nFUNCTION inc(v)\nv = v + 1\nEND", "2|"},
+    // Taking `@` of a variable again, through any chain, leaves the references as they are
+    // instead of making the variable refer to itself (reading it then never ended).
+    {"reference_taken_again", "x = 1\ny = @x\ny = @x\ny = 5\nPRINTLN(x, y)", "55|"},
+    {"reference_to_itself", "y = 3\ny = @y\ny = y + 1\nPRINTLN(y)", "4|"},
+    {"reference_through_a_chain", "x = 1\ny = @x\nz = @y\ny = @z\nz = 4\nPRINTLN(x, y, z)", "444|"},
+    {"reference_parameter_taken_again", "n = 1\nf(@n)\nPRINTLN(n)\nFUNCTION f(v)\nv = @v\nv = v + 6\nEND",
+     "7|"},
+    // A comment line before the first unit opens no implicit MAIN of its own.
+    {"comment_line_before_a_unit",
+     "// first\nFUNCTION f(a)\nRETURN a + 1\nEND\nPRINTLN(f(1))\n// last\nPRINTLN(2)", "2|2|"},
     {"recursion",
      "PRINTLN(fib(15))\nFUNCTION fib(n)\nIF (n < 2)\nRETURN n\nEND\nRETURN fib(n - 1) + fib(n - 2)\nEND",
      "610|"},
