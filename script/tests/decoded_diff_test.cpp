@@ -135,8 +135,7 @@ TEST(DecodedDiff, ExpressionCorpusInStatements) {
         std::span<const Case>(kArrayCases), std::span<const Case>(kArrayConstantCases),
         std::span<const Case>(kCallCases)}) {
     for (const Case& c : table) {
-      // One form per program: some expressions may run only once (`y := @x` a second
-      // time makes x refer to itself).
+      // One form per program, each with a fresh frame.
       const std::string e = c.text;
       expectSame("f()\nPRINTLN(y)\nFUNCTION f\n" + e + "\nEND");
       expectSame("PRINTLN(f())\nFUNCTION f\nIF (" + e + ")\nRETURN 't'\nEND\nEND");
@@ -173,6 +172,7 @@ const char* const kEdges[] = {
     "PRINTLN(f(3))\nFUNCTION f(n)\nLOCAL t := n * 2, u := t + 1\nu++\nRETURN u * t\nEND",
     "i = 1\nWHILE (i < 100)\ni *= 3\nEND\nPRINTLN(i)\nx = 1 / 0",
     "PRINTLN('a')\nFUNCTION f\nRETURN 1\nEND\nPRINTLN(f() + nosuch())",
+    "v[1] = 1\nj = 0\nPRINTLN(v[j + 1], v[j % 0])",
 };
 
 TEST(DecodedDiff, QuickShapeEdgesAndUnitState) {

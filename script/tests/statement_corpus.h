@@ -75,6 +75,13 @@ inline const TranscriptCase kStatementCorpus[] = {
     // A comment line before the first unit opens no implicit MAIN of its own.
     {"comment_line_before_a_unit",
      "// first\nFUNCTION f(a)\nRETURN a + 1\nEND\nPRINTLN(f(1))\n// last\nPRINTLN(2)", "2|2|"},
+    // Index expressions of a local and a constant, with the local an integer, a double, a
+    // text, wide of 16 bits and a by-reference parameter.
+    {"index_of_a_local_and_a_constant",
+     "v[1] = 10\nv[2] = 20\nv[3] = 30\nj = 2\nPRINTLN(v[j], v[j + 1], v[j - 1], v[j * 1], v[3 - 1])\n"
+     "j = 2.7\nPRINTLN(v[j], v[j + 1])\nj = '3'\nPRINTLN(v[j])\nj = 65538\nPRINTLN(v[j], v[j + 1])\n"
+     "f(@j, v)\nFUNCTION f(k, a)\nk = 1\nPRINTLN(a[k], a[k + 1])\nEND",
+     "2030102020|2030|30|2030|1020|"},
     {"recursion",
      "PRINTLN(fib(15))\nFUNCTION fib(n)\nIF (n < 2)\nRETURN n\nEND\nRETURN fib(n - 1) + fib(n - 2)\nEND",
      "610|"},

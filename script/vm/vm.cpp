@@ -168,7 +168,8 @@ inline int loadStoredValue(Run& run, uint16_t index) {
     return 1;
   }
   if (BaseType(cell) == kTypeLocalRef) {
-    if (const ValueCell* plain = plainLocal(run, cell.length); plain && BaseType(*plain) != kTypeArray) {
+    // A plain local's cell is its stored form, an array's reference included.
+    if (const ValueCell* plain = plainLocal(run, cell.length)) {
       cell = *plain;
       return 1;
     }
@@ -340,6 +341,32 @@ bool indexOf(const ValueCell& value, int16_t& out) {
   }
 }
 
+// Runs an index sub-block that is a plain integer local, or such a local and a constant
+// under an integer operator (`a[j]`, `a[j + 1]`), as the quick path of runPcode would: the
+// same result register and the same conditions. False, with nothing changed, for any other
+// code or frame (the sub-block then runs as usual).
+bool quickIndex(Run& run, const std::byte* bytes, size_t length) {
+  Engine& engine = run.engine;
+  if ((length != 4 && length != 11) || bytes[1] != std::byte{kExprLocal}) return false;
+  const base::ConstBytes code(bytes, length);
+  const uint16_t depth = engine.depth;
+  const uint32_t local = uint32_t{run.frameBase} + getU16(code, 2);
+  if (local >= depth || size_t{depth} + kMaxQuickOperands > kValueStackCells) return false;
+  const ValueCell& cell = engine.stack[local];
+  if (cell.binding != kBindingPlain || BaseType(cell) != kTypeLong) return false;
+  if (length == 4) {
+    CopyCell(engine.result, cell);
+    return true;
+  }
+  if (getU8(code, 4) != kExprInteger || getU8(code, 9) != kExprOperator) return false;
+  const uint8_t op = getU8(code, 10);
+  int32_t out = 0;
+  if (!IsIntegerFastOperator(op) || !IntegerOperator(cell.payload.integer, getI32(code, 5), op, out))
+    return false;
+  SetLongCell(engine.result, out);
+  return true;
+}
+
 int indexOperator(Run& run, base::ConstBytes code, size_t& at) {
   Engine& engine = run.engine;
   if (!spanFits(code.size(), at, 1)) return fail(engine, ScriptError::InternalError);
@@ -353,7 +380,7 @@ int indexOperator(Run& run, base::ConstBytes code, size_t& at) {
     const std::byte* bytes = nullptr;
     size_t length = 0;
     if (!subBlock(code, at, bytes, length)) return fail(engine, ScriptError::InternalError);
-    if (!runSub(run, bytes, length)) return 0;
+    if (!quickIndex(run, bytes, length) && !runSub(run, bytes, length)) return 0;
     const ValueCell* value = storedForm(&engine.result);
     value = FollowReferences(const_cast<ValueCell*>(value));
     if (!value || !indexOf(*value, indexes[i])) return fail(engine, ScriptError::InvalidArrayIndex);
@@ -361,8 +388,12 @@ int indexOperator(Run& run, base::ConstBytes code, size_t& at) {
   uint16_t operand = top(engine);
   ValueCell* cell = &cellAt(engine, operand);
   if (BaseType(*cell) == kTypeLocalRef) {
-    cell = ReadLocalSlot(engine, run.names, cell->length, run.frameBase, true);
-    if (!cell) return 0;
+    // A plain local (an array passed in, the common case) is its own cell: no name look-up.
+    if (ValueCell* plain = plainLocal(run, cell->length)) {
+      cell = plain;
+    } else if (!(cell = ReadLocalSlot(engine, run.names, cell->length, run.frameBase, true))) {
+      return 0;
+    }
   } else if (BaseType(*cell) == kTypeFieldRef) {
     if (!loadField(run, operand)) return 0;
     cell = &cellAt(engine, operand);
