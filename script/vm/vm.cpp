@@ -123,6 +123,12 @@ inline int loadValue(Run& run, uint16_t index) {
       cell = *plain;
       return 1;
     }
+  } else if (type == kTypeReference) {
+    // One step to a value (an array element, a variable named by `@`), without the walk.
+    if (const ValueCell* target = cell.payload.cell; target && BaseType(*target) != kTypeReference) {
+      cell = *target;
+      return 1;
+    }
   }
   return loadValueSlow(run, index);
 }
