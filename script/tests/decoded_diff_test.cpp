@@ -173,6 +173,7 @@ const char* const kEdges[] = {
     "i = 1\nWHILE (i < 100)\ni *= 3\nEND\nPRINTLN(i)\nx = 1 / 0",
     "PRINTLN('a')\nFUNCTION f\nRETURN 1\nEND\nPRINTLN(f() + nosuch())",
     "v[1] = 1\nj = 0\nPRINTLN(v[j + 1], v[j % 0])",
+    "PRINTLN(f(3))\nFUNCTION f(n)\nRETURN g(n, n % 0)\nEND\nFUNCTION g(a, b)\nRETURN a\nEND",
 };
 
 TEST(DecodedDiff, QuickShapeEdgesAndUnitState) {

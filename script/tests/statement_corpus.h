@@ -82,6 +82,10 @@ inline const TranscriptCase kStatementCorpus[] = {
      "j = 2.7\nPRINTLN(v[j], v[j + 1])\nj = '3'\nPRINTLN(v[j])\nj = 65538\nPRINTLN(v[j], v[j + 1])\n"
      "f(@j, v)\nFUNCTION f(k, a)\nk = 1\nPRINTLN(a[k], a[k + 1])\nEND",
      "2030102020|2030|30|2030|1020|"},
+    {"arguments_of_constants_and_locals",
+     "PRINTLN(f(2, 2.5, 'x', 7))\nFUNCTION f(a, b, c, d)\nRETURN g(a + 1, b, c, d - 1, 5, a * 4)\nEND\n"
+     "FUNCTION g(a, b, c, d, e, h)\nRETURN c + (a + b + d + e + h)\nEND",
+     "x24.5|"},
     {"recursion",
      "PRINTLN(fib(15))\nFUNCTION fib(n)\nIF (n < 2)\nRETURN n\nEND\nRETURN fib(n - 1) + fib(n - 2)\nEND",
      "610|"},

@@ -347,17 +347,22 @@ bool indexOf(const ValueCell& value, int16_t& out) {
   }
 }
 
-// Runs an index sub-block that is a plain integer local, or such a local and a constant
-// under an integer operator (`a[j]`, `a[j + 1]`), as the quick path of runPcode would: the
-// same result register and the same conditions. False, with nothing changed, for any other
-// code or frame (the sub-block then runs as usual).
-bool quickIndex(Run& run, const std::byte* bytes, size_t length) {
+// Runs a sub-block (an index, an argument) that is an integer constant, a plain integer
+// local, or such a local and a constant under an integer operator (`a[j + 1]`, `f(n - 1)`)
+// as the quick path of runPcode would: the same result register under the same conditions.
+// False, with nothing changed, for any other code or frame (the sub-block then runs as usual).
+bool quickSub(Run& run, const std::byte* bytes, size_t length) {
   Engine& engine = run.engine;
-  if ((length != 4 && length != 11) || bytes[1] != std::byte{kExprLocal}) return false;
-  const base::ConstBytes code(bytes, length);
   const uint16_t depth = engine.depth;
+  if (length < 4 || size_t{depth} + kMaxQuickOperands > kValueStackCells) return false;
+  const base::ConstBytes code(bytes, length);
+  if (length == 6 && bytes[1] == std::byte{kExprInteger}) {
+    SetLongCell(engine.result, getI32(code, 2));
+    return true;
+  }
+  if ((length != 4 && length != 11) || bytes[1] != std::byte{kExprLocal}) return false;
   const uint32_t local = uint32_t{run.frameBase} + getU16(code, 2);
-  if (local >= depth || size_t{depth} + kMaxQuickOperands > kValueStackCells) return false;
+  if (local >= depth) return false;
   const ValueCell& cell = engine.stack[local];
   if (cell.binding != kBindingPlain || BaseType(cell) != kTypeLong) return false;
   if (length == 4) {
@@ -386,7 +391,7 @@ int indexOperator(Run& run, base::ConstBytes code, size_t& at) {
     const std::byte* bytes = nullptr;
     size_t length = 0;
     if (!subBlock(code, at, bytes, length)) return fail(engine, ScriptError::InternalError);
-    if (!quickIndex(run, bytes, length) && !runSub(run, bytes, length)) return 0;
+    if (!quickSub(run, bytes, length) && !runSub(run, bytes, length)) return 0;
     const ValueCell* value = storedForm(&engine.result);
     value = FollowReferences(const_cast<ValueCell*>(value));
     if (!value || !indexOf(*value, indexes[i])) return fail(engine, ScriptError::InvalidArrayIndex);
@@ -489,7 +494,8 @@ int callOperator(Run& run, base::ConstBytes code, size_t& at) {
     const std::byte* bytes = nullptr;
     size_t length = 0;
     if (!subBlock(code, at, bytes, length)) return fail(engine, ScriptError::InternalError);
-    if (!runSub(run, bytes, length) || !pushCell(engine, engine.result)) return 0;
+    if ((!quickSub(run, bytes, length) && !runSub(run, bytes, length)) || !pushCell(engine, engine.result))
+      return 0;
   }
   const int ok = CallCallee(engine, cellAt(engine, callee), slot, count);
   engine.depth = height;
