@@ -173,6 +173,9 @@ const char* const kEdges[] = {
     "i = 1\nWHILE (i < 100)\ni *= 3\nEND\nPRINTLN(i)\nx = 1 / 0",
     "PRINTLN('a')\nFUNCTION f\nRETURN 1\nEND\nPRINTLN(f() + nosuch())",
     "v[1] = 1\nj = 0\nPRINTLN(v[j + 1], v[j % 0])",
+    "i = 0\nIF (i++)\nPRINTLN('post')\nEND\nIF (++i)\nPRINTLN('pre', i)\nEND\nj = 2\nWHILE "
+    "(j--)\nPRINT(j)\nEND\n"
+    "PRINTLN(f(5), g(5))\nFUNCTION f(n)\nRETURN n++\nEND\nFUNCTION g(n)\nRETURN --n\nEND",
     "PRINTLN(f(3))\nFUNCTION f(n)\nRETURN g(n, n % 0)\nEND\nFUNCTION g(a, b)\nRETURN a\nEND",
 };
 

@@ -28,6 +28,14 @@ void readShape(DecodedUnit& unit, DecodedStatement& statement, base::ConstBytes 
     statement.operatorCode = items[2].op;
     return;
   }
+  if (count == 2 && items[0].kind == QuickItemKind::Local && items[1].kind == QuickItemKind::Final &&
+      (items[1].op == kOpPreIncrement || items[1].op == kOpPostIncrement || items[1].op == kOpPreDecrement ||
+       items[1].op == kOpPostDecrement)) {
+    statement.shape = ExprShape::LocalStep;
+    statement.local = items[0].local;
+    statement.operatorCode = items[1].op;
+    return;
+  }
   statement.shape = ExprShape::Quick;
   statement.items = static_cast<uint32_t>(unit.items.size());
   statement.itemCount = static_cast<uint8_t>(count);

@@ -17,16 +17,17 @@ namespace script {
 
 // How a statement's expression runs.
 enum class ExprShape : uint8_t {
-  None,          // no expression (JUMP, LINE; RETURN without a value)
-  General,       // the VM on the bytes (runPcode)
-  Quick,         // quick items, the VM on the bytes when the frame does not fit them
-  LocalConstant  // `local <integer fast operator> constant`: a quick shape done inline
+  None,           // no expression (JUMP, LINE; RETURN without a value)
+  General,        // the VM on the bytes (runPcode)
+  Quick,          // quick items, the VM on the bytes when the frame does not fit them
+  LocalConstant,  // `local <integer fast operator> constant`: a quick shape done inline
+  LocalStep       // `local++`, `++local`, `local--`, `--local`: a quick shape done inline
 };
 
 struct DecodedStatement {
   uint8_t op = 0;  // ProcOpValue
   ExprShape shape = ExprShape::None;
-  uint8_t operatorCode = 0;  // LocalConstant
+  uint8_t operatorCode = 0;  // LocalConstant, LocalStep
   uint8_t itemCount = 0;     // Quick
   uint16_t offset = 0;       // of the op byte in the ProcCode (positionOffset)
   uint16_t line = 0;         // LINE
@@ -34,7 +35,7 @@ struct DecodedStatement {
   bool backward = false;     // the jump is a switch point (target offset <= own offset)
   uint16_t expr = 0;         // offset of the expression code
   uint16_t exprLength = 0;
-  uint16_t local = 0;    // LocalConstant
+  uint16_t local = 0;    // LocalConstant, LocalStep
   int32_t constant = 0;  // LocalConstant
   uint32_t items = 0;    // Quick: first of DecodedUnit::items
 };

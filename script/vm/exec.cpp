@@ -79,6 +79,23 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
         }
         break;
       }
+      case ExprShape::LocalStep: {
+        // The same conditions and results as the quick items of the shape.
+        const uint32_t local = uint32_t{frameBase} + s.local;
+        const uint16_t depth = engine.depth;
+        if (local < depth && size_t{depth} + kMaxQuickOperands <= kValueStackCells) {
+          ValueCell& cell = engine.stack[local];
+          if (cell.binding == kBindingPlain && BaseType(cell) == kTypeLong) {
+            const auto old = static_cast<uint32_t>(cell.payload.integer);
+            const uint32_t now = IsStepUpOperator(s.operatorCode) ? old + 1 : old - 1;
+            SetLongCell(cell, static_cast<int32_t>(now));
+            SetLongCell(engine.result,
+                        static_cast<int32_t>(IsPostfixStepOperator(s.operatorCode) ? old : now));
+            return true;
+          }
+        }
+        break;
+      }
       case ExprShape::Quick:
         if (RunQuickItems(engine, unit.items.data() + s.items, s.itemCount, frameBase)) return true;
         break;
