@@ -16,7 +16,7 @@ uint16_t signedChar(char c) {
 }
 
 bool validSlot(const NameTable& table, uint16_t slot) {
-  return slot != 0 && slot <= table.capacity && table.slots[slot - 1].state == SlotState::InUse;
+  return InUseSlot(table, slot) != nullptr;
 }
 
 bool visibleTo(const SymbolSlot& s, uint32_t owner) {
@@ -139,18 +139,6 @@ uint16_t DefineSymbol(NameTable& table, std::string_view name, uint8_t kind, uin
 
 const char* GetSymbolName(const NameTable& table, uint16_t slot) {
   return validSlot(table, slot) ? table.slots[slot - 1].name.get() : nullptr;
-}
-uint8_t GetSymbolKind(const NameTable& table, uint16_t slot) {
-  return validSlot(table, slot) ? table.slots[slot - 1].kind : 0;
-}
-uint16_t GetSymbolValue(const NameTable& table, uint16_t slot) {
-  return validSlot(table, slot) ? table.slots[slot - 1].value : 0;
-}
-void* GetSymbolData(const NameTable& table, uint16_t slot) {
-  return validSlot(table, slot) ? table.slots[slot - 1].data : nullptr;
-}
-uint32_t GetSymbolOwner(const NameTable& table, uint16_t slot) {
-  return validSlot(table, slot) ? table.slots[slot - 1].owner : 0;
 }
 SymbolSlot* GetSymbolSlot(NameTable& table, uint16_t slot) {
   return validSlot(table, slot) ? &table.slots[slot - 1] : nullptr;

@@ -67,10 +67,28 @@ uint16_t DefineSymbol(NameTable& table, std::string_view name, uint8_t kind, uin
 
 // Fields of an in-use slot; null or 0 for slot 0, a slot beyond the capacity or one not in use.
 [[nodiscard]] const char* GetSymbolName(const NameTable& table, uint16_t slot);
-[[nodiscard]] uint8_t GetSymbolKind(const NameTable& table, uint16_t slot);
-[[nodiscard]] uint16_t GetSymbolValue(const NameTable& table, uint16_t slot);
-[[nodiscard]] void* GetSymbolData(const NameTable& table, uint16_t slot);
-[[nodiscard]] uint32_t GetSymbolOwner(const NameTable& table, uint16_t slot);
+// The in-use slot `slot` names, or null (inline: every script call reads a slot's fields).
+[[nodiscard]] inline const SymbolSlot* InUseSlot(const NameTable& table, uint16_t slot) {
+  if (slot == 0 || slot > table.capacity) return nullptr;
+  const SymbolSlot& s = table.slots[slot - 1];
+  return s.state == SlotState::InUse ? &s : nullptr;
+}
+[[nodiscard]] inline uint8_t GetSymbolKind(const NameTable& table, uint16_t slot) {
+  const SymbolSlot* s = InUseSlot(table, slot);
+  return s ? s->kind : 0;
+}
+[[nodiscard]] inline uint16_t GetSymbolValue(const NameTable& table, uint16_t slot) {
+  const SymbolSlot* s = InUseSlot(table, slot);
+  return s ? s->value : 0;
+}
+[[nodiscard]] inline void* GetSymbolData(const NameTable& table, uint16_t slot) {
+  const SymbolSlot* s = InUseSlot(table, slot);
+  return s ? s->data : nullptr;
+}
+[[nodiscard]] inline uint32_t GetSymbolOwner(const NameTable& table, uint16_t slot) {
+  const SymbolSlot* s = InUseSlot(table, slot);
+  return s ? s->owner : 0;
+}
 // The slot record itself when in use, else null (for walkers such as the collector).
 [[nodiscard]] SymbolSlot* GetSymbolSlot(NameTable& table, uint16_t slot);
 
