@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_GEN := -G Ninja
 
-.PHONY: deps run test release release-config asan bench clean
+.PHONY: deps run test release release-config asan bench fuzz clean
 
 deps:
 	@scripts/install-deps.sh
@@ -28,6 +28,11 @@ test: asan
 
 bench: release
 	@for b in $(BUILD)/release/bin/bench_* $(BUILD)/release/bin/*_bench; do [ -x "$$b" ] || continue; echo "== $$b"; $$b; done
+
+# Every fuzz target for FUZZ_SECONDS each (clang only; see scripts/fuzz.sh).
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	@BUILD=$(BUILD) scripts/fuzz.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)

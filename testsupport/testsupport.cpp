@@ -11,9 +11,21 @@
 
 namespace testsupport {
 
-TempDrive::TempDrive(char letter) : letter_(letter) {
+namespace {
+
+std::string temporaryFolder(DriveBacking backing) {
+  std::error_code ignored;
+  if (backing == DriveBacking::Memory && std::filesystem::is_directory("/dev/shm", ignored) &&
+      ::access("/dev/shm", W_OK) == 0)
+    return "/dev/shm";
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/corvane-drive-XXXXXX";
+  return tmp && *tmp ? tmp : "/tmp";
+}
+
+}  // namespace
+
+TempDrive::TempDrive(char letter, DriveBacking backing) : letter_(letter) {
+  std::string pattern = temporaryFolder(backing) + "/corvane-drive-XXXXXX";
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   root_ = pattern;
   dos::mapDrive(letter_, root_);

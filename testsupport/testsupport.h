@@ -7,9 +7,13 @@
 
 namespace testsupport {
 
+// Where a temporary drive's host directory is made: under TMPDIR (else /tmp), or in
+// RAM (/dev/shm when it exists) for fuzz targets, which rewrite their files on every input.
+enum class DriveBacking { Temporary, Memory };
+
 class TempDrive {
  public:
-  explicit TempDrive(char letter = 'T');
+  explicit TempDrive(char letter = 'T', DriveBacking backing = DriveBacking::Temporary);
   ~TempDrive();
   TempDrive(const TempDrive&) = delete;
   TempDrive& operator=(const TempDrive&) = delete;

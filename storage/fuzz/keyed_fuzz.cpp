@@ -9,7 +9,7 @@
 #include "testsupport/testsupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static testsupport::TempDrive drive('F');
+  static testsupport::TempDrive drive('F', testsupport::DriveBacking::Memory);
   static const int buffers = storage::initIndexPaging(storage::kDefaultPageBuffers);
   (void)buffers;
   {

@@ -27,7 +27,7 @@ std::string checkFile(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static testsupport::TempDrive drive('F');
+  static testsupport::TempDrive drive('F', testsupport::DriveBacking::Memory);
   const std::string host = drive.hostPath("FUZZ.DAT");
   {
     std::ofstream out(host, std::ios::binary | std::ios::trunc);

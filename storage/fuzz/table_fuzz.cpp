@@ -22,7 +22,7 @@ void writeHost(const std::string& path, const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static testsupport::TempDrive drive('F');
+  static testsupport::TempDrive drive('F', testsupport::DriveBacking::Memory);
   if (size < 2) return 0;
   const size_t tableSize = std::min<size_t>(size - 2, data[0] | (data[1] << 8));
   const uint8_t* rest = data + 2 + tableSize;

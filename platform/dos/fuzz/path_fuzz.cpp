@@ -8,7 +8,7 @@
 #include "testsupport/testsupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static testsupport::TempDrive drive('T');
+  static testsupport::TempDrive drive('T', testsupport::DriveBacking::Memory);
   static bool tree = [] {
     (void)dos::makeDirectory("T:\\SUB");
     if (auto h = dos::createFile("T:\\SUB\\FILE.TXT", 0)) (void)dos::closeFile(*h);
