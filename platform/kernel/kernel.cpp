@@ -121,8 +121,8 @@ DWORD GlobalSize(HGLOBAL mem) {
 UINT GlobalPageLock(HGLOBAL mem) {
   return block(mem) ? 1 : 0;
 }
-UINT GlobalPageUnlock(HGLOBAL mem) {
-  return block(mem) ? 0 : 0;
+UINT GlobalPageUnlock(HGLOBAL) {
+  return 0;  // pages are never locked here, so none is left locked
 }
 DWORD GlobalCompact(DWORD) {
   return kFreeSpace;

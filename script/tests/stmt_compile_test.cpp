@@ -237,8 +237,8 @@ TEST_F(CompileTest, LocalNamesAndStaticInitialisers) {
   const std::vector<std::pair<std::string, uint8_t>> expected = {
       {"B", 1}, {"A", 1}, {"G", 2}, {"M", 4}, {"S", 5}, {"T", 5}, {"L", 1}, {"NAME", 3}, {"U", 0}};
   ASSERT_EQ(LocalNameCount(names), expected.size());
-  for (uint16_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(LocalName(names, i), expected[i].first);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(LocalName(names, static_cast<uint16_t>(i)), expected[i].first);
     const size_t offset = base::getU16(base::ConstBytes(names, 8 + 2 * expected.size()), 8 + 2 * i);
     EXPECT_EQ(static_cast<uint8_t>(names[offset]), expected[i].second) << expected[i].first;
   }

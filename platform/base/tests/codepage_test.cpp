@@ -42,9 +42,8 @@ TEST(CodePage, DosUpperCaseTable) {
   struct Case {
     uint8_t in, out;
   } cases[] = {
-      {'a', 'A'},   {'z', 'Z'},   {'A', 'A'},   {'1', '1'},   {'~', '~'},   {0x81, 0x9A},  // u-umlaut ->
-                                                                                           // U-umlaut
-      {0x82, 'E'},                                                                         // e-acute -> E
+      // 0x81 u-umlaut -> U-umlaut, 0x82 e-acute -> E
+      {'a', 'A'},   {'z', 'Z'},   {'A', 'A'},   {'1', '1'},   {'~', '~'},   {0x81, 0x9A}, {0x82, 'E'},
       {0x84, 0x8E}, {0x86, 0x8F}, {0x87, 0x80}, {0x91, 0x92}, {0x94, 0x99}, {0xA4, 0xA5}, {0x85, 'A'},
       {0x98, 'Y'},  {0xA0, 'A'},  {0xA3, 'U'},  {0x9A, 0x9A}, {0xE1, 0xE1}, {0xB3, 0xB3}, {0xFF, 0xFF},
   };

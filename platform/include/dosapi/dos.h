@@ -147,7 +147,7 @@ class DosContext {
   DosContext();
   DosContext(const DosContext& other) : DosContext() { Restore(other.Save()); }
   DosContext& operator=(const DosContext& other) {
-    Restore(other.Save());
+    if (this != &other) Restore(other.Save());
     return *this;
   }
   DosContextState Save() const;

@@ -23,6 +23,7 @@ using namespace w16;
 
 // The video drivers SDL loads (and unloads) keep allocations of their own to process exit;
 // their frames have no module left for a suppression, so leak checking is off here.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the sanitizer runtime looks for.
 extern "C" const char* __asan_default_options() {
   return "detect_leaks=0";
 }

@@ -35,6 +35,7 @@ int usage() {
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-exception-escape): out of memory ends the build tool, as it should.
 int main(int argc, char** argv) {
   std::string source, output, module, function, depfile;
   bool dump = false;
