@@ -1,10 +1,13 @@
 #include "testsupport.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "dosapi/dos.h"
@@ -60,6 +63,55 @@ int waitChild(int pid) {
 
 int runInChild(const std::function<bool()>& body) {
   return waitChild(startChild(body));
+}
+
+std::vector<uint8_t> hostBytes(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string hostText(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void putHostBytes(const std::string& hostPath, std::span<const uint8_t> bytes) {
+  std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& directory, ErrorOutput errors) {
+  // The output goes to files rather than pipes, so a program that writes much to both
+  // streams cannot block on one while the test reads the other.
+  const char* tmp = std::getenv("TMPDIR");
+  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/corvane-run-XXXXXX";
+  ProgramRun run;
+  if (!::mkdtemp(folder.data())) return run;
+  const std::string outPath = folder + "/out", errPath = folder + "/err";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(127);
+    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = errors == ErrorOutput::JoinedToOutput
+                        ? out
+                        : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(127);
+    ::unsetenv("CORVANE_HOME");
+    ::unsetenv("CORVANE_HOST");
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.out = hostText(outPath);
+  run.err = hostText(errPath);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return run;
 }
 
 }  // namespace testsupport

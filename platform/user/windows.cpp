@@ -1,6 +1,6 @@
 // Window classes, the window tree and Z-order, creation and destruction, window data,
-// properties and text. Creation and destruction send their messages in the documented
-// order; destroyed handles go back to the shared handle space (and its quarantine).
+// properties and text. Creation and destruction send their messages in the order that
+// window procedures rely on; destroyed handles go back to the shared handle space (and its quarantine).
 #include <strings.h>
 
 #include <algorithm>

@@ -1,12 +1,8 @@
 // The `qsc` command run as a process: exit status, the bytes written to standard output
 // and the error message on standard error, for scripts, expressions and bad invocations.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,43 +10,7 @@
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Runs bin/qsc with `args` in `directory`, without a machine folder in its environment.
-Outcome runQsc(const std::string& directory, const std::vector<std::string>& args) {
-  const std::string qsc = std::string(CORVANE_BIN_DIR) + "/qsc";
-  const std::string outPath = directory + "/stdout.txt";
-  const std::string errPath = directory + "/stderr.txt";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(directory.c_str()) != 0) _exit(127);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-    unsetenv("CORVANE_HOME");
-    unsetenv("CORVANE_HOST");
-    std::vector<char*> argv{const_cast<char*>(qsc.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(qsc.c_str(), argv.data());
-    _exit(127);
-  }
-  Outcome outcome;
-  int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-  outcome.out = slurp(outPath);
-  outcome.err = slurp(errPath);
-  return outcome;
-}
+using Outcome = testsupport::ProgramRun;
 
 class QscTest : public ::testing::Test {
  protected:
@@ -58,7 +18,10 @@ class QscTest : public ::testing::Test {
   void write(const std::string& name, const std::string& text) {
     std::ofstream(drive_.hostPath(name), std::ios::binary) << text;
   }
-  Outcome run(const std::vector<std::string>& args) { return runQsc(drive_.root(), args); }
+  // bin/qsc with `args`, started in the drive's folder.
+  Outcome run(const std::vector<std::string>& args) {
+    return testsupport::runProgram(CORVANE_BIN_DIR "/qsc", args, drive_.root());
+  }
 };
 
 TEST_F(QscTest, RunsAScriptAndWritesItsOutputByteForByte) {

@@ -1,7 +1,6 @@
 // Fuzz target of the keyed-file reader: the input is the file image. Any input is opened
 // and walked both ways, sought, checked, and changed by an insert and a delete; nothing
 // may read out of bounds or loop for ever. Built with clang's libFuzzer only.
-#include <fstream>
 #include <string>
 
 #include "storage/keyed.h"
@@ -12,10 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static testsupport::TempDrive drive('F', testsupport::DriveBacking::Memory);
   static const int buffers = storage::initIndexPaging(storage::kDefaultPageBuffers);
   (void)buffers;
-  {
-    std::ofstream out(drive.hostPath("FUZZ.DX"), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  testsupport::putHostBytes(drive.hostPath("FUZZ.DX"), {data, size});
   storage::KeyedPtr file = storage::idxOpen(drive.path("FUZZ.DX").c_str(), 'A');
   if (!file) return 0;
   int steps = 0;

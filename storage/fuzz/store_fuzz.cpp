@@ -2,8 +2,6 @@
 // through every reader operation; a store that starts sound must stay sound after a
 // write and a delete. Built with clang's libFuzzer only.
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,13 +12,8 @@
 
 namespace {
 
-std::vector<uint8_t> hostBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string checkFile(const std::string& path) {
-  const std::vector<uint8_t> bytes = hostBytes(path);
+  const std::vector<uint8_t> bytes = testsupport::hostBytes(path);
   return storage::store_format::checkStoreImage(base::asBytes(bytes.data(), bytes.size()));
 }
 
@@ -29,10 +22,7 @@ std::string checkFile(const std::string& path) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static testsupport::TempDrive drive('F', testsupport::DriveBacking::Memory);
   const std::string host = drive.hostPath("FUZZ.DAT");
-  {
-    std::ofstream out(host, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  testsupport::putHostBytes(host, {data, size});
   const bool soundAtStart = storage::store_format::checkStoreImage(base::asBytes(data, size)).empty();
 
   storage::ResourceStore* store = storage::dmOpen(drive.path("FUZZ.DAT").c_str(), 1);

@@ -3,7 +3,6 @@
 // Any input is opened and every field of the first records read and written; a blob file
 // whose chain is sound at the start must stay sound. Built with clang's libFuzzer only.
 #include <algorithm>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,24 +11,15 @@
 #include "storage/table.h"
 #include "testsupport/testsupport.h"
 
-namespace {
-
-void writeHost(const std::string& path, const uint8_t* data, size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static testsupport::TempDrive drive('F', testsupport::DriveBacking::Memory);
   if (size < 2) return 0;
   const size_t tableSize = std::min<size_t>(size - 2, data[0] | (data[1] << 8));
   const uint8_t* rest = data + 2 + tableSize;
   const size_t restSize = size - 2 - tableSize;
-  writeHost(drive.hostPath("FUZZ.DB"), data + 2, tableSize);
-  writeHost(drive.hostPath("FUZZ.DBT"), rest, restSize);
-  writeHost(drive.hostPath("FUZZ.BLB"), rest, restSize);
+  testsupport::putHostBytes(drive.hostPath("FUZZ.DB"), {data + 2, tableSize});
+  testsupport::putHostBytes(drive.hostPath("FUZZ.DBT"), {rest, restSize});
+  testsupport::putHostBytes(drive.hostPath("FUZZ.BLB"), {rest, restSize});
 
   storage::TablePtr table = storage::openTable(drive.path("FUZZ.DB").c_str(), funcky::kOpenReadWriteDenyNone);
   if (!table) return 0;

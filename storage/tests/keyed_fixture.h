@@ -13,6 +13,7 @@
 
 #include "storage/keyed.h"
 #include "storage/pagecache.h"
+#include "testsupport/testsupport.h"
 
 namespace keyedtest {
 
@@ -54,15 +55,8 @@ inline std::string check(storage::KeyedFile& file, uint64_t* entries = nullptr) 
   return storage::idxCheck(file, &error, entries) ? std::string() : error;
 }
 
-inline Bytes hostBytes(const std::string& hostPath) {
-  std::ifstream in(hostPath, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void putHostBytes(const std::string& hostPath, const Bytes& bytes) {
-  std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using testsupport::hostBytes;
+using testsupport::putHostBytes;
 
 class CacheTest : public ::testing::Test {
  protected:

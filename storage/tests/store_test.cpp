@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -25,15 +23,8 @@ namespace {
 using testsupport::TempDrive;
 using Bytes = std::vector<uint8_t>;
 
-Bytes hostBytes(const std::string& hostPath) {
-  std::ifstream in(hostPath, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void putHostBytes(const std::string& hostPath, const Bytes& bytes) {
-  std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using testsupport::hostBytes;
+using testsupport::putHostBytes;
 
 std::string integrity(const std::string& hostPath) {
   Bytes bytes = hostBytes(hostPath);

@@ -39,15 +39,8 @@ inline int createTable(const std::string& path, std::initializer_list<Field> fie
   return storage::closeTable(std::move(table));
 }
 
-inline std::vector<unsigned char> hostBytes(const std::string& hostPath) {
-  std::ifstream in(hostPath, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void putHostBytes(const std::string& hostPath, const std::vector<unsigned char>& bytes) {
-  std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using testsupport::hostBytes;
+using testsupport::putHostBytes;
 
 // Sets the lock wait limit for a scope and puts the old one back, also when an assertion
 // leaves the test early.

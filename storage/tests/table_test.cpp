@@ -1,10 +1,11 @@
 // Table files: golden bytes of a new table, definition rules, field codecs by type,
 // positioning and the record cache, appends, delete marks, open refusals, shared appends
 // from two processes and record locks.
+#include <unistd.h>
+
 #include <functional>
 #include <random>
 #include <set>
-#include <thread>
 
 #include "funcky/funcky.h"
 #include "storage/table_format.h"
@@ -651,15 +652,26 @@ TEST(TableFileShared, AppendWaitsForTheHeaderLockAndGivesUpCleanly) {
 
   // Released while the appender waits: the append goes through, even with the largest
   // wait limit (meaning "no limit"), whose deadline would not fit the clock.
+  // The child tells through a pipe, from the lock wait's yield, that it is waiting.
+  static int waitingPipe[2];
+  ASSERT_EQ(::pipe(waitingPipe), 0);
   int child = 0;
   {
     tabletest::ScopedWaitLimit noLimit(std::chrono::milliseconds::max());
     child = testsupport::startChild([&] {
+      ::close(waitingPipe[0]);
+      setLockYieldHook([] {
+        if (waitingPipe[1] >= 0 && ::write(waitingPipe[1], "w", 1) == 1) ::close(waitingPipe[1]);
+        waitingPipe[1] = -1;
+      });
       TablePtr table = openTable(path.c_str(), kShared);
       return table && appendRecords(*table, 1) == 1 && closeTable(std::move(table)) == 0;
     });
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ::close(waitingPipe[1]);
+  char waiting = 0;
+  ASSERT_EQ(::read(waitingPipe[0], &waiting, 1), 1);
+  ::close(waitingPipe[0]);
   ASSERT_EQ(lockHeader(holder->dataFile, holder->lock, 0), 1);
   EXPECT_EQ(testsupport::waitChild(child), 0);
   EXPECT_EQ(tableRecordCount(*holder), 1u);

@@ -43,8 +43,7 @@ class DosTest : public ::testing::Test {
     std::filesystem::create_directories(drive.root() + "/" + relative);
   }
   std::string hostRead(const std::string& relative) {
-    std::ifstream in(drive.root() + "/" + relative, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return testsupport::hostText(drive.root() + "/" + relative);
   }
   bool hostExists(const std::string& relative) {
     return std::filesystem::exists(std::filesystem::symlink_status(drive.root() + "/" + relative));

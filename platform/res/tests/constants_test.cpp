@@ -1,6 +1,6 @@
-// The numbers that stored files, scripts and the system's documents give as numbers: each one
-// as the C++ surface spells it and as the resource compiler reads the same text, since both
-// come from one constant table; and the template rules that keep the documented style words.
+// The fixed numbers that stored files, scripts and callers rely on: each one as the C++
+// surface spells it and as the resource compiler reads the same text, since both come from
+// one constant table; and the template rules that keep the style words templates are stored with.
 #include "win16/constants.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +20,11 @@ long compiledStyle(const std::string& expression) {
   return d ? long(d->style) : -1;
 }
 
-TEST(DocumentedNumbers, SurfaceAndCompilerAgreeWithEveryGivenNumber) {
+TEST(FixedNumbers, SurfaceAndCompilerAgreeWithEveryFixedNumber) {
   struct Row {
     const char* text;  // the expression, in the spelling callers use (valid C++ and .rc alike)
     long value;        // as the C++ surface computes it
-    long expected;     // the number the documents give
+    long expected;     // the fixed number stored files and callers rely on
   };
 #define ROW(expression, number) \
   { #expression, long(expression), long(number) }
@@ -82,9 +82,9 @@ TEST(DocumentedNumbers, SurfaceAndCompilerAgreeWithEveryGivenNumber) {
     EXPECT_GT(sc, 0xEFFFu) << sc;
 }
 
-TEST(DocumentedNumbers, TemplatesKeepTheirDocumentedStyleWords) {
+TEST(FixedNumbers, TemplatesKeepTheirStoredStyleWords) {
   // POPUP_COMMENT (a font, no caption) and MSGDLG (an empty caption, no font) with its read-only
-  // edit 268: the documented words carry DS_SETFONT exactly when the template has a font.
+  // edit 268: the stored words carry DS_SETFONT exactly when the template has a font.
   const char* source =
       "POPUP_COMMENT DIALOG 5, 5, 150, 90\nSTYLE 0x80800048\nFONT 8, \"MS Sans Serif\"\nBEGIN\nEND\n"
       "MSGDLG DIALOG 60, 47, 202, 122\nSTYLE 0x90C00000\nCAPTION \"\"\nBEGIN\n"

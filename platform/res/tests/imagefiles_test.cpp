@@ -2,10 +2,8 @@
 // the compiler takes them in place of .pxa, and damaged files fail with a reason.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "platform/res/rcc/rcc.h"
+#include "testsupport/testsupport.h"
 
 namespace {
 
@@ -79,14 +77,12 @@ TEST(ImageFiles, TheBuildWritesDataFilesFromPixelArt) {
   };
   for (Case c : {Case{"DEF.ICO", "corvane.pxa", false}, Case{"DRAG.CUR", "drag.pxa", false},
                  Case{"BRUSH.BMP", "brush.pxa", true}}) {
-    std::ifstream in(std::string(RES_TEST_IMAGES) + "/" + c.file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = testsupport::hostText(std::string(RES_TEST_IMAGES) + "/" + c.file);
     ASSERT_FALSE(bytes.empty()) << c.file;
     auto image = c.bitmap ? rcc::readBmpFile(base::asBytes(bytes.data(), bytes.size()), c.file)
                           : rcc::readIconFile(base::asBytes(bytes.data(), bytes.size()), c.file);
     ASSERT_TRUE(image.ok()) << image.error().message;
-    std::ifstream src(std::string(CORVANE_TEST_DATA) + "/" + c.source, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(src)), std::istreambuf_iterator<char>());
+    const std::string text = testsupport::hostText(std::string(CORVANE_TEST_DATA) + "/" + c.source);
     auto original = rcc::parsePxa(text, c.source);
     ASSERT_TRUE(original.ok());
     EXPECT_EQ(image->pixels, original->pixels) << c.file;

@@ -8,7 +8,7 @@
 namespace wmtest {
 namespace {
 
-TEST(SurfaceNumbers, ValuesTheSystemsDocumentsGiveAsNumbers) {
+TEST(SurfaceNumbers, FixedValuesThatStoredFilesAndScriptsRelyOn) {
   struct Row {
     const char* name;
     long value, expected;
