@@ -10,13 +10,8 @@ HWND& dialogToEnd() {
   return dialog;
 }
 
-std::vector<Recorded>& ownerSeen() {
-  static std::vector<Recorded> seen;
-  return seen;
-}
-
-LRESULT recordingOwner(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_ENTERIDLE || msg == WM_TIMER) ownerSeen().push_back(Recorded{hwnd, msg, wParam, lParam});
+// The owner ends the dialog from its timer; the harness's spy records what it is sent.
+LRESULT timerOwner(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_TIMER) {
     KillTimer(hwnd, wParam);
     if (HWND dlg = dialogToEnd()) EndDialog(dlg, 55);
@@ -28,9 +23,8 @@ LRESULT recordingOwner(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 class LoopTest : public DialogTest {
  protected:
   LoopTest() {
-    ownerSeen().clear();
     WNDCLASS wc;
-    wc.lpfnWndProc = recordingOwner;
+    wc.lpfnWndProc = timerOwner;
     wc.hInstance = kInstance;
     wc.lpszClassName = "IdleOwner";
     RegisterClass(&wc);
@@ -40,16 +34,18 @@ class LoopTest : public DialogTest {
 TEST_F(LoopTest, AnIdleModalLoopTellsItsOwnerAndATimerCanEndTheDialog) {
   HWND owner = CreateWindow("IdleOwner", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, HWND(),
                             HMENU(), kInstance, nullptr);
+  auto& ownerSpy = h.spy(owner, [](UINT m) { return m == WM_ENTERIDLE || m == WM_TIMER; });
   SetTimer(owner, 1, 500, nullptr);
   procLog().onInit = [](HWND dlg) { dialogToEnd() = dlg; };
   uint32_t start = h.now();
   EXPECT_EQ(DialogBox(kInstance, "NOFONT", owner, recordingProc), 55);
   EXPECT_GE(h.now() - start, 500u) << "virtual time moved to the timer";
-  ASSERT_GE(ownerSeen().size(), 2u);
-  EXPECT_EQ(ownerSeen()[0].msg, WM_ENTERIDLE);
-  EXPECT_EQ(ownerSeen()[0].wParam, MSGF_DIALOGBOX);
-  EXPECT_EQ(HWND(LOWORD(ownerSeen()[0].lParam)), dialogToEnd());
-  EXPECT_EQ(ownerSeen().back().msg, WM_TIMER);
+  const auto& seen = ownerSpy.events();
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[0].message, WM_ENTERIDLE);
+  EXPECT_EQ(seen[0].wParam, MSGF_DIALOGBOX);
+  EXPECT_EQ(HWND(LOWORD(seen[0].lParam)), dialogToEnd());
+  EXPECT_EQ(seen.back().message, WM_TIMER);
   dialogToEnd() = HWND();
 }
 
