@@ -31,8 +31,7 @@ void discardOutput(void*, std::string_view) {}
 script::Engine& fuzzEngine() {
   static script::Engine* engine = [] {
     auto* made = new script::Engine;
-    if (!script::InitEngine(*made) || !script::InitCompilerBuffers(*made) ||
-        !script::RegisterOutputBuiltins(*made, discardOutput, nullptr) ||
+    if (!script::InitEngine(*made) || !script::RegisterOutputBuiltins(*made, discardOutput, nullptr) ||
         !script::RegisterArrayBuiltins(*made))
       std::abort();
     made->runningTaskId = kOwner;
@@ -46,11 +45,11 @@ script::Engine& fuzzEngine() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   script::Engine& engine = fuzzEngine();
-  // CompileScript edits the text in place and reads it as a C string.
+  // CompileScript edits the text in place; a NUL byte inside it is an error on its line.
   std::string text(reinterpret_cast<const char*>(data), size);
   script::ClearScriptError(engine);
-  const int compiled =
-      script::CompileScript(engine, "FUZZ", text.data(), "MAIN", script::kCompileLineMarkers, true, kOwner);
+  const int compiled = script::CompileScript(engine, "FUZZ", text.data(), text.size(), "MAIN",
+                                             script::kCompileLineMarkers, true, kOwner);
   if (compiled < 0 && engine.errorCode == 0) std::abort();
   if (compiled > 0) {
     if (const uint16_t slot = script::FindOwnUnit(engine, "MAIN", kOwner)) {
