@@ -9,10 +9,11 @@ if [[ -z "$format" ]]; then
   [[ "${CI:-}" == "true" ]] && exit 1
   exit 0
 fi
-if ! git ls-files -z '*.cpp' '*.h' | xargs -0 -P 8 -n 40 "$format" --dry-run --Werror 2>/tmp/corvane-format.$$; then
-  grep -o '^[^:]*:' /tmp/corvane-format.$$ | sort -u | sed 's/:$//; s/^/format: not formatted: /'
-  rm -f /tmp/corvane-format.$$
+report=$(mktemp)
+trap 'rm -f "$report"' EXIT
+if ! git ls-files -z '*.cpp' '*.h' | xargs -0 -P 8 -n 40 "$format" --dry-run --Werror 2>"$report"; then
+  grep -E '^[^ :]+:[0-9]+:[0-9]+: (warning|error):' "$report" | cut -d: -f1 | sort -u |
+    sed 's/^/format: not formatted: /'
   exit 1
 fi
-rm -f /tmp/corvane-format.$$
 echo "format: every C++ file is formatted"
