@@ -241,6 +241,7 @@ void runBody(Engine& engine, void* argument) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(bugprone-exception-escape): out of memory ends the program, as it should.
 int main(int argc, char** argv) {
   // qsc's own options come before the script (or -e); everything after belongs to it.
   std::vector<const char*> machineArgs{argv[0]};
