@@ -12,6 +12,7 @@
 
 #include "storage/keyed.h"
 #include "storage/pagecache.h"
+#include "testsupport/fuzzinput.h"
 #include "testsupport/testsupport.h"
 
 namespace {
@@ -19,13 +20,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Entry = std::pair<Bytes, Bytes>;  // key, data
 
-struct Input {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  bool empty() const { return at >= size; }
-  uint8_t next() { return at < size ? data[at++] : 0; }
-};
+using Input = testsupport::FuzzInput;
 
 [[noreturn]] void fail() {
   std::abort();

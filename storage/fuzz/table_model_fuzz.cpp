@@ -9,17 +9,12 @@
 #include "funcky/funcky.h"
 #include "storage/blob.h"
 #include "storage/table.h"
+#include "testsupport/fuzzinput.h"
 #include "testsupport/testsupport.h"
 
 namespace {
 
-struct Input {
-  const uint8_t* data;
-  size_t size;
-  size_t at = 0;
-  bool empty() const { return at >= size; }
-  uint8_t next() { return at < size ? data[at++] : 0; }
-};
+using Input = testsupport::FuzzInput;
 
 [[noreturn]] void fail() {
   std::abort();
@@ -102,26 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Record& record = model[index];
     storage::gotoRecord(*table, static_cast<int32_t>(index + 1));
     switch (op) {
-      case 1: {
-        std::string name = nextValue(in, false);
-        if (storage::putField(*table, kNameField, name.data(), static_cast<int32_t>(name.size())) != 1)
-          fail();
-        name.resize(kNameWidth, ' ');
-        record.name = name;
-        break;
-      }
-      case 2: {
-        const std::string note = nextValue(in, true);
-        if (storage::putField(*table, kNoteField, note.data(), static_cast<int32_t>(note.size())) != 1)
-          fail();
-        record.note = note;
-        break;
-      }
-      case 3: {
-        const std::string bytes = nextValue(in, false);
-        if (storage::putField(*table, kDataField, bytes.data(), static_cast<int32_t>(bytes.size())) != 1)
-          fail();
-        record.data = bytes;
+      case 1:
+      case 2:
+      case 3: {  // store a value into the name, the memo or the blob field
+        const int field = op == 1 ? kNameField : op == 2 ? kNoteField : kDataField;
+        std::string value = nextValue(in, field == kNoteField);
+        if (storage::putField(*table, field, value.data(), static_cast<int32_t>(value.size())) != 1) fail();
+        if (field == kNameField) value.resize(kNameWidth, ' ');
+        (field == kNameField ? record.name : field == kNoteField ? record.note : record.data) = value;
         break;
       }
       case 4:
