@@ -10,7 +10,17 @@
 #include "script/engine.h"
 #include "script/units.h"
 
-#if defined(CORVANE_TEST_BUILD) && defined(__SANITIZE_ADDRESS__)
+// GCC says AddressSanitizer is on by __SANITIZE_ADDRESS__, clang (the fuzz build) by
+// __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define CORVANE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CORVANE_ASAN 1
+#endif
+#endif
+
+#if defined(CORVANE_TEST_BUILD) && defined(CORVANE_ASAN)
 #include <sanitizer/asan_interface.h>
 #define CORVANE_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
 #define CORVANE_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
