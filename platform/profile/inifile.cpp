@@ -79,6 +79,15 @@ std::string IniText::defaultEol() const {
   return "\r\n";
 }
 
+void IniText::endLine(size_t index) {
+  IniLine& line = lines_[index];
+  if (!line.eol.empty()) return;
+  line.eol = defaultEol();
+  // A CR that ends the text would join a bare LF into a CR LF ending and drop out of the
+  // line when the file is read back; a full CR LF after it keeps it.
+  if (line.eol == "\n" && !line.text.empty() && line.text.back() == '\r') line.eol = "\r\n";
+}
+
 std::optional<std::string> IniText::value(std::string_view section, std::string_view key) const {
   size_t header = findSection(section);
   if (header == std::string::npos) return std::nullopt;
@@ -116,13 +125,13 @@ bool IniText::setValue(std::string_view section, std::string_view key, std::stri
     // The new line takes over the ending of the line it follows, which gets a full one,
     // so a file without a final line ending keeps that shape.
     IniLine line{IniLine::Kind::Key, text, lines_[lastKey].eol, std::string(key), std::string(value)};
-    if (lines_[lastKey].eol.empty()) lines_[lastKey].eol = defaultEol();
+    endLine(lastKey);
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(lastKey) + 1, std::move(line));
     return true;
   }
   std::string eol = defaultEol();
   if (!lines_.empty()) {
-    if (lines_.back().eol.empty()) lines_.back().eol = eol;
+    endLine(lines_.size() - 1);
     if (lines_.back().kind != IniLine::Kind::Blank)
       lines_.push_back(IniLine{IniLine::Kind::Blank, "", eol, "", ""});
   }

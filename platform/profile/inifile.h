@@ -38,6 +38,7 @@ class IniText {
   size_t findSection(std::string_view section, size_t from = 0) const;  // npos when absent
   size_t sectionEnd(size_t header) const;                               // index past its last line
   std::string defaultEol() const;
+  void endLine(size_t index);  // gives a line without an ending the file's usual one
 
   std::vector<IniLine> lines_;
 };

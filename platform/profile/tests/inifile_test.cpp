@@ -26,6 +26,10 @@ TEST(IniText, EditsKeepTheFilesShape) {
       {"[A]\nx=1\n[B]\nx=2\n[a]\nx=3\n", DeleteKey, "A", "X", nullptr, "[A]\n[B]\nx=2\n[a]\n"},
       {"[A]\nx=1\n[B]\nx=2\n[a]\nx=3\n", DeleteSection, "a", nullptr, nullptr, "[B]\nx=2\n"},
       {"top=1\n[A]\nx=1\n", DeleteSection, "A", nullptr, nullptr, "top=1\n"},
+      // A last line ending in a bare CR keeps it: the LF added after it would have merged
+      // with it into a CR LF ending.
+      {"[A]\nx=1\r", Set, "B", "y", "2", "[A]\nx=1\r\r\n\n[B]\ny=2\n"},
+      {"[A]\nx=1\r", Set, "A", "y", "2", "[A]\nx=1\r\r\ny=2"},
   };
   for (const Case& c : cases) {
     IniText ini(c.before);
@@ -41,6 +45,17 @@ TEST(IniText, EditsKeepTheFilesShape) {
         break;
     }
     EXPECT_EQ(ini.str(), c.after) << c.before;
+  }
+}
+
+TEST(IniText, AddingASectionLeavesTheLastLineOfTheFileAsItReads) {
+  for (const char* text : {"[A]\nx=1\r", "[A]\r\nx=1\r", "[A]\nx=1", "[A]\nx=1\n\r"}) {
+    IniText ini(text);
+    ini.setValue("B", "y", "2");
+    IniText reread(ini.str());
+    EXPECT_EQ(reread.value("A", "x"), IniText(text).value("A", "x")) << text;
+    EXPECT_EQ(reread.keys("A"), IniText(text).keys("A")) << text;
+    EXPECT_EQ(reread.value("B", "y"), std::optional<std::string>("2")) << text;
   }
 }
 
