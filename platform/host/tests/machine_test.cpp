@@ -5,9 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "dosapi/dos.h"
+#include "testsupport/testsupport.h"
 #include "win16/profile.h"
 
 using namespace host;
@@ -16,10 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string readHost(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return testsupport::hostText(path.string());
 }
 
 class Machine : public ::testing::Test {

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/host/host.h"
@@ -16,20 +15,13 @@ using namespace w16;
 
 namespace {
 
-std::string readHost(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void writeHost(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
 }
 
 std::string golden(const std::string& name) {
-  return readHost(std::string(CORVANE_TEST_DATA) + "/" + name);
+  return testsupport::hostText(std::string(CORVANE_TEST_DATA) + "/" + name);
 }
 
 // Drive C with a Windows directory C:\WINDOWS holding a copy of original.ini as TEST.INI.
@@ -144,7 +136,7 @@ TEST_F(Profile, WritesMatchGoldenFiles) {
   for (const Case& c : cases) {
     writeHost(iniHost(), golden("original.ini"));
     EXPECT_TRUE(WritePrivateProfileString(c.section, c.key, c.value, "TEST.INI")) << c.golden;
-    EXPECT_EQ(readHost(iniHost()), golden(c.golden)) << c.golden;
+    EXPECT_EQ(testsupport::hostText(iniHost()), golden(c.golden)) << c.golden;
   }
 }
 
@@ -163,7 +155,7 @@ TEST_F(Profile, LinesThatWouldBreakTheFileAreRefused) {
   };
   for (size_t i = 0; i + 1 < std::size(cases); ++i)
     EXPECT_FALSE(WritePrivateProfileString(cases[i].section, cases[i].key, cases[i].value, "TEST.INI")) << i;
-  EXPECT_EQ(readHost(iniHost()), golden("original.ini"));
+  EXPECT_EQ(testsupport::hostText(iniHost()), golden("original.ini"));
   EXPECT_FALSE(WritePrivateProfileString("CONFIG", "k", "v", "Q:\\NODRIVE.INI"));
   EXPECT_FALSE(WritePrivateProfileString("CONFIG", "k", "v", "C:\\NODIR\\X.INI"));
 }
@@ -173,9 +165,10 @@ TEST_F(Profile, NewFilesAreCreatedOnlyWhenSomethingIsWritten) {
   EXPECT_TRUE(WritePrivateProfileString("S", nullptr, nullptr, "NEW.INI"));
   EXPECT_FALSE(std::filesystem::exists(drive.hostPath("WINDOWS/NEW.INI")));
   EXPECT_TRUE(WritePrivateProfileString("S", "k", "v", "new.ini"));
-  EXPECT_EQ(readHost(drive.hostPath("WINDOWS/NEW.INI")), "[S]\r\nk=v\r\n");  // created upper-case
+  EXPECT_EQ(testsupport::hostText(drive.hostPath("WINDOWS/NEW.INI")),
+            "[S]\r\nk=v\r\n");  // created upper-case
   EXPECT_TRUE(WriteProfileString("Desktop", "Wallpaper", "(None)"));
-  EXPECT_EQ(readHost(drive.hostPath("WINDOWS/WIN.INI")), "[Desktop]\r\nWallpaper=(None)\r\n");
+  EXPECT_EQ(testsupport::hostText(drive.hostPath("WINDOWS/WIN.INI")), "[Desktop]\r\nWallpaper=(None)\r\n");
   char buffer[32];
   EXPECT_EQ(GetProfileString("DESKTOP", "wallpaper", "", buffer, sizeof buffer), 6);
   EXPECT_STREQ(buffer, "(None)");

@@ -9,13 +9,12 @@
 #include <map>
 #include <sstream>
 
+#include "testsupport/testsupport.h"
+
 namespace {
 
 std::string readData(const std::string& name) {
-  std::ifstream in(std::string(CORVANE_TEST_DATA) + "/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return testsupport::hostText(std::string(CORVANE_TEST_DATA) + "/" + name);
 }
 
 // Files the compiler may read in the table cases.
