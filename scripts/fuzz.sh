@@ -31,6 +31,10 @@ run_one() {
   else
     echo "fuzz: $name FAILED (log: $build/logs/$name.log)"
     grep -A 20 -m 1 'ERROR\|deadly signal\|timeout' "$build/logs/$name.log" || tail -20 "$build/logs/$name.log"
+    # The input itself, so that a CI log is enough to reproduce the fault.
+    for input in "$build/crashes/$name"-*; do
+      [[ -f "$input" ]] && echo "fuzz: $name input $input, base64: $(head -c 3000 "$input" | base64 -w0)"
+    done
     return 1
   fi
 }
