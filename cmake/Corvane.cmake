@@ -57,7 +57,8 @@ endfunction()
 
 # corvane_fuzz(NAME SOURCES file... DEPS lib... [CORPUS dir]): a libFuzzer target, built in
 #   the CORVANE_FUZZ configuration only. CORPUS (default: corpus/NAME beside the first
-#   source) holds its seed inputs; fuzz_all builds every target.
+#   source) holds its seed inputs (scripts/fuzz.sh fails a target without one); fuzz_all
+#   builds every target.
 function(corvane_fuzz name)
   cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;DEPS" ${ARGN})
   if(NOT CORVANE_FUZZ)
@@ -70,7 +71,7 @@ function(corvane_fuzz name)
     set(ARG_CORPUS ${harness_dir}/corpus/${name})
   endif()
   if(NOT IS_DIRECTORY ${ARG_CORPUS})
-    message(FATAL_ERROR "fuzz target ${name} has no seed folder ${ARG_CORPUS}: add one with a few small valid inputs")
+    message(WARNING "fuzz target ${name} has no seed folder ${ARG_CORPUS}: add one with a few small valid inputs")
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${CORVANE_INCLUDE_DIRS})

@@ -23,6 +23,10 @@ cmake --build "$build" -j "$jobs" --target fuzz_all
 mkdir -p "$build/corpus" "$build/crashes" "$build/logs"
 run_one() {
   local name=$1 seeds=$2
+  if [[ ! -d "$seeds" ]]; then
+    echo "fuzz: $name FAILED: it has no seed folder $seeds (add a few small valid inputs there)"
+    return 1
+  fi
   mkdir -p "$build/corpus/$name"
   # -timeout: an input taking over 10 s counts as a hang; the first folder gets new inputs.
   if "$build/bin/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \

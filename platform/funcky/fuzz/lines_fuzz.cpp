@@ -2,7 +2,6 @@
 // lines no longer than the line length whose bytes, with the line ends taken out, are the
 // file's bytes in order; positioning on a line never fails on a line that exists.
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "funcky/disk.h"
@@ -10,9 +9,9 @@
 #include "testsupport/testsupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static testsupport::TempDrive drive('T');
+  static testsupport::TempDrive drive('T', testsupport::DriveBacking::Memory);
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  std::ofstream(drive.hostPath("FUZZ.TXT"), std::ios::binary | std::ios::trunc) << bytes;
+  testsupport::putHostBytes(drive.hostPath("FUZZ.TXT"), {data, size});
   const int handle = funcky::fileOpen("T:\\FUZZ.TXT", funcky::kOpenRead);
   if (handle < 0) std::abort();
   std::string joined, line;
