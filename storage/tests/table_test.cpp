@@ -661,8 +661,12 @@ TEST(TableFileShared, AppendWaitsForTheHeaderLockAndGivesUpCleanly) {
     child = testsupport::startChild([&] {
       ::close(waitingPipe[0]);
       setLockYieldHook([] {
-        if (waitingPipe[1] >= 0 && ::write(waitingPipe[1], "w", 1) == 1) ::close(waitingPipe[1]);
-        waitingPipe[1] = -1;
+        if (waitingPipe[1] >= 0) {
+          [[maybe_unused]] const ssize_t written = ::write(waitingPipe[1], "w", 1);
+          ::close(waitingPipe[1]);  // a failed write shows as the end of the pipe
+          waitingPipe[1] = -1;
+        }
+        return 1;
       });
       TablePtr table = openTable(path.c_str(), kShared);
       return table && appendRecords(*table, 1) == 1 && closeTable(std::move(table)) == 0;
