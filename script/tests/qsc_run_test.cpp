@@ -214,7 +214,7 @@ TEST_F(QscTest, BuildsCompiledImagesAndRunsThem) {
   EXPECT_EQ(o.out, source.out);
   EXPECT_EQ(o.out, "42 x!\r\n");
 
-  const std::string image = slurp(drive_.hostPath("PROG.QSX"));
+  const std::string image = testsupport::hostText(drive_.hostPath("PROG.QSX"));
   write("CUT.QSX", image.substr(0, image.size() / 2));
   o = run({"CUT.QSX"});
   EXPECT_EQ(o.status, 1);
