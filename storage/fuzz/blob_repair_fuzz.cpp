@@ -2,7 +2,6 @@
 // not crash; when it reports the file mended, the checker must pass (blocks whose used
 // length exceeds their capacity are left to it) and a second repair must find nothing
 // to do. Built with clang's libFuzzer only.
-#include <fstream>
 #include <string>
 
 #include "funcky/funcky.h"
@@ -10,11 +9,8 @@
 #include "testsupport/testsupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static testsupport::TempDrive drive('F');
-  {
-    std::ofstream out(drive.hostPath("FUZZ.BLB"), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  static testsupport::TempDrive drive('F', testsupport::DriveBacking::Memory);
+  testsupport::putHostBytes(drive.hostPath("FUZZ.BLB"), {data, size});
   storage::BlobFile blob;
   if (storage::openBlobFile(blob, drive.path("FUZZ.DB").c_str(), funcky::kOpenReadWrite) != 0) return 0;
   const storage::BlobRepair first = storage::repairBlobFile(blob);
