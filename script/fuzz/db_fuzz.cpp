@@ -2,7 +2,6 @@
 // file image; a script opens it, reads its structure and every field of its first records
 // as script values, and indexes it on its first field. Whatever the bytes, the script ends
 // with a result, never a crash. Built with clang's libFuzzer only.
-#include <fstream>
 #include <string>
 
 #include "dosapi/dos.h"
@@ -12,7 +11,7 @@
 #include "testsupport/testsupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static testsupport::TempDrive drive('F');
+  static testsupport::TempDrive drive('F', testsupport::DriveBacking::Memory);
   static script::Engine engine;
   static const bool ready = [] {
     if (!script::InitEngine(engine) || !script::RegisterCoreBuiltins(engine)) return false;
@@ -21,10 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   if (!ready) std::abort();
-  {
-    std::ofstream out(drive.hostPath("FUZZ.DBF"), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  testsupport::putHostBytes(drive.hostPath("FUZZ.DBF"), {data, size});
   std::string text =
       "IF (DBUSE('FUZZ'))\ns = DBSTRUCT()\nFOR (r = 0; r < 20 && !DBEOF(); r++)\n"
       "FOR (f = 1; f <= DBFIELDCOUNT(); f++)\nv = DBFIELDGET(f)\nEND\nDBSKIP()\nEND\n"
