@@ -30,9 +30,10 @@ const Wave& defaultSound() {
     Wave d;
     d.format = WaveFormat{1, 11025, 8, 1};
     const double pi = std::acos(-1.0);
-    for (int i = 0; i < 11025 / 4; ++i) {
+    constexpr int kSamples = 11025 / 4;  // a quarter of a second
+    for (int i = 0; i < kSamples; ++i) {
       double hz = i < 11025 / 8 ? 880.0 : 660.0;
-      double fade = 1.0 - double(i) / (11025 / 4);
+      double fade = 1.0 - double(i) / kSamples;
       d.samples.push_back(uint8_t(128 + 60 * fade * std::sin(2 * pi * hz * i / 11025)));
     }
     return d;

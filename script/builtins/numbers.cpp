@@ -69,6 +69,7 @@ RoutineResult SeedRandom(BuiltinFrame& f) {
 }  // namespace
 
 // The "DD" rows are the C library's functions of the same names (radians, LOG natural).
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the expansion is a value, not an expression.
 #define CORVANE_MATH_ROW(name, function) RoutineRow<+[](double v) { return function(v); }>(name, "DD")
 
 const BuiltinRow kNumberBuiltins[20] = {

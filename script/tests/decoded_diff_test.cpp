@@ -154,6 +154,7 @@ const char* const kEdges[] = {
     "i = 2.5\nIF (i < 3)\nPRINTLN('less')\nEND\ni += 1\nPRINTLN(i)",
     "IF (x < 3)\nPRINTLN('nil')\nEND",
     "i = 5\ni = 'text'\nPRINTLN(i)\ni = 4\ni = i * 2 + 1\nPRINTLN(i)",
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one program over two lines.
     "GLOBAL g\ng = 1\nFOR (k = 0; k < 3; k++)\ng++\ng += 2\nEND\nPRINTLN(g, f())\n"
     "FUNCTION f\nGLOBAL g\ng *= 10\nRETURN g + 1\nEND",
     "PRINTLN(c(), c(), c())\nFUNCTION c\nSTATIC n := 0\nSTATIC m := n + 10\nn++\nm += n\nRETURN m\nEND",

@@ -76,7 +76,7 @@ TEST_F(CrashTest, KeyedFiles) {
       drive, [](storage::KeyedFile&) {}, true);
   auto writer = [&] {
     crashtest::withKeyed(drive, [](storage::KeyedFile& file) {
-      std::mt19937 random(unsigned(::getpid()));
+      std::mt19937 random{unsigned(::getpid())};
       crashtest::Steps all;
       for (;;) {
         const int n = int(random() % 3000);
@@ -155,7 +155,7 @@ TEST_F(CrashTest, TablesWithMemoAndBlobFiles) {
   crashtest::createPeople(drive, 3);
   auto writer = [&] {
     crashtest::withTable(drive, [](storage::TableFile& table) {
-      std::mt19937 random(unsigned(::getpid()));
+      std::mt19937 random{unsigned(::getpid())};
       unsigned generation = unsigned(::getpid() % 100) * 10'000u;
       changeRecordsForever(table, random, generation);
     });
@@ -174,7 +174,7 @@ TEST_F(CrashTest, NamedBlockStores) {
   crashtest::createStore(drive);
   auto writer = [&] {
     crashtest::withStore(drive, [](storage::ResourceStore* store) {
-      std::mt19937 random(unsigned(::getpid()));
+      std::mt19937 random{unsigned(::getpid())};
       for (unsigned generation = unsigned(::getpid()) * 1000u;; ++generation) {
         const int block = int(random() % 8);
         const std::string name = "Ublock" + std::to_string(block);
@@ -211,7 +211,7 @@ TEST_F(CrashTest, WorkAreasWithTwoOrders) {
   crashtest::createPeopleWithOrders(drive, 3);
   auto writer = [&] {
     crashtest::withWorkArea(drive, [](storage::WorkArea& area) {
-      std::mt19937 random(unsigned(::getpid()));
+      std::mt19937 random{unsigned(::getpid())};
       for (unsigned generation = unsigned(::getpid() % 100) * 10'000u;;
            generation = (generation + 1) % 1'000'000) {
         const uint32_t count = storage::dbLastRec(area);

@@ -51,9 +51,9 @@ class Fiber {
  private:
   friend void switchFiber(Fiber& from, Fiber& to, FiberLeave leave);
 
-  ucontext_t context_{};          // the fallback switch's saved state
-  void* stackPointer_ = nullptr;  // the x86-64 switch's saved stack pointer
-  void* mapping_ = nullptr;       // guard page + stack
+  [[maybe_unused]] ucontext_t context_{};  // the fallback switch's saved state (not on x86-64)
+  void* stackPointer_ = nullptr;           // the x86-64 switch's saved stack pointer
+  void* mapping_ = nullptr;                // guard page + stack
   size_t mappingSize_ = 0;
   // The stack as the sanitizer sees it (learnt at the first switch away for the thread's).
   const void* stackBottom_ = nullptr;
