@@ -2,6 +2,7 @@
 #include "platform/p3/decode.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace p3 {
 
@@ -49,16 +50,20 @@ base::ErrorOr<void> checkSize(Format format, int64_t width, int64_t height) {
 }
 
 Format sniffFormat(base::ConstBytes file) {
-  auto starts = [&](const char* magic, size_t length) {
-    return file.size() >= length && std::memcmp(file.data(), magic, length) == 0;
+  auto starts = [&](std::initializer_list<uint8_t> magic) {
+    if (file.size() < magic.size()) return false;
+    size_t at = 0;
+    for (uint8_t byte : magic)
+      if (base::getU8(file, at++) != byte) return false;
+    return true;
   };
-  if (starts("BM", 2)) return Format::Bmp;
-  if (starts("\x89PNG\r\n\x1A\n", 8)) return Format::Png;
-  if (starts("GIF87a", 6) || starts("GIF89a", 6)) return Format::Gif;
-  if (starts("\xFF\xD8\xFF", 3)) return Format::Jpeg;
-  if (starts("II*\0", 4) || starts("MM\0*", 4)) return Format::Tiff;
-  if (starts("\xB1\x68\xDE\x3A", 4)) return Format::Dcx;
-  if (starts("\0\0\1\0", 4)) return Format::Ico;
+  if (starts({'B', 'M'})) return Format::Bmp;
+  if (starts({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return Format::Png;
+  if (starts({'G', 'I', 'F', '8', '7', 'a'}) || starts({'G', 'I', 'F', '8', '9', 'a'})) return Format::Gif;
+  if (starts({0xFF, 0xD8, 0xFF})) return Format::Jpeg;
+  if (starts({'I', 'I', '*', 0}) || starts({'M', 'M', 0, '*'})) return Format::Tiff;
+  if (starts({0xB1, 0x68, 0xDE, 0x3A})) return Format::Dcx;
+  if (starts({0, 0, 1, 0})) return Format::Ico;
   // PCX: manufacturer 10, a known version, run-length encoding 1.
   if (file.size() >= 3 && base::getU8(file, 0) == 0x0A && base::getU8(file, 1) <= 5 &&
       base::getU8(file, 2) == 1)
