@@ -86,17 +86,6 @@ bool isEditOrList(LPARAM lParam) {
   return kind == CTLCOLOR_EDIT || kind == CTLCOLOR_LISTBOX;
 }
 
-// Colours of the prompt and password boxes: white edits and lists on the light brush.
-LRESULT promptColours(WPARAM wParam, LPARAM lParam) {
-  const GlobalState& g = globals();
-  if (g.display.monochrome) return 0;
-  HDC dc{wParam};
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, g.display.colours[kBlack]);
-  if (isEditOrList(lParam)) return static_cast<LRESULT>(GetStockObject(WHITE_BRUSH).value);
-  return static_cast<LRESULT>(g.lightBrush.value);
-}
-
 // The frames of the prompt and password boxes: below the button row, and round the edit.
 void paintPromptFrames(HWND dialog) {
   PaintScope paint(dialog);
@@ -139,6 +128,17 @@ void layoutMessageBox(HWND dialog, int style) {
 }
 
 }  // namespace
+
+// Colours of the prompt and password boxes: white edits and lists on the light brush.
+LRESULT ShellDialogColours(WPARAM wParam, LPARAM lParam) {
+  const GlobalState& g = globals();
+  if (g.display.monochrome) return 0;
+  HDC dc{wParam};
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, g.display.colours[kBlack]);
+  if (isEditOrList(lParam)) return static_cast<LRESULT>(GetStockObject(WHITE_BRUSH).value);
+  return static_cast<LRESULT>(g.lightBrush.value);
+}
 
 namespace {
 
@@ -255,7 +255,7 @@ BOOL PROMPTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       paintPromptFrames(dialog);
       return 1;
     case WM_CTLCOLOR:
-      return static_cast<BOOL>(promptColours(wParam, lParam));
+      return static_cast<BOOL>(ShellDialogColours(wParam, lParam));
     default:
       return 0;
   }
@@ -304,7 +304,7 @@ BOOL CHECKPASSWORDDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
       paintPromptFrames(dialog);
       return 1;
     case WM_CTLCOLOR:
-      return static_cast<BOOL>(promptColours(wParam, lParam));
+      return static_cast<BOOL>(ShellDialogColours(wParam, lParam));
     default:
       return 0;
   }

@@ -25,6 +25,9 @@ inline constexpr int kBoxNoCancel = 0x0100;
 inline constexpr int kBoxCentred = 0x0200;
 
 // DialogBoxParam on the program's template; -1 when it cannot be shown.
+// WM_CTLCOLOR of the shell's light dialogs: none on a monochrome display, else white
+// edits and lists and the light brush for the rest, transparent with black text.
+w16::LRESULT ShellDialogColours(w16::WPARAM wParam, w16::LPARAM lParam);
 int RunModalDialog(w16::HWND owner, const char* templateName, w16::DLGPROC procedure, w16::LPARAM parameter);
 
 // 1 for OK, 0 for Cancel (or when the box cannot be shown).

@@ -19,6 +19,7 @@
 #include "shell/frame_builtins.h"
 #include "shell/globals.h"
 #include "shell/msgbox.h"
+#include "shell/opening.h"
 #include "shell/report.h"
 #include "shell/services.h"
 #include "shell/startup_trace.h"
@@ -513,9 +514,9 @@ int InitShellPhase1(HINSTANCE instance, HINSTANCE previous) {
                    GetSystemMetrics(SM_CYSCREEN), HWND(), HMENU(), instance, nullptr);
   if (!g.mainWindow) return fail(true);
   UpdateWindow(g.mainWindow);
-  // The first-run configuration (the opening screen's question); refusing it ends the
-  // program without a report.
-  if (flags().firstRun && services().admin && !services().admin->SYSCONFIG(g.mainWindow)) return fail(false);
+  // Refusing the first-run configuration on the opening screen ends the program without a
+  // report.
+  if (!RunOpeningDlg()) return fail(false);
   SetCursor(cursor);
   return 1;
 }

@@ -106,9 +106,12 @@ void IdleYield(HWND window) {
   }
 }
 
+// Waits on the message queue with a timer at the end, so the wait sleeps (and a virtual
+// clock moves on to the deadline) instead of spinning; script slices run at every wake.
 void DelayUntilInput(int milliseconds) {
   HCURSOR previous = showHourglass();
   const DWORD end = GetCurrentTime() + static_cast<DWORD>(milliseconds);
+  const UINT timer = milliseconds > 0 ? SetTimer(HWND(), 0, static_cast<UINT>(milliseconds), nullptr) : 0;
   while (static_cast<int32_t>(GetCurrentTime() - end) < 0) {
     RunSchedulerSlice();
     MSG msg;
@@ -119,8 +122,11 @@ void DelayUntilInput(int milliseconds) {
         DispatchMessage(&msg);
         break;
       }
+      continue;
     }
+    if (static_cast<int32_t>(GetCurrentTime() - end) < 0) WaitMessage();
   }
+  if (timer) KillTimer(HWND(), timer);
   SetCursor(previous);
 }
 
