@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -109,8 +108,8 @@ TEST_F(Boxes, WarningBoxMatchesItsGoldenImage) {
   long differing = -2;
   h.on_dialog("MSGDLG", [&](plat::testing::DialogDriver& d) {
     h.pump();
-    differing = h.compare_png(CORVANE_TEST_DATA "/msgdlg_warn_small_centred.png");
-    if (std::getenv("CORVANE_WRITE_GOLDEN")) h.save_png(CORVANE_TEST_DATA "/msgdlg_warn_small_centred.png");
+    differing = plat::testing::Harness::compare_golden(h.framebuffer(),
+                                                       CORVANE_TEST_DATA "/msgdlg_warn_small_centred.png");
     d.click(IDOK);
   });
   MSGDLG(HWND(), 0x200 | 0x10 | 0x4, "FILE ERROR",
