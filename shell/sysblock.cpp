@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/bytes.h"
+#include "funcky/dates.h"
 #include "funcky/disk.h"
 #include "funcky/funcky.h"
 #include "resources/shell/ids.h"
@@ -128,6 +129,7 @@ int GetStartupParams() {
                                  storage::kResourceScrambled);
     MSGPOST(kAuditSystem, "System configuration data initialized.");
   }
+  funcky::setDatePicture(g.system.text(kDateFormat, kDateFormatSize));
   return 1;
 }
 

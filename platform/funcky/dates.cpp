@@ -67,6 +67,21 @@ int julianWeekday(int32_t julian) {
   return static_cast<int>(r) + 1;
 }
 
+namespace {
+std::string& picture() {
+  static std::string current = "MM/DD/YY";
+  return current;
+}
+}  // namespace
+
+void setDatePicture(std::string_view text) {
+  picture().assign(text);
+}
+
+const std::string& datePicture() {
+  return picture();
+}
+
 std::string formatDate(int32_t julian, std::string_view picture) {
   const CivilDate date = civilDate(julian);
   std::string out;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "funcky/dates.h"
 #include "funcky/disk.h"
 #include "shell/config.h"
 #include "shell/password.h"
@@ -49,10 +50,12 @@ std::vector<uint8_t> expectedDefaults(uint32_t green) {
 using SystemFile = ShellFixture;
 
 TEST_F(SystemFile, FreshBaseDirectoryGetsTheDefaultBlocks) {
+  funcky::setDatePicture("");
   ASSERT_EQ(GetStartupParams(), 1);
   EXPECT_EQ(flags().firstRun, 1);
   EXPECT_EQ(calls, std::vector<std::string>{"OpenAuditLog(100)"});
   ASSERT_NE(globals().systemFile, nullptr);
+  EXPECT_EQ(funcky::datePicture(), "Today is the DDDD day of MMMM, YYYY");
 
   std::vector<uint8_t> stored = readBlock(kSystemBlockName);
   ASSERT_EQ(stored.size(), kSystemSize);
@@ -92,6 +95,7 @@ TEST_F(SystemFile, StoredBlockIsReadBackAndTheDropBufferSizeCorrected) {
     SystemParams params = DefaultSystemParams(0x123456, "secret");
     params.setWord(kDropBufferSize, static_cast<uint16_t>(c.stored));
     params.setWord(kReturnToLogon, 0);
+    params.setText(kDateFormat, kDateFormatSize, "DD.MM.YYYY " + std::to_string(c.stored));
     ASSERT_EQ(storage::writeResource(store, kSystemBlockName, params.bytes.data(), kSystemSize, 2), 1);
     storage::closeResourceStore(store);
     funcky::farFree(store);
@@ -101,6 +105,7 @@ TEST_F(SystemFile, StoredBlockIsReadBackAndTheDropBufferSizeCorrected) {
     EXPECT_EQ(globals().system.dropBufferSize(), c.used) << c.stored;
     EXPECT_EQ(globals().system.returnToLogon(), 0);
     EXPECT_EQ(globals().system.colour(kPrivateColor), 0x123456u);
+    EXPECT_EQ(funcky::datePicture(), "DD.MM.YYYY " + std::to_string(c.stored));  // the stored picture
     TearDown();
     SetUp();
   }

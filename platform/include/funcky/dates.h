@@ -27,6 +27,11 @@ int julianWeekday(int32_t julian);
 // the month and "DD" the day in two digits; every other character is copied.
 std::string formatDate(int32_t julian, std::string_view picture);
 
+// The library's date picture, set by its caller at start-up for the routines that write a
+// date without a picture of their own ("MM/DD/YY" until set).
+void setDatePicture(std::string_view picture);
+const std::string& datePicture();
+
 // "Sunday" .. "Saturday" for 1-7, "January" .. "December" for 1-12; "" otherwise.
 std::string_view weekdayName(int weekday);
 std::string_view monthName(int month);
