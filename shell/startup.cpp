@@ -365,6 +365,16 @@ BOOL ICONIZEALLCALLBACK(HWND hwnd, LPARAM) {
 
 }  // namespace
 
+BOOL CLOSEALLWINDOWSCALLBACK(HWND hwnd, LPARAM) {
+  const GlobalState& g = globals();
+  if (hwnd != g.mainWindow && hwnd != g.adminBarWindow) SendMessage(hwnd, WM_QUERYENDSESSION, 0, 0);
+  return 1;
+}
+
+void CloseAllWindows() {
+  EnumWindows(CLOSEALLWINDOWSCALLBACK, 0);
+}
+
 void IconizeAll() {
   GlobalState& g = globals();
   EnumWindows(ICONIZEALLCALLBACK, 0);

@@ -49,6 +49,10 @@ w16::LRESULT MAINWNDPROC(w16::HWND hwnd, w16::UINT message, w16::WPARAM wParam, 
 // The shared function keys (F1, F2, F5, F7, F9, F10): 1 when the key was one of them.
 int HandleFunctionKey(int virtualKey, w16::WORD keyDataHigh, w16::WORD keyDataLow);
 void IconizeAll();
+// Asks every top-level window but the primary window and the administration bar whether the
+// session may end (WM_QUERYENDSESSION, both parameters 0); nothing in the shell calls it.
+w16::BOOL CLOSEALLWINDOWSCALLBACK(w16::HWND hwnd, w16::LPARAM lParam);
+void CloseAllWindows();
 // Starts a script task whose source and name are copies of the text.
 void RunScriptText(const char* text);
 void SetWindowTracking(int flag);

@@ -292,6 +292,34 @@ char* SecondsToTimeStr(int32_t seconds, char* text) {
   return text;
 }
 
+char* FormatClockTime(int32_t seconds, char* text, int flag) {
+  const int32_t inDay = ((seconds % 86400) + 86400) % 86400;
+  const int hour = static_cast<int>(inDay / 3600);
+  const int shown = hour % 12 == 0 ? 12 : hour % 12;
+  const char* half = hour < 12 ? (flag ? "AM" : "am") : (flag ? "PM" : "pm");
+  std::snprintf(text, 9, "%d:%02d %s", shown, static_cast<int>(inDay / 60 % 60), half);
+  return text;
+}
+
+void TileBitmapResource(HWND window, HDC dc, const char* name) {
+  HBITMAP bitmap = LoadBitmap(globals().instance, name);
+  if (!bitmap) return;
+  BITMAP info;
+  GetObject(bitmap, sizeof info, &info);
+  RECT client;
+  GetClientRect(window, &client);
+  if (info.bmWidth > 0 && info.bmHeight > 0) {
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP previous = SelectObject(memory, bitmap);
+    for (int y = 0; y < client.bottom; y += info.bmHeight)
+      for (int x = 0; x < client.right; x += info.bmWidth)
+        BitBlt(dc, x, y, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, previous);
+    DeleteDC(memory);
+  }
+  DeleteObject(bitmap);
+}
+
 int HasBorderStyle(uint16_t style) {
   return (style & (0x80 | 0x100 | 0x200 | 0x400)) != 0;
 }

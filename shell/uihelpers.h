@@ -50,6 +50,11 @@ void DrawSelectFrame(const w16::DRAWITEMSTRUCT* item, int inflate, w16::HBRUSH s
 void DrawFocusFrame(const w16::DRAWITEMSTRUCT* item, int inflate, w16::HBRUSH focus, w16::HBRUSH normal);
 void DrawBitmapResource(w16::HDC dc, const char* name, int x, int y);
 char* SecondsToTimeStr(int32_t seconds, char* text);  // "hh:mm:ss" in 9 bytes
+// Seconds since midnight (modulo one day) on a 12-hour clock, "h:mm am" in 9 bytes; a
+// nonzero flag writes "AM" and "PM".
+char* FormatClockTime(int32_t seconds, char* text, int flag);
+// The bitmap resource tiled over the window's client area from its top left corner.
+void TileBitmapResource(w16::HWND window, w16::HDC dc, const char* name);
 [[nodiscard]] int HasBorderStyle(uint16_t style);
 
 }  // namespace shell

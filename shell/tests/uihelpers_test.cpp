@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/startup.h"
 #include "shell_fixture.h"
 
 namespace shell::testing {
@@ -102,6 +103,19 @@ TEST_F(Helpers, DelayEndsOnARightButtonButNotOnALeftOne) {
   DestroyWindow(window);
 }
 
+TEST(TextUtilities, ClockTimeOnATwelveHourClock) {
+  struct Case {
+    int32_t seconds;
+    int flag;
+    const char* text;
+  };
+  char text[9];
+  for (const Case& c : {Case{0, 0, "12:00 am"}, Case{59, 0, "12:00 am"}, Case{3600 + 5 * 60, 0, "1:05 am"},
+                        Case{12 * 3600, 1, "12:00 PM"}, Case{23 * 3600 + 59 * 60, 0, "11:59 pm"},
+                        Case{86400 + 13 * 3600, 1, "1:00 PM"}, Case{-60, 0, "11:59 pm"}})
+    EXPECT_STREQ(FormatClockTime(c.seconds, text, c.flag), c.text) << c.seconds;
+}
+
 TEST(TextUtilities, SplitTimeAndBorders) {
   char text[] = "a|b||c";
   EXPECT_EQ(SplitString(text, '|'), 2);
@@ -116,6 +130,24 @@ TEST(TextUtilities, SplitTimeAndBorders) {
   EXPECT_STREQ(SecondsToTimeStr(0, time), "00:00:00");
   EXPECT_TRUE(HasBorderStyle(0x100));
   EXPECT_FALSE(HasBorderStyle(0x40 | 0x800));
+}
+
+TEST_F(Helpers, CloseAllAsksEveryTopLevelWindowButTheShellsOwn) {
+  auto make = [] {
+    return CreateWindow("STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, HWND(), HMENU(), HINSTANCE(),
+                        nullptr);
+  };
+  HWND main = make(), bar = make(), other = make();
+  globals().mainWindow = main;
+  globals().adminBarWindow = bar;
+  auto& asked = h.spy(HWND(), [](UINT m) { return m == WM_QUERYENDSESSION; });
+  CloseAllWindows();
+  ASSERT_EQ(asked.events().size(), 1u);
+  EXPECT_EQ(asked.events()[0].hwnd, other);
+  EXPECT_EQ(asked.events()[0].wParam, 0u);
+  EXPECT_EQ(asked.events()[0].lParam, 0);
+  for (HWND w : {main, bar, other}) DestroyWindow(w);
+  globals().mainWindow = globals().adminBarWindow = HWND();
 }
 
 TEST_F(Helpers, GlobalBuffersAreZeroedAndFreedWholly) {
