@@ -83,14 +83,9 @@ void paintOpening(HWND dialog) {
   HDC dc = BeginPaint(dialog, &paint);
   RECT client;
   GetClientRect(dialog, &client);
-  if (services().admin) services().admin->PaintGradient(dc, client, 0);
+  PaintTitleScreen(dc, client, opening().titleFont);
   const LONG base = GetDialogBaseUnits();
   const int baseWidth = LOWORD(base), baseHeight = HIWORD(base);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, 0x00FFFFFF);
-  HFONT previous = SelectObject(dc, opening().titleFont);
-  TextOut(dc, baseWidth * 10 / 4, baseHeight * 6 / 8, "Corvane", 7);
-  SelectObject(dc, previous);
   static const char kVersion[] = "Version 1.0";
   RECT band{static_cast<int16_t>(baseWidth * 25 / 4),
             static_cast<int16_t>(client.bottom - baseHeight * 15 / 8),
@@ -125,6 +120,16 @@ void runOpening(HWND dialog) {
 }
 
 }  // namespace
+
+void PaintTitleScreen(HDC dc, const RECT& client, HFONT titleFont) {
+  if (services().admin) services().admin->PaintGradient(dc, client, 0);
+  const LONG base = GetDialogBaseUnits();
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, 0x00FFFFFF);
+  HFONT previous = SelectObject(dc, titleFont);
+  TextOut(dc, LOWORD(base) * 10 / 4, HIWORD(base) * 6 / 8, "Corvane", 7);
+  SelectObject(dc, previous);
+}
 
 int RunOpeningDlg() {
   return RunModalDialog(HWND(), "OPENING_DLG", OPENINGDLGPROC, 0);

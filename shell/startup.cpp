@@ -202,14 +202,8 @@ void paintMainWindow(HWND hwnd) {
   HDC dc = BeginPaint(hwnd, &paint);
   RECT client;
   GetClientRect(hwnd, &client);
-  if (services().admin) services().admin->PaintGradient(dc, client, 0);
   HFONT font = fontOfHeight(-72, 0x12);
-  HFONT previous = SelectObject(dc, font);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, 0x00FFFFFF);
-  const LONG base = GetDialogBaseUnits();
-  TextOut(dc, LOWORD(base) * 10 / 4, HIWORD(base) * 6 / 8, "Corvane", 7);
-  SelectObject(dc, previous);
+  PaintTitleScreen(dc, client, font);
   DeleteObject(font);
   EndPaint(hwnd, &paint);
 }
