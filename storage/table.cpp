@@ -439,7 +439,9 @@ int32_t storeFieldBlob(TableFile& table, int32_t old, const void* data, int32_t 
   const int32_t stored = length > 0 ? writeBlob(table.blob, 0, data, length) : 0;
   if (stored < 0) return -1;
   if (stored > 0) table.freshBlobs.push_back(stored);
-  releaseFieldBlob(table, old);
+  // An old block that was already free (a damaged table naming one block from two records)
+  // may be the very block the allocator just gave: it now holds the new data.
+  if (stored != old) releaseFieldBlob(table, old);
   return stored;
 }
 

@@ -155,15 +155,16 @@ bool fileReadLine(int handle, std::string& line) {
   int32_t end = 0;
   while (end < got && end < kLineLength && buffer[static_cast<size_t>(end)] != '\n') ++end;
   int32_t consumed = end;
+  int32_t length = end;
   if (end < got && buffer[static_cast<size_t>(end)] == '\n') {
     consumed = end + 1;
+    if (end > 0 && buffer[static_cast<size_t>(end) - 1] == '\r') --length;  // CR LF
   } else if (end == kLineLength && end + 1 < got && buffer[static_cast<size_t>(end)] == '\r' &&
              buffer[static_cast<size_t>(end) + 1] == '\n') {
-    consumed = end + 2;  // a line of exactly the line length, ended by CR LF
+    consumed = end + 2;  // a line of exactly the line length, ended by CR LF: its own bytes stay
   }
   if (fileSeek(handle, start + consumed, kSeekStart) < 0) return false;
-  if (consumed > end && end > 0 && buffer[static_cast<size_t>(end) - 1] == '\r') --end;
-  line.assign(buffer.data(), static_cast<size_t>(end));
+  line.assign(buffer.data(), static_cast<size_t>(length));
   return true;
 }
 

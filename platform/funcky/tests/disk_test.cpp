@@ -108,14 +108,16 @@ TEST_F(Disk, FileTestKeepsTheCallersSearch) {
 TEST_F(Disk, ReadLinesInPiecesWithoutLosingBytes) {
   const std::string longLine(kLineLength + 10, 'x');
   const std::string exact(kLineLength, 'y');
-  write("LINES.TXT", "one\r\ntwo\n\r\n" + longLine + "\n" + exact + "\r\nlast");
+  const std::string endsInCr = std::string(kLineLength - 1, 'z') + "\r";  // its own CR, then CR LF
+  write("LINES.TXT", "one\r\ntwo\n\r\n" + longLine + "\n" + exact + "\r\n" + endsInCr + "\r\nlast");
   const int h = open("LINES.TXT");
   ASSERT_GE(h, 0);
   std::vector<std::string> lines;
   std::string line;
   while (fileReadLine(h, line)) lines.push_back(line);
   const std::vector<std::string> expected = {
-      "one", "two", "", longLine.substr(0, kLineLength), longLine.substr(kLineLength), exact, "last"};
+      "one", "two",    "",    longLine.substr(0, kLineLength), longLine.substr(kLineLength),
+      exact, endsInCr, "last"};
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(fileAtEnd(h), 1);
   EXPECT_FALSE(fileReadLine(-3, line));
