@@ -157,7 +157,8 @@ ValueCell* ReadLocalSlot(Engine& engine, const std::byte* localNames, uint16_t n
   switch (cell->binding) {
     case kBindingField: {
       ValueCell value;
-      if (!engine.fields->ReadFieldValue(engine, name, value)) {
+      // Without a database layer there is no field to read.
+      if (!engine.fields || !engine.fields->ReadFieldValue(engine, name, value)) {
         SetScriptError(engine, ScriptError::FieldNotInTable);
         return nullptr;
       }

@@ -28,6 +28,14 @@ run_one() {
     return 1
   fi
   mkdir -p "$build/corpus/$name"
+  # The seeds first, each once: a seed that fails is a regression and always fails the run.
+  # (Leaks are left to the timed run below, which checks them as it does for every input.)
+  if ! ASAN_OPTIONS=detect_leaks=0 "$build/bin/$name" -runs=0 -detect_leaks=0 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$build/crashes/$name-seed-" "$seeds" >"$build/logs/$name.seeds.log" 2>&1; then
+    echo "fuzz: $name FAILED on its seeds (log: $build/logs/$name.seeds.log)"
+    grep -A 20 -m 1 'ERROR\|deadly signal\|timeout' "$build/logs/$name.seeds.log" || tail -20 "$build/logs/$name.seeds.log"
+    return 1
+  fi
   # -timeout: an input taking over 10 s counts as a hang; the first folder gets new inputs.
   if "$build/bin/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$build/crashes/$name-" "$build/corpus/$name" "$seeds" >"$build/logs/$name.log" 2>&1; then
@@ -39,6 +47,13 @@ run_one() {
     for input in "$build/crashes/$name"-*; do
       [[ -f "$input" ]] && echo "fuzz: $name input $input, base64: $(head -c 3000 "$input" | base64 -w0)"
     done
+    # FUZZ_NEW_FINDINGS=report (CI): a new input found by this run's random search is shown
+    # with its bytes above but does not fail the run, which stays deterministic; it is to be
+    # mended and its input added to the seeds, where it then fails every run until mended.
+    if [[ "${FUZZ_NEW_FINDINGS:-fail}" == "report" ]]; then
+      echo "fuzz: $name NEW FINDING reported (not failing the run)"
+      return 0
+    fi
     return 1
   fi
 }
