@@ -15,6 +15,10 @@
 #include "storage/store.h"
 #include "win16/types.h"
 
+namespace storage {
+struct WorkArea;
+}
+
 namespace shell {
 
 // The SYSTEM block kept as its stored bytes, so the reserved words and anything this
@@ -87,6 +91,8 @@ struct GlobalState {
   char baseDir[65] = {};
   storage::ResourceStore* systemFile = nullptr;
   storage::ResourceStore* userFile = nullptr;
+  storage::WorkArea* resourceTable = nullptr;  // resource.db with resource.dx, while open
+  char resourceKey[17] = {};                   // the key ResourceKeyFunc built last
   uint16_t securityOn = 0;
   w16::HWND rightsList;
   ShellUser user;

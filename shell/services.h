@@ -95,6 +95,16 @@ class ToolServices {
   virtual w16::WNDPROC DLGCLASSPROC() = 0;
 };
 
+// Object records, which belong to the menus-and-objects layer above the shell.
+class ObjectServices {
+ public:
+  virtual ~ObjectServices() = default;
+  // Builds an object record from a 254-byte header, a source text (null: none) and a
+  // compiled token (null: none; its length is its own length word) and stores it where
+  // its ID's scope says. 1 stored, 0 not.
+  virtual int SetObjectComponents(uint8_t* header, const char* source, const uint8_t* token) = 0;
+};
+
 struct ShellServices {
   // One slice of the script scheduler (the engine's SwitchTask); null runs nothing.
   void (*switchTask)() = nullptr;
@@ -105,6 +115,7 @@ struct ShellServices {
   HookServices* hook = nullptr;
   FileServices* files = nullptr;
   ToolServices* tools = nullptr;
+  ObjectServices* objects = nullptr;
 };
 
 ShellServices& services();

@@ -21,6 +21,7 @@
 #include "shell/msgbox.h"
 #include "shell/opening.h"
 #include "shell/report.h"
+#include "shell/resource.h"
 #include "shell/services.h"
 #include "shell/startup_trace.h"
 #include "shell/sysblock.h"
@@ -560,6 +561,7 @@ int InitShellPhase2() {
   g.moveIcon = LoadIcon(g.instance, "iconmove");
 
   StartupTrace(kTraceResourceTable);
+  (void)AccessResourceFiles(1);  // a failure is reported; each later use fails on its own
   g.smallFont = fontOfHeight(-11, 0x11);
   g.largeFont = fontOfHeight(-22, 0x12);
   g.mediumFont = fontOfHeight(-12, 0x12);
@@ -582,6 +584,7 @@ void ShutdownShell() {
   ToolServices* tools = services().tools;
   WriteSystemBlock();
   if (g.baseDir[0] && files) files->SWCLOSE();
+  (void)AccessResourceFiles(0);
   if (g.systemFile) {
     storage::closeResourceStore(g.systemFile);
     funcky::farFree(g.systemFile);

@@ -177,7 +177,10 @@ TEST_F(Shell, StartUpAndShutDownInOrder) {
       (std::vector<std::string>{
           "5 Corvane first time initialization performed.", "5 SYSTEM.DAT not found. Creating new file.",
           "5 Adding default SYSTEM data block to SYSTEM.DAT", "5 System configuration data initialized.",
-          "6 Workstation LOGON", "5 User LOGOFF (DEFAULT) at workstation (1)", "6 Workstation LOGOFF"}));
+          "6 Workstation LOGON",
+          "5 Datafile file F:\\CORVA\\data\\resource.db (RESOURCE) not found. Creating new file.",
+          "5 Index file F:\\CORVA\\data\\resource.dx (RESOURCE) not found. Creating new file.",
+          "5 User LOGOFF (DEFAULT) at workstation (1)", "6 Workstation LOGOFF"}));
   // The first run leaves SETUPDATA; the SYSTEM block goes back with ReturnToLogon cleared.
   EXPECT_EQ(systemBlock("SETUPDATA"), std::vector<uint8_t>(212, 0));
   const std::vector<uint8_t> system = systemBlock("SYSTEM");
