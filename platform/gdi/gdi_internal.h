@@ -22,7 +22,12 @@
 
 namespace gdi {
 
+// Every kind is deleted through this base (its destructor is virtual).
 struct GdiObject {
+  GdiObject() = default;
+  GdiObject(const GdiObject&) = default;
+  GdiObject& operator=(const GdiObject&) = default;
+  virtual ~GdiObject() = default;
   bool stock = false;
   int selectCount = 0;
 };

@@ -79,29 +79,7 @@ void destroyObject(uint16_t value) {
   traceObject("delete", kind, value);
   base::handleFree(value);
   countObject(kind, -1);
-  switch (kind) {
-    case HandleKind::Pen:
-      delete static_cast<PenObject*>(object);
-      break;
-    case HandleKind::Brush:
-      delete static_cast<BrushObject*>(object);
-      break;
-    case HandleKind::Font:
-      delete static_cast<FontObject*>(object);
-      break;
-    case HandleKind::Bitmap:
-      delete static_cast<BitmapObject*>(object);
-      break;
-    case HandleKind::Region:
-      delete static_cast<RegionObject*>(object);
-      break;
-    case HandleKind::Icon:
-    case HandleKind::Cursor:
-      delete static_cast<IconObject*>(object);
-      break;
-    default:
-      break;
-  }
+  delete object;
 }
 
 // Stock objects, made on first use and never freed (G1).
@@ -199,26 +177,7 @@ Stock& stock() {
 uint16_t registerObject(HandleKind kind, GdiObject* object) {
   uint16_t value = base::handleAllocate(kind, object);
   if (value == 0) {
-    switch (kind) {  // the handle space is full: the creator reports 0
-      case HandleKind::Pen:
-        delete static_cast<PenObject*>(object);
-        break;
-      case HandleKind::Brush:
-        delete static_cast<BrushObject*>(object);
-        break;
-      case HandleKind::Font:
-        delete static_cast<FontObject*>(object);
-        break;
-      case HandleKind::Bitmap:
-        delete static_cast<BitmapObject*>(object);
-        break;
-      case HandleKind::Region:
-        delete static_cast<RegionObject*>(object);
-        break;
-      default:
-        delete static_cast<IconObject*>(object);
-        break;
-    }
+    delete object;  // the handle space is full: the creator reports 0
     return 0;
   }
   if (!object->stock) countObject(kind, +1);
