@@ -14,9 +14,9 @@
 #include "script/quote.h"
 #include "script/tasks/tasks.h"
 #include "script/units.h"
+#include "shell/builtin_tables.h"
 #include "shell/config.h"
 #include "shell/display.h"
-#include "shell/frame_builtins.h"
 #include "shell/globals.h"
 #include "shell/msgbox.h"
 #include "shell/opening.h"
@@ -509,7 +509,7 @@ int InitShellPhase1(HINSTANCE instance, HINSTANCE previous) {
   StartupTrace(kTraceWorkAreas);
   StartupTrace(kTraceScriptSupport);
   (void)script::RegisterCoreBuiltins(ShellEngine());
-  (void)RegisterFrameBuiltins(ShellEngine());
+  (void)RegisterBuiltins2(ShellEngine());
 
   IconizeAll();
   // The screen's size, not 0 x 0: the logon shows the window restored, and a popup
