@@ -73,6 +73,27 @@ bool readSoundHeader(const BlobFile& blob, uint32_t offset, BlockHeader& header)
          base::getU32(trailer, 0) == offset;
 }
 
+// True when `offset` is one of the blocks that tile the file (the sentinel is not). A
+// header look-alike inside another block's data may carry a right trailer too (a block
+// that a repair took into a larger free block keeps its old header and trailer), so only
+// a walk of the blocks from the first tells a real block from one. Capacities are at
+// least 1, so the walk ends after at most offset / 23 steps.
+bool isTiledBlock(const BlobFile& blob, uint32_t offset) {
+  BlockHeader header;
+  for (uint64_t at = kAnchorSize; at <= offset;) {
+    if (!readHeader(blob, static_cast<uint32_t>(at), header) || header.capacity == 0) return false;
+    if (at == offset) return true;
+    at += kBlockOverhead + uint64_t{header.capacity};
+  }
+  return false;
+}
+
+// A block named from outside the chain (a record's B field) that a write may go into or
+// free: sound, and one of the blocks of the file.
+bool readNamedBlock(const BlobFile& blob, uint32_t offset, BlockHeader& header) {
+  return readSoundHeader(blob, offset, header) && isTiledBlock(blob, offset);
+}
+
 bool writeHeader(const BlobFile& blob, uint32_t offset, const BlockHeader& header) {
   std::byte bytes[kBlockHeaderSize];
   base::putU16(bytes, kBlockMagic, kMagic);
@@ -167,7 +188,7 @@ int freeBlock(BlobFile& blob, int32_t offset) {
   BlockHeader header;
   if (!readHeader(blob, static_cast<uint32_t>(offset), header)) return -1;
   if (header.used == 0) return 0;
-  if (!readSoundHeader(blob, static_cast<uint32_t>(offset), header)) return -1;
+  if (!readNamedBlock(blob, static_cast<uint32_t>(offset), header)) return -1;
   uint32_t first = 0;
   if (!readFirstFree(blob, first)) return -1;
   BlockHeader firstHeader;
@@ -265,7 +286,7 @@ int32_t writeBlob(BlobFile& blob, int32_t oldOffset, const void* data, int32_t l
   // A block that is already free belongs to the chain: writing it in place would corrupt
   // the chain, so such a reference gets a block of its own.
   if (header.used == 0) return storeInNewBlock(blob, bytes, size, 16'384);
-  if (!readSoundHeader(blob, static_cast<uint32_t>(oldOffset), header)) return -1;
+  if (!readNamedBlock(blob, static_cast<uint32_t>(oldOffset), header)) return -1;
   if (size <= header.capacity) {
     const auto at = static_cast<uint32_t>(oldOffset);
     const uint32_t written = writePieces(blob, at + kBlockHeaderSize, bytes, size, 16'384);

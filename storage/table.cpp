@@ -446,12 +446,14 @@ int32_t storeFieldBlob(TableFile& table, int32_t old, const void* data, int32_t 
 }
 
 // Gives up a field's block: at once when only the cache knew it, else after the write.
+// A block that is free already (a damaged record naming one) is not the record's to free:
+// the allocator may give it to another field before the write, which it then holds.
 void releaseFieldBlob(TableFile& table, int32_t offset) {
   if (offset <= 0) return;
   if (isFreshBlob(table, offset)) {
     forgetFreshBlob(table, offset);
     (void)writeBlob(table.blob, offset, nullptr, 0);
-  } else {
+  } else if (blobDataLength(table.blob, offset) > 0) {
     table.blobsToFree.push_back(offset);
   }
 }

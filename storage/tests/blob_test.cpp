@@ -104,6 +104,12 @@ TEST_F(BlobFileTest, WritesNeverGoThroughADamagedBlock) {
   // c's data begins with what looks like a block header holding 5 bytes of 10.
   std::string fake = {'\x07', '\xFE', 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 10, 0, 0, 0};
   const int32_t c = write(0, fake + "cccccccccc");
+  // d's data holds a whole look-alike block, trailer and all, as a block that a repair
+  // took into a larger free block leaves: header at d + 18, 10 bytes of data, trailer.
+  const int32_t d = write(0, std::string(40, 'd'));
+  std::string inner = fake + std::string(10, 'i') + "????";
+  for (int i = 0; i < 4; ++i) inner[28 + i] = static_cast<char>((d + 18) >> (8 * i));
+  ASSERT_EQ(write(d, inner), d);
   ASSERT_EQ(write(a, ""), 0);  // a heads the free chain
   ASSERT_EQ(checkBlobFile(blob), "");
   const std::vector<unsigned char> good = file();
@@ -123,6 +129,8 @@ TEST_F(BlobFileTest, WritesNeverGoThroughADamagedBlock) {
       {"capacity of a block in use past the file", [&](auto& f) { f[at(b, 14)] = 0xE8, f[at(b, 15)] = 3; }, b,
        50},
       {"a header look-alike inside a block's data", [](auto&) {}, c + 18, 5},
+      {"a look-alike with its own trailer, written", [](auto&) {}, d + 18, 5},
+      {"a look-alike with its own trailer, freed", [](auto&) {}, d + 18, 0},
       {"free chain broken behind its head", [&](auto& f) { f[at(a, 2)] = 70, f[at(a, 3)] = 0; }, b, 100},
   };
   for (const Damage& damage : damages) {
@@ -135,6 +143,7 @@ TEST_F(BlobFileTest, WritesNeverGoThroughADamagedBlock) {
   }
   putHostBytes(drive.hostPath("HEAP.BLB"), good);
   EXPECT_EQ(read(c), fake + "cccccccccc");
+  EXPECT_EQ(read(d), inner);
 }
 
 TEST_F(BlobFileTest, RandomWritesMatchAnOracleAndKeepTheChainSound) {
@@ -404,6 +413,44 @@ TEST_F(BlobFieldTest, DamagedBlockLeavesTheFieldAlone) {
   EXPECT_EQ(putField(*table, 2, "new data", 8), 0);
   EXPECT_EQ(fieldBytes(), "70        4         ");
   EXPECT_EQ(text(*table, 2), "");
+}
+
+// Records of a damaged table naming blocks that are not theirs to free: a block that a
+// repair took into a larger free block (its header and trailer still look right), and a
+// block that is free already. Rewriting the fields keeps the chain sound and the data.
+TEST_F(BlobFieldTest, RecordsNamingBlocksNotTheirsLeaveTheChainSound) {
+  for (int32_t record : {1, 2}) {
+    gotoRecord(*table, record);
+    ASSERT_EQ(putField(*table, 2, "stored", 6), 1);  // blocks 64 and 128, 42 bytes each
+  }
+  EXPECT_EQ(closeTable(std::move(table)), 0);
+  std::vector<unsigned char> heap = hostBytes(drive.hostPath("PICS.BLB"));
+  std::fill_n(heap.begin() + 64 + 14, 4, 0);  // block 64 loses its capacity
+  putHostBytes(drive.hostPath("PICS.BLB"), heap);
+  table = openTable(drive.path("PICS.DB").c_str(), funcky::kOpenReadWriteDenyNone);
+  ASSERT_TRUE(table);
+  ASSERT_EQ(checkBlobFile(table->blob), "");  // mended: one free block from 64 to the end
+
+  // Record 1 names free block 64. Data too large for it goes elsewhere; data that fits is
+  // then given block 64 again, which the write must leave to record 1.
+  gotoRecord(*table, 1);
+  const std::string large(300, 'L');
+  ASSERT_EQ(putField(*table, 2, large.data(), static_cast<int32_t>(large.size())), 1);
+  ASSERT_EQ(putField(*table, 2, "small", 5), 1);
+  EXPECT_EQ(fieldBytes(), "64        5         ");
+  ASSERT_EQ(flushTable(*table), 1);
+  EXPECT_EQ(text(*table, 2), "small");
+  EXPECT_EQ(checkBlobFile(table->blob), "");
+
+  // Record 2 names block 128, now inside block 64's data: the write that frees what it
+  // named before must leave the chain alone.
+  gotoRecord(*table, 2);
+  ASSERT_EQ(putField(*table, 2, "new data", 8), 1);
+  ASSERT_EQ(flushTable(*table), 1);
+  EXPECT_EQ(checkBlobFile(table->blob), "");
+  EXPECT_EQ(text(*table, 2), "new data");
+  gotoRecord(*table, 1);
+  EXPECT_EQ(text(*table, 2), "small");
 }
 
 TEST(BlobAndMemoShared, TwoProcessesChangeTheirRecordsWithoutBreakingTheFiles) {
