@@ -7,6 +7,7 @@
 #include "dosapi/dos.h"
 #include "script/builtins/core.h"
 #include "script/engine.h"
+#include "script/units.h"
 #include "script/vm/run.h"
 #include "testsupport/testsupport.h"
 
@@ -26,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       "FOR (f = 1; f <= DBFIELDCOUNT(); f++)\nv = DBFIELDGET(f)\nEND\nDBSKIP()\nEND\n"
       "DBCREATEINDEX('FUZZ.DX', DBFIELDNAME(1), 0)\nDBGOBOTTOM()\nDBCLOSE()\nEND\n";
   (void)script::RunScriptText(engine, "FUZZ", text);
+  // The next input compiles MAIN again, which a MAIN still defined would refuse as a
+  // duplicate; and a unit left defined at exit is a leak.
+  script::FreeScriptUnits(engine);
   script::ClearScriptError(engine);
   return 0;
 }
