@@ -9,6 +9,7 @@
 
 #include "funcky/funcky.h"
 #include "resources/shell/ids.h"
+#include "script/tasks/tasks.h"
 #include "shell/config.h"
 #include "shell/display.h"
 #include "shell/globals.h"
@@ -384,13 +385,26 @@ BOOL POPUPDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// The wait dispatches no message. Each turn runs a script slice; with no other script task
+// to run it then sleeps until a message arrives or the timer at the end falls due (the
+// headless clock moves on to it), as the main loop does, instead of spinning.
 int MSGDELAY(int milliseconds, const char* text) {
   HCURSOR previous = SetCursor(LoadCursor(HINSTANCE(), IDC_WAIT));
   const bool shown = text && *text;
   if (shown) MSGPOPUP(1, text);
-  const DWORD end =
-      GetCurrentTime() + static_cast<DWORD>(static_cast<int32_t>(static_cast<int16_t>(milliseconds)));
-  while (static_cast<int32_t>(GetCurrentTime() - end) < 0) RunSchedulerSlice();
+  const int32_t wait = static_cast<int16_t>(milliseconds);
+  const DWORD end = GetCurrentTime() + static_cast<DWORD>(wait);
+  const UINT timer = wait > 0 ? SetTimer(HWND(), 0, static_cast<UINT>(wait), nullptr) : 0;
+  while (static_cast<int32_t>(GetCurrentTime() - end) < 0) {
+    RunSchedulerSlice();
+    if (static_cast<int32_t>(GetCurrentTime() - end) >= 0 || script::TaskCount() > 1) continue;
+    // Looking at the queue (taking nothing) makes WaitMessage wait for what comes next, not
+    // return at once for what the wait leaves queued.
+    MSG msg;
+    (void)PeekMessage(&msg, HWND(), 0, 0, PM_NOREMOVE);
+    WaitMessage();
+  }
+  if (timer) KillTimer(HWND(), timer);
   if (shown) MSGPOPUP(0, nullptr);
   SetCursor(previous);
   return 1;

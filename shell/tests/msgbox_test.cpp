@@ -9,6 +9,9 @@
 #include <string>
 
 #include "funcky/funcky.h"
+#include "script/builtins/output.h"
+#include "script/tasks/tasks.h"
+#include "script/units.h"
 #include "shell/sysblock.h"
 #include "shell_fixture.h"
 #include "win16/user.h"
@@ -215,7 +218,9 @@ TEST_F(Popup, SecondShowOnlyReplacesTheTextAndZeroCloses) {
   EXPECT_FALSE(globals().popupWindow);
 }
 
-TEST_F(Popup, DelayRunsSlicesWhileTheTextIsShown) {
+// With no other script task the wait sleeps to its end: slices that leave the clock alone
+// are not run over and over. (A wait that spun would end only by the escape below.)
+TEST_F(Popup, DelayShowsTheTextAndSleepsToItsEnd) {
   static plat::testing::Harness* harness;
   static int slices;
   static std::string seen;
@@ -223,18 +228,64 @@ TEST_F(Popup, DelayRunsSlicesWhileTheTextIsShown) {
   slices = 0;
   seen.clear();
   services().switchTask = [] {
-    ++slices;
     if (globals().popupWindow) seen = globals().popupText;
-    harness->clock().advance(10);
+    if (++slices > 1000) harness->clock().advance(1000);
   };
   EXPECT_EQ(MSGDELAY(0, ""), 1);
   EXPECT_EQ(slices, 0);
+  for (int negative : {-1, 0xFFFF}) {  // the count is signed 16 bits: both are -1
+    const uint32_t start = h.now();
+    EXPECT_EQ(MSGDELAY(negative, ""), 1);
+    EXPECT_EQ(h.now(), start);
+  }
   const uint32_t start = h.now();
   EXPECT_EQ(MSGDELAY(1000, "DEBUG: accessing CORVA.INI file..."), 1);
-  EXPECT_EQ(slices, 100);
   EXPECT_EQ(h.now() - start, 1000u);
+  EXPECT_GE(slices, 1);
+  EXPECT_LE(slices, 3);
   EXPECT_EQ(seen, "DEBUG: accessing CORVA.INI file...");
   EXPECT_FALSE(globals().popupWindow);
+}
+
+// A script task that can run goes on through the whole wait (each of its lines here takes
+// 10 ms of the clock), and the wait still ends on time.
+TEST_F(Popup, DelayKeepsScriptTasksRunning) {
+  static script::Engine* running;
+  static plat::testing::Harness* harness;
+  static std::string printed;
+  static uint32_t waited;
+  static size_t printedInWait;
+  script::Engine engine;
+  running = &engine;
+  harness = &h;
+  printed.clear();
+  ASSERT_EQ(script::InitEngine(engine), 1);
+  ASSERT_EQ(script::RegisterOutputBuiltins(
+                engine,
+                [](void*, std::string_view text) {
+                  printed.append(text);
+                  harness->clock().advance(10);
+                },
+                nullptr),
+            1);
+  services().switchTask = [] { (void)script::SwitchTask(*running); };
+  ASSERT_EQ(script::RunSystemTask(
+                engine,
+                [](script::Engine& e, void*) {
+                  const char* ticker = "FOR (i = 0; i < 100; i++)\nPRINT('t')\nEND\n";
+                  ASSERT_NE(script::StartSourceTask(e, "TICKER", ticker), 0u);
+                  const uint32_t start = harness->now();
+                  EXPECT_EQ(MSGDELAY(200, "Working"), 1);
+                  waited = harness->now() - start;
+                  printedInWait = printed.size();
+                },
+                nullptr),
+            1);
+  EXPECT_EQ(waited, 200u);
+  EXPECT_GE(printedInWait, 15u);
+  EXPECT_EQ(printed, std::string(100, 't'));  // the task ran to its end after the wait
+  script::FreeScriptUnits(engine);
+  script::FreeEngine(engine);
 }
 
 using Reports = ShellFixture;
