@@ -47,13 +47,6 @@ run_one() {
     for input in "$build/crashes/$name"-*; do
       [[ -f "$input" ]] && echo "fuzz: $name input $input, base64: $(head -c 3000 "$input" | base64 -w0)"
     done
-    # FUZZ_NEW_FINDINGS=report (CI): a new input found by this run's random search is shown
-    # with its bytes above but does not fail the run, which stays deterministic; it is to be
-    # mended and its input added to the seeds, where it then fails every run until mended.
-    if [[ "${FUZZ_NEW_FINDINGS:-fail}" == "report" ]]; then
-      echo "fuzz: $name NEW FINDING reported (not failing the run)"
-      return 0
-    fi
     return 1
   fi
 }
