@@ -34,6 +34,10 @@ LRESULT sceneWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   Scene& s = *scene;
   if (message == WM_COMMAND && wParam == globals().windowTypeMessage)
     return static_cast<LRESULT>(GetWindowLong(hwnd, 0));
+  if (message == WM_COMMAND && wParam == IDM_ACCEPTSDROP && GetWindowLong(hwnd, 0) == LONG(kTypeObject)) {
+    globals().windowTypeAnswer = 0x4000;  // an object that takes dropped items itself
+    return 0;
+  }
   if (message == WM_LBUTTONDOWN && hwnd == s.source) {
     ClearDragRecord(hwnd);
     s.dragging = true;
@@ -231,6 +235,13 @@ TEST_F(DragTrackTest, LosingTheCaptureCancelsWhileTimersAndPaintingGoOn) {
     ReleaseCapture();
     h.mouse_button(plat::testing::Button::Left, false);
   }
+}
+
+TEST_F(DragTrackTest, AcceptsDropsIsTheTargetsOwnAnswer) {
+  EXPECT_TRUE(TargetAcceptsDrops(accepting));
+  EXPECT_FALSE(TargetAcceptsDrops(refusing));  // the answer left by the last one is cleared
+  DestroyWindow(accepting);
+  EXPECT_FALSE(TargetAcceptsDrops(accepting));
 }
 
 TEST_F(DragTrackTest, RecordBytesAreLittleEndianWithTheTextCut) {

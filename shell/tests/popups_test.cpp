@@ -192,5 +192,49 @@ TEST_F(PopupTest, TheChosenCommandReachesTheOwnerAndNothingIsLeft) {
   EXPECT_EQ(gdi::liveObjects().total(), gdi);
 }
 
+// The look of an open object popup with its style submenu, drawn with real fonts (checked
+// by eye once, kept as a golden image).
+TEST(PopupLook, OpenObjectPopupMatchesItsGoldenImage) {
+  plat::testing::Harness h({.screen = {480, 320}, .fonts = host::FontMode::Host});
+  if (!h.host_fonts()) GTEST_SKIP() << "no fonts on this machine";
+  resetGlobals();
+  globals().instance = ShellInstance();
+  globals().adminMode = 1;
+  static plat::testing::Harness* harness;
+  static long differing;
+  harness = &h;
+  differing = -2;
+  WNDCLASS wc;
+  wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    // Once the style submenu is open and everything painted: the picture, then Esc twice.
+    if (message == WM_ENTERIDLE && differing == -2 && w16x::MenuEscapesToClose() == 2) {
+      differing = plat::testing::Harness::compare_golden(harness->framebuffer(),
+                                                         CORVANE_TEST_DATA "/object_popup_open.png");
+      for (int n = 0; n < 2; ++n) {
+        harness->key_down(VK_ESCAPE);
+        harness->key_up(VK_ESCAPE);
+      }
+      return 0;
+    }
+    return DefWindowProc(hwnd, message, wParam, lParam);
+  };
+  wc.hbrBackground = HBRUSH(GetStockObject(LTGRAY_BRUSH).value);
+  wc.lpszClassName = "POPUPLOOK";
+  ASSERT_TRUE(RegisterClass(&wc));
+  HWND object = CreateWindow("POPUPLOOK", "", WS_POPUP | WS_BORDER | WS_VISIBLE, 40, 30, 100, 60, HWND(),
+                             HMENU(), HINSTANCE(), nullptr);
+  h.on_popup_menu([&](const MenuSnapshot&) {
+    h.key_down('S', 's');  // opens "&Style"
+    h.key_up('S');
+    return plat::testing::kMenuLeaveOpen;
+  });
+  ShowObjectPopup(object, MAKELONG(30, 20));
+  h.pump();
+  EXPECT_EQ(differing, 0);
+  DestroyWindow(object);
+  UnregisterClass("POPUPLOOK", HINSTANCE());
+  resetGlobals();
+}
+
 }  // namespace
 }  // namespace shell::testing
