@@ -97,7 +97,8 @@ struct GlobalState {
   w16::HWND rightsList;
   ShellUser user;
   DisplayInfo display;
-  uint8_t* dragRecord = nullptr;          // 95 bytes
+  uint8_t* dragRecord = nullptr;          // 95 bytes (layout in dragdrop.h)
+  uint32_t lastDropPoint = 0;             // screen point of the last drag release, x low
   uint8_t* distributionBuffer = nullptr;  // 107 bytes
   uint8_t* dropBuffer = nullptr;          // DropBufferSize + 1 bytes of global memory
   uint8_t* setupData = nullptr;           // SETUPDATA, from start-up until the first logon
