@@ -6,6 +6,7 @@
 // own directory is current only while it is being started.
 #include "shell/runtype.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -177,7 +178,7 @@ uint16_t runScript(const Call& call, FileType type) {
   if (!readWhole(fullPath, kRunSourceLimit, bytes)) return 0;
   // The text ends at its first NUL; anything but printable ASCII, CR and LF before it
   // becomes a blank (tabs, DEL and every byte from 0x80).
-  std::string text(bytes.data(), strnlen(bytes.data(), bytes.size()));
+  std::string text(bytes.begin(), std::find(bytes.begin(), bytes.end(), '\0'));
   for (char& c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if ((byte < 0x20 || byte > 0x7E) && byte != '\r' && byte != '\n') c = ' ';

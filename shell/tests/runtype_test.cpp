@@ -213,6 +213,7 @@ TEST_F(RunType, ScriptsStartAsTasksNamedByTheCommandOrThePath) {
   edge.resize(kRunSourceLimit, ' ');
   ASSERT_TRUE(h.write_file("F:\\CORVA\\SCRIPT\\EDGE.QSC", edge));
   ASSERT_TRUE(h.write_file("F:\\CORVA\\SCRIPT\\BIG.QSC", edge + " "));
+  ASSERT_TRUE(h.write_file("F:\\CORVA\\SCRIPT\\EMPTY.QSC", ""));
   ASSERT_TRUE(h.write_file("F:\\CORVA\\SCRIPT\\BIG.QSX", std::string(kRunImageLimit + 1, 'x')));
 
   struct Run {
@@ -232,8 +233,8 @@ TEST_F(RunType, ScriptsStartAsTasksNamedByTheCommandOrThePath) {
             r.harness->write_file("F:\\CORVA\\SCRIPT\\BAR.QSX",
                                   std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
         const auto before = current();
-        for (const char* command :
-             {"foo.qsc one two", "bar.qsx", "ends.qsc", "edge.qsc", "big.qsc", "big.qsx", "none.qsc"}) {
+        for (const char* command : {"foo.qsc one two", "bar.qsx", "ends.qsc", "edge.qsc", "empty.qsc",
+                                    "big.qsc", "big.qsx", "none.qsc"}) {
           r.results.push_back(RunByFileType(e, command, ""));
           EXPECT_EQ(current(), before) << command;
         }
@@ -243,14 +244,14 @@ TEST_F(RunType, ScriptsStartAsTasksNamedByTheCommandOrThePath) {
         }
       },
       &run);
-  ASSERT_EQ(run.results.size(), 7u);
+  ASSERT_EQ(run.results.size(), 8u);
   EXPECT_EQ(run.results[0], 1);
   EXPECT_NE(run.results[1], 0) << "an image answers the task start";
   EXPECT_EQ(std::vector<uint16_t>(run.results.begin() + 2, run.results.end()),
-            (std::vector<uint16_t>{1, 1, 0, 0, 0}));
+            (std::vector<uint16_t>{1, 1, 1, 0, 0, 0}));
   EXPECT_EQ(run.names, (std::vector<std::string>{"foo.qsc one two", "F:\\CORVA\\script\\bar.qsx", "ends.qsc",
-                                                 "edge.qsc"}));
-  ASSERT_EQ(run.codes.size(), 4u);
+                                                 "edge.qsc", "empty.qsc"}));
+  ASSERT_EQ(run.codes.size(), 5u);
   EXPECT_EQ(run.codes[0], "MSGPOST(3, 'a b c d')\r\n") << "tab, 0x80 and DEL become blanks";
   EXPECT_EQ(run.codes[2], "MSGPOST(3, 'before')\n") << "the text ends at its first NUL";
   std::vector<std::string> ran;
