@@ -1,12 +1,15 @@
 #include "shell/opening.h"
 
 #include <cstring>
+#include <string>
 
 #include "shell/display.h"
 #include "shell/globals.h"
 #include "shell/msgbox.h"
+#include "shell/report.h"
 #include "shell/services.h"
 #include "shell/uihelpers.h"
+#include "win16/exec.h"
 
 namespace shell {
 
@@ -106,6 +109,12 @@ void runOpening(HWND dialog) {
       EndDialog(dialog, 0);
       return;
     }
+    // The stand-ins for the programs the default menus and scripts run, where the Windows
+    // directory lacks them; a failure is logged and the start goes on.
+    bool installed = true;
+    std::string why;
+    (void)exec::installStubPrograms(&installed, &why);
+    if (!installed) (void)MSGPOST(2, why.c_str());
   }
   HCURSOR previous = SetCursor(LoadCursor(HINSTANCE(), IDC_WAIT));
   const RECT box = progressBox(dialog);

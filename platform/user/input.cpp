@@ -504,7 +504,10 @@ int ShowCursor(BOOL show) {
   return s.cursorShow;
 }
 
-void MessageBeep(UINT) {}
+// The back end's bell; without one (or without a back end) nothing sounds.
+void MessageBeep(UINT type) {
+  if (backend::Bell* bell = backend::current().bell) bell->ring(type);
+}
 
 BOOL TranslateMessage(const MSG* msg) {
   if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;

@@ -1,5 +1,6 @@
 // The opening screen: its waits run on the virtual clock, the first-run question is asked
-// from it, and refusing that question ends it with 0.
+// from it, refusing that question ends it with 0, and accepting it installs the stand-in
+// programs into the Windows directory.
 #include "shell/opening.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,9 @@ TEST_F(Opening, WaitsOnTheVirtualClockAndAsksTheFirstRunQuestion) {
     uint32_t elapsed;
     size_t questions;
   };
-  // First run: 1 s after painting, 6 s before the question, then 50 steps of 10 ms.
-  for (const Case& c : {Case{1, 1, 1, 7500, 1}, Case{1, 0, 0, 7000, 1}, Case{0, 0, 1, 500, 0}}) {
+  // First run: 1 s after painting, 6 s before the question, then 50 steps of 10 ms. Only the
+  // last case sets the machine up.
+  for (const Case& c : {Case{1, 0, 0, 7000, 1}, Case{0, 0, 1, 500, 0}, Case{1, 1, 1, 7500, 1}}) {
     calls.clear();
     flags().firstRun = static_cast<uint8_t>(c.firstRun);
     asking.sysconfigResult = c.sysconfig;
@@ -43,6 +45,8 @@ TEST_F(Opening, WaitsOnTheVirtualClockAndAsksTheFirstRunQuestion) {
     EXPECT_EQ(RunOpeningDlg(), c.result) << c.firstRun << c.sysconfig;
     EXPECT_EQ(h.now() - start, c.elapsed) << c.firstRun << c.sysconfig;
     EXPECT_EQ(calls.size(), c.questions);
+    EXPECT_EQ(h.read_file("C:\\WINDOWS\\NOTEPAD.EXE").has_value(), c.sysconfig == 1);
+    EXPECT_EQ(h.read_file("C:\\WINDOWS\\DOSPRMPT.PIF").has_value(), c.sysconfig == 1);
     if (c.questions) {
       EXPECT_TRUE(asking.ownerVisible);       // owned by the opening screen, shown
       EXPECT_FALSE(IsWindow(asking.owner_));  // and gone once it ended

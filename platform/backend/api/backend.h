@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace backend {
@@ -81,6 +82,14 @@ class Session {
   virtual void end(bool restart) = 0;
 };
 
+// The bell MessageBeep rings; `type` is MessageBeep's argument (0, an MB_ICON value or
+// 0xFFFF for the plain speaker beep). It must not block the caller.
+class Bell {
+ public:
+  virtual ~Bell() = default;
+  virtual void ring(unsigned type) = 0;
+};
+
 enum class ModalKind : uint8_t { Dialog, MessageBox, PopupMenu, CommonDialog };
 
 class ModalIdle {
@@ -98,9 +107,11 @@ struct Backend {
   Clipboard* clipboard = nullptr;
   Session* session = nullptr;
   ModalIdle* modalIdle = nullptr;
+  Bell* bell = nullptr;
 };
 
-// The Backend of an object that implements every interface but ModalIdle.
+// The Backend of an object that implements every interface but ModalIdle (and the bell
+// when it has one).
 template <class T>
 Backend backendOf(T* b) {
   Backend r;
@@ -109,6 +120,7 @@ Backend backendOf(T* b) {
   r.wake = b;
   r.clipboard = b;
   r.session = b;
+  if constexpr (std::is_base_of_v<Bell, T>) r.bell = b;
   return r;
 }
 

@@ -1,6 +1,7 @@
 // The headless back end: an in-memory display that counts presents, an input queue the
 // test facade fills, virtual time (an empty wait with a deadline jumps the clock to it),
-// an in-memory clipboard and a recorded session end. PNG output of a framebuffer.
+// an in-memory clipboard, a recorded session end and recorded bell rings. PNG output of a
+// framebuffer.
 #pragma once
 
 #include <atomic>
@@ -14,7 +15,12 @@
 
 namespace backend::headless {
 
-class Headless final : public Display, public InputSource, public Wake, public Clipboard, public Session {
+class Headless final : public Display,
+                       public InputSource,
+                       public Wake,
+                       public Clipboard,
+                       public Session,
+                       public Bell {
  public:
   // clock may be null (then waits never move time).
   Headless(int width, int height, base::VirtualClock* clock);
@@ -40,6 +46,7 @@ class Headless final : public Display, public InputSource, public Wake, public C
   std::optional<std::string> text() override { return clip_; }
   void setText(const std::string& cp1252) override { clip_ = cp1252; }
   void end(bool restart) override { sessionEnds_.push_back(restart); }
+  void ring(unsigned type) override { rings_.push_back(type); }
 
   size_t presents() const { return presents_; }
   const std::vector<Rect>& lastDirty() const { return lastDirty_; }
@@ -47,6 +54,7 @@ class Headless final : public Display, public InputSource, public Wake, public C
   int cursorWidth() const { return cursorW_; }
   bool woken() const { return woken_; }
   const std::vector<bool>& sessionEnds() const { return sessionEnds_; }
+  const std::vector<unsigned>& rings() const { return rings_; }  // each MessageBeep's type
 
  private:
   int width_, height_;
@@ -60,6 +68,7 @@ class Headless final : public Display, public InputSource, public Wake, public C
   std::atomic<bool> woken_ = false;  // set from any thread
   std::optional<std::string> clip_;
   std::vector<bool> sessionEnds_;
+  std::vector<unsigned> rings_;
 };
 
 // Writes 0x00RRGGBB pixels (rows of width, no padding) as an 8-bit RGB PNG.

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/clock.h"
 #include "base/codepage.h"
@@ -238,6 +239,10 @@ std::unique_ptr<SdlBackend> SdlBackend::open(int width, int height, bool fullscr
 }
 
 SdlBackend::~SdlBackend() {
+  if (bellDevice_) {
+    SDL_CloseAudioDevice(bellDevice_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
   if (cursor_) SDL_FreeCursor(cursor_);
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -247,6 +252,35 @@ SdlBackend::~SdlBackend() {
 
 Backend SdlBackend::backend() {
   return backendOf(this);
+}
+
+void SdlBackend::ring(unsigned type) {
+  (void)type;  // every kind of beep sounds alike, as on a machine without a sound driver
+  constexpr int kRate = 22050;
+  if (!bellTried_) {
+    bellTried_ = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      SDL_AudioSpec want{};
+      want.freq = kRate;
+      want.format = AUDIO_U8;
+      want.channels = 1;
+      want.samples = 512;
+      bellDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);  // queued, no callback
+      if (bellDevice_)
+        SDL_PauseAudioDevice(bellDevice_, 0);
+      else
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+  }
+  if (!bellDevice_) {
+    if (window_) SDL_FlashWindow(window_, SDL_FLASH_BRIEFLY);
+    return;
+  }
+  if (SDL_GetQueuedAudioSize(bellDevice_) > 0) return;  // the last beep still sounds
+  // A tenth of a second of an 880 Hz square wave: the old speaker's beep.
+  std::vector<uint8_t> tone(kRate / 10);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = (i * 880 * 2 / kRate) % 2 ? 0xA0 : 0x60;
+  SDL_QueueAudio(bellDevice_, tone.data(), uint32_t(tone.size()));
 }
 
 float SdlBackend::scale() const {

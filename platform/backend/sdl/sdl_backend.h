@@ -32,7 +32,12 @@ uint8_t firstCp1252(const char* utf8);
 // names them: a test or CI asked for exactly that.
 bool isDisplayDriver(const char* current, const char* requested);
 
-class SdlBackend final : public Display, public InputSource, public Wake, public Clipboard, public Session {
+class SdlBackend final : public Display,
+                         public InputSource,
+                         public Wake,
+                         public Clipboard,
+                         public Session,
+                         public Bell {
  public:
   // Null (with the reason in *error) when no video driver is available, or only one that
   // is no display (see isDisplayDriver).
@@ -58,6 +63,8 @@ class SdlBackend final : public Display, public InputSource, public Wake, public
   std::optional<std::string> text() override;
   void setText(const std::string& cp1252) override;
   void end(bool restart) override { ended_ = true, restart_ = restart; }
+  // A short tone through SDL's audio; where no audio device opens, the window flashes.
+  void ring(unsigned type) override;
   bool ended() const { return ended_; }
 
   // The pixels last shown (read back from the renderer), for the smoke test.
@@ -77,6 +84,8 @@ class SdlBackend final : public Display, public InputSource, public Wake, public
   SDL_Texture* texture_ = nullptr;
   SDL_Cursor* cursor_ = nullptr;
   uint32_t wakeEvent_ = 0;
+  uint32_t bellDevice_ = 0;  // SDL_AudioDeviceID of the bell, opened at the first ring
+  bool bellTried_ = false;
   bool ended_ = false, restart_ = false;
 };
 

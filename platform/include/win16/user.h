@@ -193,7 +193,7 @@ void GetCursorPos(POINT* pt);
 void SetCursorPos(int x, int y);
 HCURSOR SetCursor(HCURSOR cursor);
 int ShowCursor(BOOL show);
-void MessageBeep(UINT type);
+void MessageBeep(UINT type);  // rings the back end's bell (recorded by the headless one)
 
 // Timers.
 UINT SetTimer(HWND hwnd, UINT id, UINT elapse, TIMERPROC proc);

@@ -245,6 +245,9 @@ TEST_F(InputTest, ClickOnTheDisabledOwnerOfAModalPopupActivatesThePopup) {
   h.click(owner, {50, 50});
   EXPECT_TRUE(spy.events().empty());
   EXPECT_EQ(GetActiveWindow(), dialog);
+  // The refused click beeps: MessageBeep rings the back end's bell with its type.
+  MessageBeep(MB_ICONEXCLAMATION);
+  EXPECT_EQ(h.headless().rings(), (std::vector<unsigned>{0, MB_ICONEXCLAMATION}));
   // When the popup goes, activation returns to its owner.
   EnableWindow(owner, TRUE);
   DestroyWindow(dialog);
