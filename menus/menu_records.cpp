@@ -47,13 +47,6 @@ std::vector<uint8_t> joinMenu(const MenuHeader& header, std::span<const MenuItem
   return record;
 }
 
-void splitMenu(std::span<const uint8_t> record, MenuHeader& header, std::vector<MenuItem>& items) {
-  header = MenuHeader::FromBytes(record);
-  items.clear();
-  for (int i = 0; i < header.itemCount(); ++i)
-    items.push_back(MenuItem::FromBytes(record.subspan(menufmt::RecordSize(i), menufmt::kItemSize)));
-}
-
 }  // namespace
 
 bool MayChangeMenu(std::string_view id) {
@@ -147,7 +140,15 @@ int GetMenuComponents(std::string_view id, MenuHeader& header, std::vector<MenuI
     shell::ReportError(shell::kErrorMisc, "GetMenuComponents(): GetMenuRecord return 0 on pMenu");
     return 0;
   }
-  splitMenu(record, header, items);
+  return SplitMenuRecord(record, header, items);
+}
+
+int SplitMenuRecord(std::span<const uint8_t> record, MenuHeader& header, std::vector<MenuItem>& items) {
+  items.clear();
+  if (!menuLengthAgrees(record)) return 0;
+  header = MenuHeader::FromBytes(record);
+  for (int i = 0; i < header.itemCount(); ++i)
+    items.push_back(MenuItem::FromBytes(record.subspan(menufmt::RecordSize(i), menufmt::kItemSize)));
   return 1;
 }
 
@@ -267,11 +268,15 @@ int SetMenuItems(std::string_view menuId, int count, std::span<const MenuItem> i
 }
 
 std::string MenuItemLine(const MenuItem& item) {
-  char line[kMenuItemLineSize + 64];
-  std::snprintf(line, sizeof line, "%s\t%s\t%d\t%ld\t%ld\t%s\t%d\t%u\t", item.caption().c_str(),
-                item.objectId().c_str(), static_cast<int16_t>(item.style()),
+  // A field without its NUL (a damaged record) is cut to the longest text it may hold.
+  const std::string caption = item.caption().substr(0, menufmt::kItemCaptionSize - 1);
+  const std::string id = item.objectId().substr(0, head::kIdSize - 1);
+  const std::string iconFile = item.iconFile().substr(0, menufmt::kItemIconFileSize - 1);
+  char line[kMenuItemLineSize];
+  std::snprintf(line, sizeof line, "%s\t%s\t%d\t%ld\t%ld\t%s\t%d\t%u\t", caption.c_str(), id.c_str(),
+                static_cast<int16_t>(item.style()),
                 static_cast<long>(static_cast<int32_t>(item.textColour())),
-                static_cast<long>(static_cast<int32_t>(item.backColour())), item.iconFile().c_str(),
+                static_cast<long>(static_cast<int32_t>(item.backColour())), iconFile.c_str(),
                 static_cast<int16_t>(item.options()), static_cast<unsigned>(item.iconIndex()));
   return line;
 }

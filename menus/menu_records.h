@@ -32,6 +32,9 @@ int SetMenuRecord(std::span<const uint8_t> record);
 // Deletes the private block or the resource table record of an "M" ID.
 int DeleteMenuRecord(std::string_view id);
 
+// Splits stored bytes into header and items: 0 when the count is negative or above 398 or
+// the length is not 258 + 164 x count.
+int SplitMenuRecord(std::span<const uint8_t> record, MenuHeader& header, std::vector<MenuItem>& items);
 int GetMenuComponents(std::string_view id, MenuHeader& header, std::vector<MenuItem>& items);
 // Joins header and items and stores them under `id`; the header's count must be the number
 // of items.

@@ -307,6 +307,14 @@ int GetObjectComponents(std::string_view id, ObjectHeader& header, std::optional
     debug(kDebugMessage, "GetObjectComponents", "GetObjectRecord() returned 0 on pObj");
     return 0;
   }
+  return SplitObjectRecord(record, header, source, token);
+}
+
+int SplitObjectRecord(std::span<const uint8_t> record, ObjectHeader& header,
+                      std::optional<std::string>& source, std::vector<uint8_t>& token) {
+  source.reset();
+  token.clear();
+  if (!recordLengthsAgree(record)) return 0;
   header = ObjectHeader::FromBytes(record);
   source = sourceOf(record);
   token = tokenOf(record);

@@ -40,6 +40,10 @@ int GetObjectHeader(std::string_view id, ObjectHeader& header);
 // an event name. 0 with all three empty when the record cannot be read.
 int GetObjectComponents(std::string_view id, ObjectHeader& header, std::optional<std::string>& source,
                         std::vector<uint8_t>& token);
+// Splits stored bytes into header, source and token as GetObjectComponents gives them: 0
+// with all three empty when the length is not 254 + token length + source length.
+int SplitObjectRecord(std::span<const uint8_t> record, ObjectHeader& header,
+                      std::optional<std::string>& source, std::vector<uint8_t>& token);
 // Joins the header, a source (null: none) and a token (empty: none; its length is its own
 // length word) into a record with lengths set from them, and stores it.
 int SetObjectComponents(const ObjectHeader& header, const char* source, std::span<const uint8_t> token);

@@ -44,7 +44,7 @@ void SetFieldText(std::span<uint8_t> bytes, size_t at, size_t size, std::string_
   auto field = bytes.subspan(at, size);
   std::fill(field.begin(), field.end(), uint8_t{0});
   const size_t count = std::min(text.size(), size - 1);
-  std::memcpy(field.data(), text.data(), count);
+  if (count) std::memcpy(field.data(), text.data(), count);
 }
 
 void TrimFieldText(std::span<uint8_t> bytes, size_t at, size_t size) {
