@@ -68,26 +68,16 @@ constexpr size_t RecordSize(int count) {
 }
 }  // namespace menufmt
 
-class MenuHeader {
+class MenuHeader : public RecordHeadBytes<menufmt::kHeaderSize> {
  public:
-  std::array<uint8_t, menufmt::kHeaderSize> bytes{};
-
   static MenuHeader FromBytes(std::span<const uint8_t> record) {
     MenuHeader header;
-    std::copy_n(record.begin(), std::min(record.size(), menufmt::kHeaderSize), header.bytes.begin());
+    header.assign(record);
     return header;
   }
 
-  [[nodiscard]] std::string id() const { return FieldText(bytes, head::kId, head::kIdSize); }
-  void setId(std::string_view id) { SetFieldText(bytes, head::kId, head::kIdSize, id); }
-  [[nodiscard]] std::string title() const { return FieldText(bytes, head::kText, head::kTextSize); }
-  void setTitle(std::string_view text) { SetFieldText(bytes, head::kText, head::kTextSize, text); }
-  [[nodiscard]] uint16_t category() const { return GetWord(bytes, head::kCategory); }
-  void setCategory(uint16_t value) { PutWord(bytes, head::kCategory, value); }
-  [[nodiscard]] uint16_t accessLevel() const { return GetWord(bytes, head::kAccessLevel); }
-  void setAccessLevel(uint16_t value) { PutWord(bytes, head::kAccessLevel, value); }
-  [[nodiscard]] uint16_t rights() const { return GetWord(bytes, head::kRights); }
-  void setRights(uint16_t value) { PutWord(bytes, head::kRights, value); }
+  [[nodiscard]] std::string title() const { return text(); }
+  void setTitle(std::string_view title) { setText(title); }
   [[nodiscard]] uint16_t menuStyle() const { return GetWord(bytes, menufmt::kMenuStyle); }
   void setMenuStyle(uint16_t value) { PutWord(bytes, menufmt::kMenuStyle, value); }
   [[nodiscard]] uint16_t styleWord() const { return GetWord(bytes, menufmt::kStyleWord); }
@@ -100,14 +90,8 @@ class MenuHeader {
   void setIconFile(std::string_view file) {
     SetFieldText(bytes, menufmt::kIconFile, menufmt::kIconFileSize, file);
   }
-  [[nodiscard]] ObjectRect rect() const {
-    auto at = [this](size_t i) { return static_cast<int16_t>(GetWord(bytes, menufmt::kRect + 2 * i)); };
-    return {at(0), at(1), at(2), at(3)};
-  }
-  void setRect(const ObjectRect& r) {
-    const int16_t sides[] = {r.left, r.top, r.right, r.bottom};
-    for (size_t i = 0; i < 4; ++i) PutWord(bytes, menufmt::kRect + 2 * i, static_cast<uint16_t>(sides[i]));
-  }
+  [[nodiscard]] RecordRect rect() const { return GetRect(bytes, menufmt::kRect); }
+  void setRect(const RecordRect& rect) { PutRect(bytes, menufmt::kRect, rect); }
   [[nodiscard]] uint16_t showState() const { return GetWord(bytes, menufmt::kShowState); }
   void setShowState(uint16_t value) { PutWord(bytes, menufmt::kShowState, value); }
   [[nodiscard]] uint32_t backColour() const { return GetLong(bytes, menufmt::kBackColour); }

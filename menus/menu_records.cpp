@@ -41,6 +41,15 @@ bool menuLengthAgrees(std::span<const uint8_t> record) {
   return count >= 0 && count <= menufmt::kMaxItems && record.size() == menufmt::RecordSize(count);
 }
 
+// The object ID upper-cased and the menu loaded; false when an ID is of another kind or
+// the menu cannot be read.
+bool loadMenuFor(std::string_view menuId, std::string_view objectId, std::string& object, MenuHeader& header,
+                 std::vector<MenuItem>& items) {
+  const std::string menu = UpperId(menuId);
+  object = UpperId(objectId);
+  return isMenuId(menu) && isObjectId(object) && GetMenuComponents(menu, header, items);
+}
+
 std::vector<uint8_t> joinMenu(const MenuHeader& header, std::span<const MenuItem> items) {
   std::vector<uint8_t> record(header.bytes.begin(), header.bytes.end());
   for (const MenuItem& item : items) record.insert(record.end(), item.bytes.begin(), item.bytes.end());
@@ -194,12 +203,10 @@ int SetDefMenuRecord(const MenuHeader& header) {
 }
 
 int AddObjectToMenu(std::string_view menuId, std::string_view objectId) {
-  const std::string menu = UpperId(menuId);
-  const std::string object = UpperId(objectId);
-  if (!isMenuId(menu) || !isObjectId(object)) return 0;
+  std::string object;
   MenuHeader header;
   std::vector<MenuItem> items;
-  if (!GetMenuComponents(menu, header, items)) return 0;
+  if (!loadMenuFor(menuId, objectId, object, header, items)) return 0;
   size_t slot = items.size();
   for (size_t i = 0; i < items.size(); ++i) {
     if (items[i].empty()) {
@@ -223,12 +230,10 @@ int AddObjectToMenu(std::string_view menuId, std::string_view objectId) {
 }
 
 int DeleteObjectFromMenu(std::string_view menuId, std::string_view objectId) {
-  const std::string menu = UpperId(menuId);
-  const std::string object = UpperId(objectId);
-  if (!isMenuId(menu) || !isObjectId(object)) return 0;
+  std::string object;
   MenuHeader header;
   std::vector<MenuItem> items;
-  if (!GetMenuComponents(menu, header, items)) return 0;
+  if (!loadMenuFor(menuId, objectId, object, header, items)) return 0;
   for (MenuItem& item : items) {
     if (!item.empty() && UpperId(item.objectId()) == object) {
       item = MenuItem{};

@@ -78,33 +78,16 @@ enum ObjectOptions : uint16_t {
   kEventObjectDrop = 0x4000,
 };
 
-struct ObjectRect {
-  int16_t left = 0, top = 0, right = 0, bottom = 0;
-  bool operator==(const ObjectRect&) const = default;
-};
+using ObjectRect = RecordRect;
 
-class ObjectHeader {
+class ObjectHeader : public RecordHeadBytes<objfmt::kHeaderSize> {
  public:
-  std::array<uint8_t, objfmt::kHeaderSize> bytes{};
-
   // The first 254 bytes of a record (zeros beyond a shorter one).
   static ObjectHeader FromBytes(std::span<const uint8_t> record) {
     ObjectHeader header;
-    const size_t count = record.size() < objfmt::kHeaderSize ? record.size() : objfmt::kHeaderSize;
-    std::copy_n(record.begin(), count, header.bytes.begin());
+    header.assign(record);
     return header;
   }
-
-  [[nodiscard]] std::string id() const { return FieldText(bytes, head::kId, head::kIdSize); }
-  void setId(std::string_view id) { SetFieldText(bytes, head::kId, head::kIdSize, id); }
-  [[nodiscard]] std::string text() const { return FieldText(bytes, head::kText, head::kTextSize); }
-  void setText(std::string_view text) { SetFieldText(bytes, head::kText, head::kTextSize, text); }
-  [[nodiscard]] uint16_t category() const { return GetWord(bytes, head::kCategory); }
-  void setCategory(uint16_t value) { PutWord(bytes, head::kCategory, value); }
-  [[nodiscard]] uint16_t accessLevel() const { return GetWord(bytes, head::kAccessLevel); }
-  void setAccessLevel(uint16_t value) { PutWord(bytes, head::kAccessLevel, value); }
-  [[nodiscard]] uint16_t rights() const { return GetWord(bytes, head::kRights); }
-  void setRights(uint16_t value) { PutWord(bytes, head::kRights, value); }
   [[nodiscard]] uint16_t style() const { return GetWord(bytes, objfmt::kStyle); }
   void setStyle(uint16_t value) { PutWord(bytes, objfmt::kStyle, value); }
   [[nodiscard]] uint16_t options() const { return GetWord(bytes, objfmt::kOptions); }
@@ -117,14 +100,8 @@ class ObjectHeader {
   }
   [[nodiscard]] uint16_t iconIndex() const { return GetWord(bytes, objfmt::kIconIndex); }
   void setIconIndex(uint16_t value) { PutWord(bytes, objfmt::kIconIndex, value); }
-  [[nodiscard]] ObjectRect rect() const {
-    auto at = [this](size_t i) { return static_cast<int16_t>(GetWord(bytes, objfmt::kRect + 2 * i)); };
-    return {at(0), at(1), at(2), at(3)};
-  }
-  void setRect(const ObjectRect& r) {
-    const int16_t sides[] = {r.left, r.top, r.right, r.bottom};
-    for (size_t i = 0; i < 4; ++i) PutWord(bytes, objfmt::kRect + 2 * i, static_cast<uint16_t>(sides[i]));
-  }
+  [[nodiscard]] ObjectRect rect() const { return GetRect(bytes, objfmt::kRect); }
+  void setRect(const ObjectRect& rect) { PutRect(bytes, objfmt::kRect, rect); }
   [[nodiscard]] uint32_t backColour() const { return GetLong(bytes, objfmt::kBackColour); }
   void setBackColour(uint32_t value) { PutLong(bytes, objfmt::kBackColour, value); }
   [[nodiscard]] uint32_t textColour() const { return GetLong(bytes, objfmt::kTextColour); }

@@ -34,6 +34,16 @@ void PutLong(std::span<uint8_t> bytes, size_t at, uint32_t value) {
   base::putU32(asBytes(bytes), at, value);
 }
 
+RecordRect GetRect(std::span<const uint8_t> bytes, size_t at) {
+  auto side = [&](size_t i) { return static_cast<int16_t>(GetWord(bytes, at + 2 * i)); };
+  return {side(0), side(1), side(2), side(3)};
+}
+
+void PutRect(std::span<uint8_t> bytes, size_t at, const RecordRect& rect) {
+  const int16_t sides[] = {rect.left, rect.top, rect.right, rect.bottom};
+  for (size_t i = 0; i < 4; ++i) PutWord(bytes, at + 2 * i, static_cast<uint16_t>(sides[i]));
+}
+
 std::string FieldText(std::span<const uint8_t> bytes, size_t at, size_t size) {
   const auto field = bytes.subspan(at, size);
   const auto end = std::find(field.begin(), field.end(), uint8_t{0});

@@ -13,6 +13,8 @@
 //  104    ...   the record's own fields: the resource table's DATA
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -50,6 +52,40 @@ void PutLong(std::span<uint8_t> bytes, size_t at, uint32_t value);
 void SetFieldText(std::span<uint8_t> bytes, size_t at, size_t size, std::string_view text);
 // Cuts trailing blanks from a field in place.
 void TrimFieldText(std::span<uint8_t> bytes, size_t at, size_t size);
+
+// A rectangle of four signed words: left, top, right, bottom.
+struct RecordRect {
+  int16_t left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const RecordRect&) const = default;
+};
+[[nodiscard]] RecordRect GetRect(std::span<const uint8_t> bytes, size_t at);
+void PutRect(std::span<uint8_t> bytes, size_t at, const RecordRect& rect);
+
+// A record of `Size` stored bytes that begins with the head above; the fields of the head
+// are read and written through it.
+template <size_t Size>
+class RecordHeadBytes {
+ public:
+  std::array<uint8_t, Size> bytes{};
+
+  [[nodiscard]] std::string id() const { return FieldText(bytes, head::kId, head::kIdSize); }
+  void setId(std::string_view id) { SetFieldText(bytes, head::kId, head::kIdSize, id); }
+  [[nodiscard]] std::string text() const { return FieldText(bytes, head::kText, head::kTextSize); }
+  void setText(std::string_view text) { SetFieldText(bytes, head::kText, head::kTextSize, text); }
+  [[nodiscard]] uint16_t category() const { return GetWord(bytes, head::kCategory); }
+  void setCategory(uint16_t value) { PutWord(bytes, head::kCategory, value); }
+  [[nodiscard]] uint16_t accessLevel() const { return GetWord(bytes, head::kAccessLevel); }
+  void setAccessLevel(uint16_t value) { PutWord(bytes, head::kAccessLevel, value); }
+  [[nodiscard]] uint16_t rights() const { return GetWord(bytes, head::kRights); }
+  void setRights(uint16_t value) { PutWord(bytes, head::kRights, value); }
+
+ protected:
+  // The first `Size` bytes of a record, zeros beyond a shorter one.
+  void assign(std::span<const uint8_t> record) {
+    bytes.fill(0);
+    std::copy_n(record.begin(), std::min(record.size(), Size), bytes.begin());
+  }
+};
 
 // Where a record lives, by the scope digit of its ID.
 enum class RecordHome { Private, Table, Invalid };
