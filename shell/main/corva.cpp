@@ -16,6 +16,7 @@
 #include "admin/least_admin.h"
 #include "files/least_files.h"
 #include "hookdll/least_hook.h"
+#include "menus/object_records.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/backend/select/select.h"
 #include "platform/gdi/fonts.h"
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
   s.hook = &hookServices;
   s.files = &fileServices;
   s.tools = &toolServices;
+  corvane::menus::InstallObjectServices();
   pngPath = options.png;
   exitAfterPng = options.exitAfterPng;
   s.onIdle = writeScreenOnce;
