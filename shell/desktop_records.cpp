@@ -33,6 +33,7 @@ constexpr const char* kKeyMissingText = "*Desktop*(): dbseek returned 0 on Id.";
 // The text the resource-table write failure has always been reported with.
 constexpr const char* kTableWriteText = "GetDefDesktopRecord(): pData";
 constexpr int kLastDesktopBoxStyle = 785;
+static_assert(kDataOffset == kResourceDataOffset);
 
 DesktopActivator activator = nullptr;
 
@@ -50,7 +51,7 @@ bool sameId(std::string_view a, std::string_view b) {
 std::vector<uint8_t> readBlock(storage::ResourceStore* store, const char* name, bool& found) {
   void* data = nullptr;
   const uint32_t length = store ? storage::dmget(store, name, &data) : 0;
-  found = data != nullptr;
+  found = store && storage::resourceStatus() == storage::kResourceOk;  // an empty block is found too
   std::vector<uint8_t> bytes(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + length);
   if (data) funcky::farFree(data);
   return bytes;
