@@ -70,8 +70,8 @@ DesktopEntry decodeEntry(std::span<const uint8_t> in) {
 
 base::ErrorOr<std::vector<uint8_t>> EncodeDesktopRecord(const DesktopRecord& record) {
   if (record.entries.size() > kMaxEntries)
-    return base::makeError(1, "The desktop " + record.id + " has more than " + std::to_string(kMaxEntries) +
-                                  " entries.");
+    return base::makeError(
+        1, "The desktop " + record.id + " has more than " + std::to_string(kMaxEntries) + " entries.");
   std::vector<uint8_t> out(record.storedSize(), 0);
   const std::span<uint8_t> bytes(out);
   const base::Bytes b = base::asBytes(out.data(), out.size());
@@ -98,12 +98,14 @@ base::ErrorOr<std::vector<uint8_t>> EncodeDesktopRecord(const DesktopRecord& rec
 
 base::ErrorOr<DesktopRecord> DecodeDesktopRecord(std::span<const uint8_t> block) {
   if (block.size() < kHeaderSize)
-    return base::makeError(1, "The desktop record is " + std::to_string(block.size()) + " bytes long, shorter than its " +
-                                  std::to_string(kHeaderSize) + "-byte header.");
+    return base::makeError(1, "The desktop record is " + std::to_string(block.size()) +
+                                  " bytes long, shorter than its " + std::to_string(kHeaderSize) +
+                                  "-byte header.");
   const base::ConstBytes b = base::asBytes(block.data(), block.size());
   const int count = base::getI16(b, kEntryCount);
   if (count < 0 || static_cast<size_t>(count) > kMaxEntries)
-    return base::makeError(1, "The desktop record's entry count " + std::to_string(count) + " is out of range.");
+    return base::makeError(1,
+                           "The desktop record's entry count " + std::to_string(count) + " is out of range.");
   const size_t expected = kHeaderSize + kEntrySize * static_cast<size_t>(count);
   if (block.size() != expected)
     return base::makeError(1, "The desktop record is " + std::to_string(block.size()) + " bytes long; its " +

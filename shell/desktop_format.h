@@ -143,7 +143,9 @@ struct DesktopRecord {
   std::vector<DesktopEntry> entries;  // free slots included
 
   // 306 + 188 x the entry count.
-  [[nodiscard]] size_t storedSize() const { return desktop::kHeaderSize + desktop::kEntrySize * entries.size(); }
+  [[nodiscard]] size_t storedSize() const {
+    return desktop::kHeaderSize + desktop::kEntrySize * entries.size();
+  }
 };
 
 struct CategoryEntry {

@@ -57,17 +57,23 @@ std::vector<uint8_t> readBlock(storage::ResourceStore* store, const char* name, 
   return bytes;
 }
 
-// A block of exactly `size` bytes: its first bytes, then zeros. Missing: `found` false.
-std::vector<uint8_t> readBlockPadded(storage::ResourceStore* store, const char* name, uint32_t size,
-                                     bool& found) {
+enum class BlockRead { Found, Missing, Unreadable };
+
+// A block read as exactly `size` bytes: its first bytes, then zeros.
+BlockRead readFixedBlock(storage::ResourceStore* store, const char* name, uint32_t size,
+                         std::vector<uint8_t>& bytes) {
+  if (!store) return BlockRead::Unreadable;
+  if (!storage::resourceExists(store, name))
+    return storage::resourceStatus() == storage::kResourceOk ? BlockRead::Missing : BlockRead::Unreadable;
   void* data = nullptr;
-  found = store && storage::readResourcePadded(store, name, &data, size) > 0 && data;
-  std::vector<uint8_t> bytes(size, 0);
+  (void)storage::readResourcePadded(store, name, &data, size);
+  const bool read = storage::resourceStatus() == storage::kResourceOk && data;
+  bytes.assign(size, 0);
   if (data) {
-    std::memcpy(bytes.data(), data, size);
+    if (read) std::memcpy(bytes.data(), data, size);
     funcky::farFree(data);
   }
-  return bytes;
+  return read ? BlockRead::Found : BlockRead::Unreadable;
 }
 
 void reportDamaged(std::string_view id, const base::Error& error) {
@@ -130,21 +136,20 @@ void SetDesktopActivator(DesktopActivator newActivator) {
 }
 
 int GetDefDesktopRecord(DesktopRecord& record) {
-  storage::ResourceStore* store = globals().userFile;
-  if (!store) return 0;
-  const int exists = storage::resourceExists(store, kDefaultDesktopBlock);
-  if (!exists && storage::resourceStatus() != storage::kResourceOk) return 0;
-  if (exists) {
-    bool found = false;
-    std::vector<uint8_t> bytes = readBlockPadded(store, kDefaultDesktopBlock, kHeaderSize, found);
-    if (!found) return 0;
-    // The default record holds no entries, whatever its count says.
-    base::putU16(base::asBytes(bytes.data(), bytes.size()), kEntryCount, 0);
-    record = DecodeDesktopRecord(bytes).value();
-  } else {
-    record = defaultDesktop();
-    MSGPOST(kAuditUser, "Adding DEFAULT DESKTOP data block to USER DATA FILE");
-    (void)SetDefDesktopRecord(record);
+  std::vector<uint8_t> bytes;
+  switch (readFixedBlock(globals().userFile, kDefaultDesktopBlock, kHeaderSize, bytes)) {
+    case BlockRead::Found:
+      // The default record holds no entries, whatever its count says.
+      base::putU16(base::asBytes(bytes.data(), bytes.size()), kEntryCount, 0);
+      record = DecodeDesktopRecord(bytes).value();
+      break;
+    case BlockRead::Missing:
+      record = defaultDesktop();
+      MSGPOST(kAuditUser, "Adding DEFAULT DESKTOP data block to USER DATA FILE");
+      (void)SetDefDesktopRecord(record);
+      break;
+    case BlockRead::Unreadable:
+      return 0;
   }
   record.id.clear();
   return 1;
@@ -253,7 +258,8 @@ std::string CreateDesktop(std::string_view description, int scope, int style, st
   record.textColour = text;
   record.tile = static_cast<uint16_t>(tile);
   if (!SaveDesktopRecord(record)) return {};
-  if (globals().desktopsWindow) w16::PostMessage(globals().desktopsWindow, w16::WM_COMMAND, kDesktopsRefresh, 1);
+  if (globals().desktopsWindow)
+    w16::PostMessage(globals().desktopsWindow, w16::WM_COMMAND, kDesktopsRefresh, 1);
   return record.id;
 }
 
@@ -308,28 +314,27 @@ int FindFallbackDesktop(std::string_view exclude, std::string& id) {
 
 int GetCategoryData(CategoryTable& table) {
   storage::ResourceStore* store = globals().systemFile;
-  if (!store) return 0;
-  const int exists = storage::resourceExists(store, kCategoryBlock);
-  if (!exists && storage::resourceStatus() != storage::kResourceOk) return 0;
-  if (exists) {
-    bool found = false;
-    const std::vector<uint8_t> bytes =
-        readBlockPadded(store, kCategoryBlock, static_cast<uint32_t>(kCategoryTableSize), found);
-    if (!found) return 0;
-    table = DecodeCategoryTable(bytes);
-    return 1;
+  std::vector<uint8_t> bytes;
+  switch (readFixedBlock(store, kCategoryBlock, static_cast<uint32_t>(kCategoryTableSize), bytes)) {
+    case BlockRead::Found:
+      table = DecodeCategoryTable(bytes);
+      return 1;
+    case BlockRead::Unreadable:
+      return 0;
+    case BlockRead::Missing:
+      break;
   }
   static constexpr struct {
     const char* name;
     uint16_t level;
-  } kDefaults[] = {{"Main", 3},           {"Private", 3},     {"Public", 3},       {"Administration", 7},
-                   {"Desktop", 3},        {"Menu", 3},        {"Object", 3},       {"Application", 5},
-                   {"Communications", 5}, {"Games", 3},       {"Documents", 3},    {"Spreadsheets", 3},
-                   {"Message Board", 5},  {"Development", 5}, {"Database", 3},     {"E-Mail", 5},
+  } kDefaults[] = {{"Main", 3},           {"Private", 3},     {"Public", 3},    {"Administration", 7},
+                   {"Desktop", 3},        {"Menu", 3},        {"Object", 3},    {"Application", 5},
+                   {"Communications", 5}, {"Games", 3},       {"Documents", 3}, {"Spreadsheets", 3},
+                   {"Message Board", 5},  {"Development", 5}, {"Database", 3},  {"E-Mail", 5},
                    {"Personal", 0},       {"Utility", 5}};
   table = CategoryTable{};
   for (size_t i = 0; i < std::size(kDefaults); ++i) table[i + 1] = {kDefaults[i].name, kDefaults[i].level};
-  const std::vector<uint8_t> bytes = EncodeCategoryTable(table);
+  bytes = EncodeCategoryTable(table);
   (void)storage::writeResource(store, kCategoryBlock, bytes.data(), static_cast<uint32_t>(bytes.size()), 0);
   return 1;
 }
@@ -362,7 +367,8 @@ int FillCategoryCombo(w16::HWND combo, int category, int all) {
     const auto length = w16::SendMessage(combo, w16::CB_GETLBTEXTLEN, static_cast<w16::WPARAM>(i), 0);
     if (length < 0) continue;
     line.assign(static_cast<size_t>(length) + 1, '\0');
-    w16::SendMessage(combo, w16::CB_GETLBTEXT, static_cast<w16::WPARAM>(i), reinterpret_cast<w16::LPARAM>(line.data()));
+    w16::SendMessage(combo, w16::CB_GETLBTEXT, static_cast<w16::WPARAM>(i),
+                     reinterpret_cast<w16::LPARAM>(line.data()));
     const std::string_view number = funcky::token(line.data(), ";", 2);
     if (!number.empty() && std::atoi(std::string(number).c_str()) == category) {
       selected = i;

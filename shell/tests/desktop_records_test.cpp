@@ -97,7 +97,8 @@ struct DesktopRecords : testing::ShellFixture {
     return bytes;
   }
   static void putUserBlock(const std::string& name, const std::vector<uint8_t>& bytes) {
-    ASSERT_EQ(storage::writeResource(globals().userFile, name.c_str(), bytes.data(), uint32_t(bytes.size()), 0), 1);
+    ASSERT_EQ(
+        storage::writeResource(globals().userFile, name.c_str(), bytes.data(), uint32_t(bytes.size()), 0), 1);
   }
   static uint32_t counterValue() {
     void* data = nullptr;
@@ -221,7 +222,8 @@ TEST_F(DesktopRecords, DamagedAndShortRecordsAreRefused) {
       {"shorter than the header", std::vector<uint8_t>(good.begin(), good.begin() + 305)},
       {"one entry missing", std::vector<uint8_t>(good.begin(), good.end() - 188)},
       {"one byte short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
-      {"one byte over", [&] {
+      {"one byte over",
+       [&] {
          std::vector<uint8_t> b = good;
          b.push_back(0);
          return b;
@@ -255,7 +257,8 @@ TEST_F(DesktopRecords, DamagedAndShortRecordsAreRefused) {
 
 TEST_F(DesktopRecords, NonDesktopAndMissingIdsAreNotRead) {
   DesktopRecord out;
-  for (const char* id : {"", "O31234", "M2100", "D3404", "D2404"}) EXPECT_EQ(GetDesktopRecord(id, out), 0) << id;
+  for (const char* id : {"", "O31234", "M2100", "D3404", "D2404"})
+    EXPECT_EQ(GetDesktopRecord(id, out), 0) << id;
   DesktopRecord object = sampleDesktop("O3100", 0);
   EXPECT_EQ(SaveDesktopRecord(object), 0);
   EXPECT_FALSE(storage::resourceExists(globals().userFile, "O3100"));
@@ -283,10 +286,10 @@ TEST_F(DesktopRecords, TheDefaultRecordIsCreatedOnceAndNeverCarriesAnIdOrEntries
   DesktopRecord def;
   ASSERT_EQ(GetDefDesktopRecord(def), 1);
   std::vector<uint8_t> golden(306, 0);
-  golden[82] = 1;                   // category
-  golden[84] = 1;                   // access level
-  golden[104] = 1;                  // style: the administration bar
-  golden[172] = 1;                  // tile
+  golden[82] = 1;                                  // category
+  golden[84] = 1;                                  // access level
+  golden[104] = 1;                                 // style: the administration bar
+  golden[172] = 1;                                 // tile
   golden[174] = golden[175] = golden[176] = 0xC0;  // background 0x00C0C0C0
   golden[250] = 0xF7, golden[251] = 0xFF;          // font height -9
   EXPECT_EQ(userBlock(kDefaultDesktopBlock), golden);
@@ -314,6 +317,16 @@ TEST_F(DesktopRecords, TheDefaultRecordIsCreatedOnceAndNeverCarriesAnIdOrEntries
   ASSERT_EQ(GetDefDesktopRecord(def), 1);
   EXPECT_EQ(def.id, "");
   EXPECT_TRUE(def.entries.empty());
+  // A short one reads as its bytes and zeros, an empty one as all zeros; neither is
+  // replaced by the defaults.
+  putUserBlock(kDefaultDesktopBlock, std::vector<uint8_t>(golden.begin(), golden.begin() + 100));
+  ASSERT_EQ(GetDefDesktopRecord(def), 1);
+  EXPECT_EQ(def.category, 1);
+  EXPECT_EQ(def.style, 0);
+  putUserBlock(kDefaultDesktopBlock, {});
+  ASSERT_EQ(GetDefDesktopRecord(def), 1);
+  EXPECT_EQ(def.category, 0);
+  EXPECT_EQ(userBlock(kDefaultDesktopBlock).size(), 0u);
 }
 
 TEST_F(DesktopRecords, CreateDesktopDrawsTheCounterAndStartsFromTheDefault) {
@@ -336,9 +349,22 @@ TEST_F(DesktopRecords, CreateDesktopDrawsTheCounterAndStartsFromTheDefault) {
   EXPECT_EQ(r.font.lfHeight, -9);
   EXPECT_TRUE(r.entries.empty());
 
+  // The Desktops window, when open, is told to refresh after a create and a delete.
+  globals().desktopsWindow = w16::CreateWindow("STATIC", "", w16::WS_POPUP, 0, 0, 10, 10, w16::HWND(),
+                                               w16::HMENU(), w16::HINSTANCE(), nullptr);
+  auto refreshes = [] {
+    int n = 0;
+    for (w16::MSG msg; w16::PeekMessage(&msg, globals().desktopsWindow, 0, 0, w16::PM_REMOVE);)
+      n += msg.message == w16::WM_COMMAND && msg.wParam == kDesktopsRefresh && msg.lParam == 1;
+    return n;
+  };
   const std::string shared = CreateDesktop("Team", 1, 1, "", 0, 0, 0);
   EXPECT_EQ(shared, "D1" + std::to_string(before + 2));
   EXPECT_EQ(GetDesktopRecord(shared, r), 1);
+  EXPECT_EQ(refreshes(), 1);
+  EXPECT_EQ(DeleteDesktop(shared), 1);
+  EXPECT_EQ(refreshes(), 1);
+  w16::DestroyWindow(globals().desktopsWindow);
 }
 
 TEST_F(DesktopRecords, AnUnreadableCounterCreatesNothing) {
@@ -407,7 +433,9 @@ TEST_F(DesktopRecords, TheRightsRuleGuardsEveryWriteOfPublicAndSharedDesktops) {
       EXPECT_EQ(DeleteDesktop(id), allowed ? 1 : 0);
       EXPECT_EQ(GetDesktopRecord(id, back), allowed ? 0 : 1);
       globals().adminMode = 1;
-      if (!created.empty()) ASSERT_EQ(DeleteDesktop(created), 1);
+      if (!created.empty()) {
+        ASSERT_EQ(DeleteDesktop(created), 1);
+      }
     }
     // Private desktops need no right.
     globals().adminMode = c.adminMode;
@@ -434,7 +462,8 @@ TEST_F(DesktopRecords, DeletingTheCurrentDesktopMakesTheFallbackCurrentFirst) {
   globals().currentDesktop = sampleDesktop("D3001", 0);
   EXPECT_EQ(DeleteDesktop("d3001"), 0);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0], std::make_pair(std::string("Can't Delete Last Desktop"), std::string("Press OK to continue.")));
+  EXPECT_EQ(boxes[0],
+            std::make_pair(std::string("Can't Delete Last Desktop"), std::string("Press OK to continue.")));
   EXPECT_TRUE(storage::resourceExists(globals().userFile, "D3001"));
   EXPECT_TRUE(shown.empty());
 
@@ -523,7 +552,8 @@ TEST_F(DesktopRecords, TheCategoryTableIsCreatedWithItsDefaults) {
   EXPECT_STREQ(reinterpret_cast<const char*>(&stored[17 * 18]), "Personal");
   EXPECT_EQ(base::getU16(b, 17 * 18 + 16), 0);
   EXPECT_STREQ(reinterpret_cast<const char*>(&stored[18 * 18]), "Utility");
-  EXPECT_EQ(std::vector<uint8_t>(stored.begin() + 19 * 18, stored.end()), std::vector<uint8_t>(2304 - 19 * 18, 0));
+  EXPECT_EQ(std::vector<uint8_t>(stored.begin() + 19 * 18, stored.end()),
+            std::vector<uint8_t>(2304 - 19 * 18, 0));
   EXPECT_EQ(table[1].name, "Main");
   EXPECT_EQ(table[18].minLevel, 5);
   EXPECT_EQ(table[19].name, "");
@@ -532,7 +562,8 @@ TEST_F(DesktopRecords, TheCategoryTableIsCreatedWithItsDefaults) {
   // A stored table is read as it stands, also when short.
   std::vector<uint8_t> mine(2 * 18, 0);
   std::memcpy(&mine[18], "Only", 4);
-  ASSERT_EQ(storage::writeResource(globals().systemFile, kCategoryBlock, mine.data(), uint32_t(mine.size()), 0), 1);
+  ASSERT_EQ(
+      storage::writeResource(globals().systemFile, kCategoryBlock, mine.data(), uint32_t(mine.size()), 0), 1);
   ASSERT_EQ(GetCategoryData(table), 1);
   EXPECT_EQ(table[1].name, "Only");
   EXPECT_EQ(table[2].name, "");
@@ -542,8 +573,8 @@ struct CategoryCombo : DesktopRecords {
   void SetUp() override {
     DesktopRecords::SetUp();
     globals().adminMode = 0;
-    combo = w16::CreateWindow("COMBOBOX", "", w16::WS_POPUP | w16::CBS_DROPDOWNLIST, 0, 0, 300, 200, w16::HWND(),
-                              w16::HMENU(), w16::HINSTANCE(), nullptr);
+    combo = w16::CreateWindow("COMBOBOX", "", w16::WS_POPUP | w16::CBS_DROPDOWNLIST, 0, 0, 300, 200,
+                              w16::HWND(), w16::HMENU(), w16::HINSTANCE(), nullptr);
     ASSERT_TRUE(combo);
   }
   void TearDown() override {
@@ -567,10 +598,10 @@ struct CategoryCombo : DesktopRecords {
 };
 
 TEST_F(CategoryCombo, OffersTheCategoriesTheAccessLevelsAllow) {
-  const std::vector<std::string> all = {"Main",        "Private",       "Public",      "Administration", "Desktop",
-                                        "Menu",        "Object",        "Application", "Communications", "Games",
-                                        "Documents",   "Spreadsheets",  "Message",     "Development",    "Database",
-                                        "E-Mail",      "Personal",      "Utility"};
+  const std::vector<std::string> all = {
+      "Main",    "Private",     "Public",         "Administration", "Desktop",   "Menu",
+      "Object",  "Application", "Communications", "Games",          "Documents", "Spreadsheets",
+      "Message", "Development", "Database",       "E-Mail",         "Personal",  "Utility"};
   struct Case {
     const char* name;
     std::string levels;
@@ -580,9 +611,11 @@ TEST_F(CategoryCombo, OffersTheCategoriesTheAccessLevelsAllow) {
   const std::vector<Case> cases = {
       {"empty string", "", 0, {"Personal"}},
       {"short string", "0333", 0, {"Main", "Private", "Public", "Personal"}},
-      {"level 5 under Administration", "0" + std::string(3, '3') + "5" + std::string(123, '3'), 0,
-       {"Main", "Private", "Public", "Desktop", "Menu", "Object", "Games", "Documents", "Spreadsheets", "Database",
-        "Personal"}},
+      {"level 5 under Administration",
+       "0" + std::string(3, '3') + "5" + std::string(123, '3'),
+       0,
+       {"Main", "Private", "Public", "Desktop", "Menu", "Object", "Games", "Documents", "Spreadsheets",
+        "Database", "Personal"}},
       {"all nines", std::string(128, '9'), 0, all},
       {"blanks are no level", std::string(128, ' '), 0, {"Personal"}},
       {"override", "", 1, all},
