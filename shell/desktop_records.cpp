@@ -37,8 +37,9 @@ static_assert(kDataOffset == kResourceDataOffset);
 
 DesktopActivator activator = nullptr;
 
+// Kind letter 'D' and short enough for the record's 16-byte ID field.
 bool isDesktopId(std::string_view id) {
-  return !id.empty() && id[0] == 'D';
+  return !id.empty() && id[0] == 'D' && id.size() < kIdSize;
 }
 bool isPrivate(std::string_view id) {
   return id.size() > 1 && id[1] == kPrivateScope;
@@ -264,7 +265,9 @@ std::string CreateDesktop(std::string_view description, int scope, int style, st
 }
 
 int DeleteDesktop(std::string_view id) {
-  if (id.empty()) return 0;
+  // Only desktops, their IDs in any case (both stores find them so): an object or menu
+  // ID given to the desktop delete is not deleted.
+  if (id.empty() || !isDesktopId(funcky::textUpper(id))) return 0;
   // A refused delete must not first replace the current desktop.
   if (!isPrivate(id) && !MayChangeResource(id)) return 0;
   GlobalState& g = globals();

@@ -38,8 +38,9 @@ int SaveDesktopRecord(const DesktopRecord& record);
 // 1-3, a missing default record, no counter value, a refused right, a failed write).
 std::string CreateDesktop(std::string_view description, int scope, int style, std::string_view wallpaper,
                           int tile, w16::COLORREF background, w16::COLORREF text);
-// Deletes a desktop. The current desktop is first replaced by its fallback (none: the box
-// "Can't Delete Last Desktop" and 0). 1 when deleted.
+// Deletes a desktop (an ID of another kind is refused). The current desktop is first
+// replaced by its fallback (none: the box "Can't Delete Last Desktop" and 0). 1 when
+// deleted.
 int DeleteDesktop(std::string_view id);
 // The desktop that replaces a deleted current one, never `exclude`: the first 'D' block
 // of the user's file, else the first public or shared desktop of the resource table. 1

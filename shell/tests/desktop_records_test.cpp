@@ -259,9 +259,14 @@ TEST_F(DesktopRecords, NonDesktopAndMissingIdsAreNotRead) {
   DesktopRecord out;
   for (const char* id : {"", "O31234", "M2100", "D3404", "D2404"})
     EXPECT_EQ(GetDesktopRecord(id, out), 0) << id;
-  DesktopRecord object = sampleDesktop("O3100", 0);
-  EXPECT_EQ(SaveDesktopRecord(object), 0);
-  EXPECT_FALSE(storage::resourceExists(globals().userFile, "O3100"));
+  for (const char* id : {"O3100", "D3123456789012345"}) {
+    EXPECT_EQ(SaveDesktopRecord(sampleDesktop(id, 0)), 0) << id;
+    EXPECT_FALSE(storage::resourceExists(globals().userFile, id)) << id;
+  }
+  // The desktop delete leaves other kinds alone.
+  putUserBlock("O3100", {1, 2, 3});
+  EXPECT_EQ(DeleteDesktop("O3100"), 0);
+  EXPECT_TRUE(storage::resourceExists(globals().userFile, "O3100"));
 }
 
 TEST_F(DesktopRecords, ADesktopNeverPassesItsEntryLimit) {
