@@ -221,7 +221,7 @@ int SaveDesktopRecord(const DesktopRecord& record) {
   }
   ResourceFileRecord row;
   row.id = record.id;
-  row.desc = record.description;
+  row.desc = record.description.substr(0, kDescriptionSize - 1);  // as the header field cuts it
   row.category = static_cast<int16_t>(record.category);
   row.accessLevel = static_cast<int16_t>(record.accessLevel);
   row.rights = static_cast<int16_t>(record.rights);

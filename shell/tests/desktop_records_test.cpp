@@ -363,9 +363,10 @@ TEST_F(DesktopRecords, CreateDesktopDrawsTheCounterAndStartsFromTheDefault) {
       n += msg.message == w16::WM_COMMAND && msg.wParam == kDesktopsRefresh && msg.lParam == 1;
     return n;
   };
-  const std::string shared = CreateDesktop("Team", 1, 1, "", 0, 0, 0);
+  const std::string shared = CreateDesktop(std::string(70, 't'), 1, 1, "", 0, 0, 0);
   EXPECT_EQ(shared, "D1" + std::to_string(before + 2));
-  EXPECT_EQ(GetDesktopRecord(shared, r), 1);
+  ASSERT_EQ(GetDesktopRecord(shared, r), 1);
+  EXPECT_EQ(r.description, std::string(65, 't'));
   EXPECT_EQ(refreshes(), 1);
   EXPECT_EQ(DeleteDesktop(shared), 1);
   EXPECT_EQ(refreshes(), 1);
