@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
+#include "shell/desktop_format.h"
 #include "shell/display.h"
 #include "shell/password.h"
 #include "shell/sysblock_format.h"
@@ -55,6 +57,7 @@ struct ShellUser {
   std::string privateDir;
   std::string curWs;
   std::string curDesktop;
+  std::string accessLevels;  // ACCESSLVL: character i is the user's level for category i
   uint16_t type = 0;
   uint16_t logon = 0;
   uint16_t access = 0;
@@ -104,6 +107,9 @@ struct GlobalState {
   uint8_t* setupData = nullptr;           // SETUPDATA, from start-up until the first logon
   char currentObjectId[16] = {};
   char currentMenuId[16] = {};
+  // The current desktop's whole record (header and entries); none before the first
+  // logon and after a logoff.
+  std::optional<DesktopRecord> currentDesktop;
   w16::HWND popupWindow;  // the one-line popup of MSGPOPUP
   std::string popupText;  // its text, at most 127 characters
   uint16_t windowTypeMessage = 0;
