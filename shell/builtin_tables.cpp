@@ -12,6 +12,7 @@
 #include "script/engine.h"
 #include "shell/frame_builtins.h"
 #include "shell/globals.h"
+#include "shell/runtype.h"
 #include "shell/services.h"
 #include "win16/dialogs.h"
 #include "win16/user.h"
@@ -52,13 +53,19 @@ constexpr ShellBuiltinRow Bound(std::string_view name, std::string_view signatur
   return {row.name, row.signature, row.routine, row.fits, convention, true};
 }
 
-// A row of the frame's own table, which must carry the same signature; a row without its
+// A row of another module's table, which must carry the same signature; a row without its
 // routine, which fails to register, when it does not.
-ShellBuiltinRow Frame(std::string_view name, std::string_view signature, CallConvention convention) {
-  for (const script::BuiltinRow& row : FrameBuiltinTable())
+ShellBuiltinRow FromTable(std::span<const script::BuiltinRow> table, std::string_view name,
+                          std::string_view signature, CallConvention convention) {
+  for (const script::BuiltinRow& row : table)
     if (row.name == name && row.signature == signature)
       return {name, signature, row.routine, row.fits, convention, true};
   return {name, signature, nullptr, nullptr, convention, false};
+}
+
+// A row of the frame's own table.
+ShellBuiltinRow Frame(std::string_view name, std::string_view signature, CallConvention convention) {
+  return FromTable(FrameBuiltinTable(), name, signature, convention);
 }
 
 HWND windowOf(int16_t value) {
@@ -482,7 +489,7 @@ std::span<const ShellBuiltinRow> BuiltinTable2() {
     Frame("SELECTCOLOR", "LIL", kPascal),
     // running
     Unbound<"CORVFIND", "CC">(),
-    Unbound<"CORVRUN", "I*">(),
+    FromTable(RunBuiltinTable(), "CORVRUN", "I*", CallConvention::Program),
     // sound
     Unbound<"SNDBEEP", "II">(),
     Unbound<"SNDPLAYWAVEFILE", "I*">(),

@@ -77,6 +77,7 @@ int32_t seekLive(storage::WorkArea& area, std::string_view id) {
   while (!storage::dbEof(area)) {
     storage::TableFile& table = *area.table;
     std::string stored = fieldText(table, kResId, kIdWidth);
+    while (!stored.empty() && stored.back() == ' ') stored.pop_back();  // a blank-padded ID
     for (char& c : stored) c = char(std::toupper(static_cast<unsigned char>(c)));
     if (ResourceLookupKey(stored) != key) return 0;
     if (!storage::dbDeleted(area) && stored == wanted) return storage::dbRecNo(area);

@@ -20,6 +20,7 @@
 #include "shell/globals.h"
 #include "shell/msgbox.h"
 #include "shell/opening.h"
+#include "shell/popups.h"
 #include "shell/report.h"
 #include "shell/resource.h"
 #include "shell/services.h"
@@ -230,6 +231,9 @@ void onCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
       return;
     case 1082:
       ArrangeIconicWindows(GetDesktopWindow());
+      return;
+    case 1357:
+      ShowDesktopPopup(hwnd, DWORD(lParam));
       return;
     case 1083:
       IconizeAll();

@@ -125,7 +125,7 @@ TEST_F(BuiltinTables, RowsBoundSoFar) {
   EXPECT_EQ(bound,
             (std::vector<std::string_view>{"EVALCLOSEWINDOW", "FILEERROR", "HELP", "MSGBOX", "MSGDELAY",
                                            "MSGDLG", "MSGPOPUP", "MSGPOST", "MSGWINPOST", "MSGWINSEND",
-                                           "SELECTCOLOR", "STRAT", "SWINIT", "SYSCONFIG"}));
+                                           "SELECTCOLOR", "CORVRUN", "STRAT", "SWINIT", "SYSCONFIG"}));
 }
 
 // One call through the first unbound row of each signature: the arguments pass the
