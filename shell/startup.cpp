@@ -15,6 +15,7 @@
 #include "script/tasks/tasks.h"
 #include "script/units.h"
 #include "shell/builtin_tables.h"
+#include "shell/caches.h"
 #include "shell/config.h"
 #include "shell/display.h"
 #include "shell/globals.h"
@@ -464,6 +465,8 @@ int InitShellPhase1(HINSTANCE instance, HINSTANCE previous) {
   auto fail = [&](bool report) {
     if (report) ReportError(kErrorMisc, kStartupFailure);
     SetCursor(cursor);
+    (void)InitIconCache(0);
+    (void)InitImageCache(0);
     if (FileServices* f = services().files) f->FileStatusInit(0);
     if (ToolServices* t = services().tools) t->InitScriptEditor(0);
     AllocSetupData(0);
@@ -504,6 +507,8 @@ int InitShellPhase1(HINSTANCE instance, HINSTANCE previous) {
     return fail(true);
   }
   if (funcky::fileExists(SystemFilePath().c_str(), 0) != 1) flags().firstRun = 1;
+  (void)InitIconCache(1);
+  (void)InitImageCache(1);
   if (ToolServices* t = services().tools) t->InitScriptEditor(1);
   if (FileServices* f = services().files) f->FileStatusInit(1);
 
@@ -538,6 +543,8 @@ int InitShellPhase2() {
   auto fail = [&] {
     ReportError(kErrorMisc, kStartupFailure);
     SetCursor(cursor);
+    (void)InitIconCache(0);
+    (void)InitImageCache(0);
     return 0;
   };
   AdminServices* admin = services().admin;
@@ -598,6 +605,8 @@ void ShutdownShell() {
   if (admin) admin->FreeNetworkDriver();
   if (tools) tools->InitScriptEditor(0);
   if (files) files->FileStatusInit(0);
+  (void)InitIconCache(0);
+  (void)InitImageCache(0);
   FreeDisplayObjects(g.display);
   if (admin) {
     admin->StopScheduler();

@@ -11,6 +11,7 @@
 #include "funcky/funcky.h"
 #include "resources/shell/ids.h"
 #include "shell/config.h"
+#include "shell/pictures.h"
 #include "shell/report.h"
 #include "shell/services.h"
 #include "shell/startup_trace.h"
@@ -85,6 +86,7 @@ int GetStartupParams() {
     MSGPOST(kAuditSystem, "SYSTEM.DAT not found. Creating new file.");
     flags().firstRun = 1;
     (void)MakeBaseDirectories();
+    (void)InstallStockPictures(g.baseDir);
     (void)storage::createResourceStore(path.c_str(), kSystemFileSlots);
   }
   // A failed open leaves systemFile empty: the defaults stand and later writes fail.

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "script/tasks/tasks.h"
+#include "shell/caches.h"
 #include "shell/config.h"
+#include "shell/pictures.h"
 #include "shell/startup_trace.h"
 #include "shell_fixture.h"
 #include "win16/user.h"
@@ -183,6 +185,13 @@ TEST_F(Shell, StartUpAndShutDownInOrder) {
           "5 User LOGOFF (DEFAULT) at workstation (1)", "6 Workstation LOGOFF"}));
   // The first run leaves SETUPDATA; the SYSTEM block goes back with ReturnToLogon cleared.
   EXPECT_EQ(systemBlock("SETUPDATA"), std::vector<uint8_t>(212, 0));
+  // It also puts the stock pictures in the base directory; the caches end with the shell.
+  for (const StockPicture& picture : StockPictures())
+    EXPECT_EQ(h.read_file(std::string("F:\\CORVA\\") + picture.name),
+              std::string(picture.bytes.begin(), picture.bytes.end()))
+        << picture.name;
+  EXPECT_EQ(CacheCapacity(CacheKind::Icons), 0u);
+  EXPECT_EQ(CacheCapacity(CacheKind::Images), 0u);
   const std::vector<uint8_t> system = systemBlock("SYSTEM");
   ASSERT_EQ(system.size(), 219u);
   EXPECT_EQ(system[0], 0);
