@@ -10,6 +10,7 @@
 #include "funcky/disk.h"
 #include "funcky/funcky.h"
 #include "p3/p3.h"
+#include "shell/caches.h"
 #include "shell/config.h"
 #include "shell/globals.h"
 #include "shell/report.h"
@@ -96,16 +97,12 @@ constexpr size_t kObjId = 0, kObjText = 16, kObjCategory = 82, kObjAccessLevel =
                  kObjOptions = 112, kObjIconFile = 114, kObjRect = 182, kObjBackground = 190;
 constexpr size_t kObjTextSize = 66, kObjIconFileSize = 66;
 
-// The natural size of an image file found by the data-file search; false when it cannot
-// be read.
+// The natural size of an image file, loaded through the image cache (which keeps it for
+// the object that will show it); false when it cannot be read.
 bool imageSize(const std::string& file, int& width, int& height) {
-  char path[kPathBufferSize] = {};
-  if (!FindDataFile(file.c_str(), path)) return false;
-  p3::HIMAGE image = p3::READIMAGEFILE(path);
+  const p3::HIMAGE image = GetImage(file.c_str());
   if (!image) return false;
-  width = p3::GETIMAGEWIDTH(image);
-  height = p3::GETIMAGEHEIGHT(image);
-  (void)p3::DESTROYIMAGE(image);
+  (void)GetImageSize(image, &width, &height);
   return width > 0 && height > 0;
 }
 

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "base/bytes.h"
+#include "funcky/disk.h"
+#include "shell/caches.h"
 #include "shell/config.h"
+#include "shell/pictures.h"
 #include "shell/rights.h"
 #include "shell/sysblock.h"
 #include "shell_fixture.h"
@@ -62,10 +66,15 @@ struct ResourceTable : testing::ShellFixture {
   void SetUp() override {
     ShellFixture::SetUp();
     ASSERT_EQ(GetStartupParams(), 1);
+    // The first run put the stock pictures in the base directory: each test puts its own.
+    for (const StockPicture& picture : StockPictures())
+      ASSERT_EQ(funcky::fileErase(("F:\\CORVA\\" + std::string(picture.name)).c_str()), 1) << picture.name;
     services().objects = &objects;
+    ASSERT_EQ(InitImageCache(1), 1);  // the default objects' pictures load through it
   }
   void TearDown() override {
     (void)AccessResourceFiles(0);
+    (void)InitImageCache(0);
     ShellFixture::TearDown();
   }
   // The host file behind a data-directory file, whatever case the drive gave its names.
@@ -143,6 +152,31 @@ TEST_F(ResourceTable, AFreshStartCreatesTheTableTheIndexAndTheDefaultObjects) {
   ASSERT_EQ(AccessResourceFiles(1), 1);
   EXPECT_TRUE(admin.audit.empty());
   EXPECT_EQ(ListResourceIds('O').size(), 3u);
+}
+
+TEST_F(ResourceTable, TheStockPicturesGiveTheThreeDefaultObjectsTheirSizes) {
+  ASSERT_EQ(InstallStockPictures(globals().baseDir), 1);
+  ASSERT_EQ(AccessResourceFiles(1), 1);
+  const std::vector<std::string> ids = ListResourceIds('O');
+  ASSERT_EQ(ids.size(), 3u);
+  const auto units = w16::GetDialogBaseUnits();
+  const int w = w16::LOWORD(units), hh = w16::HIWORD(units);
+  std::map<std::string, std::pair<int, int>> sizes;
+  for (const std::string& id : ids) {
+    ResourceFileRecord r;
+    ASSERT_EQ(ReadResourceRecord(id, r), 1);
+    const auto data = std::as_bytes(std::span(r.data));
+    sizes[r.desc] = {base::getI16(data, 186 - 104) - base::getI16(data, 182 - 104) - w * 6 / 4,
+                     base::getI16(data, 188 - 104) - base::getI16(data, 184 - 104) - hh * 6 / 8};
+  }
+  EXPECT_EQ(sizes,
+            (std::map<std::string, std::pair<int, int>>{
+                {"Letter", {48, 32}}, {"Pencil", {48, 48}}, {"PanoGuide - Inside Your PC", {64, 48}}}));
+  // The pictures stay in the image cache for the objects that show them.
+  size_t cached = 0;
+  for (size_t slot = 0; slot < CacheCapacity(CacheKind::Images); ++slot)
+    cached += CacheEntryAt(CacheKind::Images, slot).handle != 0;
+  EXPECT_EQ(cached, 3u);
 }
 
 TEST_F(ResourceTable, AMissingPictureLeavesItsObjectOut) {
