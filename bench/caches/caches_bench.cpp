@@ -57,9 +57,17 @@ struct Machine {
     dos::unmapDrive('F');
     std::filesystem::remove_all(host);
   }
-  void showDesktop() {
+  void showIcons() {
     for (const std::string& name : icons) benchmark::DoNotOptimize(shell::GetIcon(name.c_str(), 0));
+  }
+  // Each image name is resolved on the drive before the cache is asked (a bare name in the
+  // current directory is that directory's file), so warm images cost a data-file search.
+  void showImages() {
     for (const std::string& name : images) benchmark::DoNotOptimize(shell::GetImage(name.c_str()));
+  }
+  void showDesktop() {
+    showIcons();
+    showImages();
   }
 };
 
@@ -89,6 +97,27 @@ void BM_DesktopPicturesWarm(benchmark::State& state) {
   shell::InitImageCache(0);
 }
 BENCHMARK(BM_DesktopPicturesWarm)->Unit(benchmark::kMicrosecond);
+
+// The warm desktop's two halves: the 50 icons, then the 10 images.
+void BM_WarmIconsOnly(benchmark::State& state) {
+  Machine machine;
+  shell::InitIconCache(1);
+  machine.showIcons();
+  for (auto _ : state) machine.showIcons();
+  state.SetItemsProcessed(state.iterations() * kIcons);
+  shell::InitIconCache(0);
+}
+BENCHMARK(BM_WarmIconsOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_WarmImagesOnly(benchmark::State& state) {
+  Machine machine;
+  shell::InitImageCache(1);
+  machine.showImages();
+  for (auto _ : state) machine.showImages();
+  state.SetItemsProcessed(state.iterations() * kImages);
+  shell::InitImageCache(0);
+}
+BENCHMARK(BM_WarmImagesOnly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
