@@ -184,11 +184,11 @@ std::string dataFile(const char* name) {
   return FindDataFile(name, path) ? std::string(path) : std::string();
 }
 
-// The fallback icon, read once and kept under "def.ico".
+// The fallback icon, read once and kept under "def.ico" (an entry of that file name
+// answers for it, so that a second one cannot make every fallback read the file again).
 HICON defaultIcon(Cache& cache) {
   constexpr const char* kDefault = "def.ico";
-  const NameKey key(kDefault);
-  if (countMatches(cache, key, 0) == 1) return HICON(lookup(cache, key, 0));
+  if (const uint16_t there = lookup(cache, NameKey(kDefault), 0)) return HICON(there);
   const std::string path = dataFile(kDefault);
   if (path.empty()) return HICON();
   const HICON icon = pictureLoader().readIcon(path.c_str());

@@ -21,6 +21,7 @@
 #include "shell/icon_file.h"
 #include "shell/pictures.h"
 #include "shell_fixture.h"
+#include "testsupport/faults.h"
 #include "win16/constants.h"
 #include "win16/gdi.h"
 
@@ -492,6 +493,21 @@ TEST_F(Caches, StockPicturesAreInstalledOnceAndReadAsTheirOldSizes) {
     p3::DESTROYIMAGE(image);
   }
   EXPECT_EQ(StockPictures().size(), 7u);
+}
+
+TEST_F(Caches, AStockPictureWhoseWriteFailsIsNotLeftHalfWritten) {
+  const StockPicture& third = StockPictures()[2];
+  const std::string path = std::string("F:\\CORVA\\") + third.name;
+  {
+    testsupport::FaultInjector faults;
+    faults.arm(testsupport::FaultCall::Write, 3);
+    EXPECT_EQ(InstallStockPictures("F:\\CORVA"), 0);
+    EXPECT_TRUE(faults.fired());
+  }
+  EXPECT_FALSE(h.read_file(path)) << "no partial picture";
+  EXPECT_TRUE(h.read_file(std::string("F:\\CORVA\\") + StockPictures()[3].name)) << "the others are written";
+  EXPECT_EQ(InstallStockPictures("F:\\CORVA"), 1);
+  EXPECT_EQ(h.read_file(path), std::string(third.bytes.begin(), third.bytes.end()));
 }
 
 }  // namespace
