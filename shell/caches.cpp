@@ -14,6 +14,7 @@
 #include <set>
 #include <vector>
 
+#include "dosapi/dos.h"
 #include "funcky/disk.h"
 #include "funcky/funcky.h"
 #include "funcky/text.h"
@@ -209,6 +210,8 @@ HICON platformExtractIcon(const char* path, uint16_t index) {
   return w16::ExtractIcon(globals().instance, path, index);
 }
 
+constexpr PictureLoader kRealLoader{ReadIconFile, platformExtractIcon, p3::READIMAGEFILE};
+
 bool fileThere(const std::string& path) {
   return funcky::fileExists(path.c_str(), 0) == 1;
 }
@@ -272,16 +275,10 @@ p3::HIMAGE GetImage(const char* file) {
   if (!cache || !file || !*file) return p3::HIMAGE();
   std::string path = file;
   if (fileThere(path)) {
-    // A bare name is the current directory's file: made whole so that a cached file of the
-    // same name in another directory does not answer for it.
-    if (!NameKey(path).whole) {
-      char current[80] = {};
-      if (funcky::dirGet(-1, current)) {
-        std::string directory = current;
-        if (directory.empty() || directory.back() != '\\') directory += '\\';
-        path = directory + path;
-      }
-    }
+    // A name without a directory part (bare, or drive-relative) is made whole, so that a
+    // cached file of the same name in another directory does not answer for it.
+    if (!NameKey(path).whole)
+      if (const dos::Result<dos::ResolvedPath> resolved = dos::resolvePath(path)) path = resolved->dosPath;
   } else {
     path = dataFile(file);
     if (path.empty()) return p3::HIMAGE();
@@ -337,12 +334,12 @@ int GFXFLUSHALL() {
 }
 
 PictureLoader& pictureLoader() {
-  static PictureLoader loader{ReadIconFile, platformExtractIcon, p3::READIMAGEFILE};
+  static PictureLoader loader = kRealLoader;
   return loader;
 }
 
 void resetPictureLoader() {
-  pictureLoader() = PictureLoader{ReadIconFile, platformExtractIcon, p3::READIMAGEFILE};
+  pictureLoader() = kRealLoader;
 }
 
 size_t CacheCapacity(CacheKind kind) {
