@@ -10,6 +10,7 @@
 #include "funcky/funcky.h"
 #include "funcky/text.h"
 #include "script/engine.h"
+#include "shell/cache_builtins.h"
 #include "shell/frame_builtins.h"
 #include "shell/globals.h"
 #include "shell/runtype.h"
@@ -184,8 +185,8 @@ std::span<const ShellBuiltinRow> BuiltinTable1() {
     Unbound<"GFXEVENTPOSX", "II">(),
     Unbound<"GFXEVENTPOSY", "II">(),
     // image cache
-    Unbound<"GFXFLUSHALL", "I">(),
-    Unbound<"GFXFLUSHIMAGE", "IC">(),
+    FromTable(CacheBuiltinTable(), "GFXFLUSHALL", "I", CallConvention::Program),
+    FromTable(CacheBuiltinTable(), "GFXFLUSHIMAGE", "IC", CallConvention::Program),
     // graphics windows
     Unbound<"GFXFRAMECREATE", "IIIIIIIILLL">(),
     Unbound<"GFXFRAMEDELETE", "IIII">(),

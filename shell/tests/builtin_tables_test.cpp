@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
@@ -117,15 +118,17 @@ TEST_F(BuiltinTables, EveryRowResolvesWithItsConventionAfterTheEnginesOwn) {
   }
 }
 
-// Changes visibly as rows get bound: a row moves from the shared routine to its own.
+// Changes visibly as rows get bound: a row moves from the shared routine to its own (kept
+// in name order).
 TEST_F(BuiltinTables, RowsBoundSoFar) {
   std::vector<std::string_view> bound;
   for (const ShellBuiltinRow& row : allRows())
     if (row.bound) bound.push_back(row.name);
-  EXPECT_EQ(bound,
-            (std::vector<std::string_view>{"EVALCLOSEWINDOW", "FILEERROR", "HELP", "MSGBOX", "MSGDELAY",
-                                           "MSGDLG", "MSGPOPUP", "MSGPOST", "MSGWINPOST", "MSGWINSEND",
-                                           "SELECTCOLOR", "CORVRUN", "STRAT", "SWINIT", "SYSCONFIG"}));
+  std::sort(bound.begin(), bound.end());
+  EXPECT_EQ(bound, (std::vector<std::string_view>{"CORVRUN", "EVALCLOSEWINDOW", "FILEERROR", "GFXFLUSHALL",
+                                                  "GFXFLUSHIMAGE", "HELP", "MSGBOX", "MSGDELAY", "MSGDLG",
+                                                  "MSGPOPUP", "MSGPOST", "MSGWINPOST", "MSGWINSEND",
+                                                  "SELECTCOLOR", "STRAT", "SWINIT", "SYSCONFIG"}));
 }
 
 // One call through the first unbound row of each signature: the arguments pass the
