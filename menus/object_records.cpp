@@ -6,6 +6,7 @@
 #include "dosapi/dos.h"
 #include "funcky/funcky.h"
 #include "funcky/text.h"
+#include "menus/painting.h"
 #include "p3/p3.h"
 #include "script/image/image.h"
 #include "shell/config.h"
@@ -230,19 +231,6 @@ void refreshFmEvent() {
 }
 
 }  // namespace
-
-ObjectSize GetObjectDefSize(uint16_t style) {
-  const DialogUnits units = GetDialogUnits();
-  if (style & (kLookText | kLookTextIcon)) return {units.x(75), units.y(22)};
-  if (style & kLookEnhancedButton) return {units.x(36), units.y(37)};
-  if (style & kLookStandardButton) return {units.x(22), units.y(22)};
-  if (style & kLookWindowsIcon) {
-    const shell::DisplayInfo& display = shell::globals().display;
-    return {display.iconWidth + 4, display.iconHeight + 4};
-  }
-  if (style & kLookGraphics) return {units.x(65), units.y(60)};
-  return {};
-}
 
 int GetDefObjectRecord(ObjectHeader& header) {
   storage::ResourceStore* userFile = shell::globals().userFile;

@@ -73,12 +73,6 @@ int CreateImageObject(std::string& id, std::string_view text, char scope, const 
 // Stores a copy of the record under a new ID of the same scope (written to `id`).
 int StoreObjectCopy(std::string& id, std::span<const uint8_t> record);
 
-// The default size in pixels of the first look bit present in `style`.
-struct ObjectSize {
-  int width = 0, height = 0;
-};
-[[nodiscard]] ObjectSize GetObjectDefSize(uint16_t style);
-
 // The event objects' blocks. "_USER_EVENT" of the logged-on user's file, only when `user`
 // is that user's ID (any case).
 int GetUserEventBlock(std::string_view user, std::vector<uint8_t>& record);

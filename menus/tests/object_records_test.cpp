@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/bytes.h"
+#include "menus/painting.h"
 #include "records_fixture.h"
 #include "script/engine.h"
 #include "script/image/image.h"
