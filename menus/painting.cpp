@@ -268,34 +268,39 @@ void DrawObjectImage(HDC dc, const RECT& rect, uint16_t style, HBRUSH /*brush*/,
 
 // ---- entry attributes ------------------------------------------------------------
 
-COLORREF GetEntryTextColor(const ObjectWindowRecord& record) {
+namespace {
+
+// The desktop's value under the entry's `parentBit`, else the entry's own; `fallback` for a
+// 0 value, a missing entry or no current desktop.
+template <class Value>
+Value EntryOrDesktop(const ObjectWindowRecord& record, uint16_t parentBit, Value shell::DesktopEntry::*own,
+                     Value shell::DesktopRecord::*desktop, Value fallback) {
   const shell::DesktopEntry* entry = EntryOf(record);
-  if (!entry) return 0;
-  if (entry->options & kOptionParentColours) return shell::globals().currentDesktop->textColour;
-  return entry->textColour;
+  if (!entry) return fallback;
+  const Value value = (entry->options & parentBit) ? *shell::globals().currentDesktop.*desktop : entry->*own;
+  return value ? value : fallback;
+}
+
+}  // namespace
+
+COLORREF GetEntryTextColor(const ObjectWindowRecord& record) {
+  return EntryOrDesktop(record, kOptionParentColours, &shell::DesktopEntry::textColour,
+                        &shell::DesktopRecord::textColour, COLORREF(0));
 }
 
 COLORREF GetEntryBackColor(const ObjectWindowRecord& record) {
-  const shell::DesktopEntry* entry = EntryOf(record);
-  if (!entry) return 0;
-  if (entry->options & kOptionParentColours) return shell::globals().currentDesktop->background;
-  return entry->background;
+  return EntryOrDesktop(record, kOptionParentColours, &shell::DesktopEntry::background,
+                        &shell::DesktopRecord::background, COLORREF(0));
 }
 
 HFONT GetEntryFont(const ObjectWindowRecord& record) {
-  const shell::DesktopEntry* entry = EntryOf(record);
-  if (!entry) return SystemFont();
-  const HFONT font =
-      (entry->options & kOptionParentFont) ? shell::globals().currentDesktop->fontHandle : entry->font;
-  return font ? font : SystemFont();
+  return EntryOrDesktop(record, kOptionParentFont, &shell::DesktopEntry::font,
+                        &shell::DesktopRecord::fontHandle, SystemFont());
 }
 
 HBRUSH GetEntryBrush(const ObjectWindowRecord& record) {
-  const shell::DesktopEntry* entry = EntryOf(record);
-  if (!entry) return DefaultBrush();
-  const HBRUSH brush =
-      (entry->options & kOptionParentColours) ? shell::globals().currentDesktop->brushHandle : entry->brush;
-  return brush ? brush : DefaultBrush();
+  return EntryOrDesktop(record, kOptionParentColours, &shell::DesktopEntry::brush,
+                        &shell::DesktopRecord::brushHandle, DefaultBrush());
 }
 
 // ---- the object window and the preview --------------------------------------------
@@ -372,10 +377,8 @@ void PaintObjectWindow(HWND window, HDC dc, const ObjectWindowRecord* record) {
   in.backColour = GetEntryBackColor(*record);
   RECT client;
   GetClientRect(window, &client);
-  if (look == Look::Graphics)
-    in.image = shell::GetImage(entry->picture.c_str());
-  else
-    in.icon = EntryIcon(entry->picture, entry->iconIndex);
+  if (!(entry->style & kLookGraphics)) in.icon = EntryIcon(entry->picture, entry->iconIndex);
+  if (look == Look::Graphics) in.image = shell::GetImage(entry->picture.c_str());
   DrawLook(dc, client, look, in);
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/bytes.h"
 #include "menus/painting.h"
+#include "picture_files.h"
 #include "records_fixture.h"
 #include "script/engine.h"
 #include "script/image/image.h"
@@ -345,20 +346,7 @@ TEST_F(ObjectRecords, NewObjectsTakeTheDefaultsAndTheNextCounterValue) {
   EXPECT_EQ(header.rect().bottom - header.rect().top, button.height);
 
   // Another picture takes the Graphics look at the image's own size.
-  ASSERT_TRUE(h.write_file("F:\\CORVA\\PIC.BMP", [] {
-    std::vector<std::byte> b(54 + 12 * 9);
-    const auto s = std::span(b);
-    base::putU8(s, 0, 'B');
-    base::putU8(s, 1, 'M');
-    base::putU32(s, 2, uint32_t(b.size()));
-    base::putU32(s, 10, 54);
-    base::putU32(s, 14, 40);
-    base::putU32(s, 18, 4);
-    base::putU32(s, 22, 9);
-    base::putU16(s, 26, 1);
-    base::putU16(s, 28, 24);
-    return std::string(reinterpret_cast<const char*>(b.data()), b.size());
-  }()));
+  ASSERT_TRUE(h.write_file("F:\\CORVA\\PIC.BMP", testing::BmpFile(4, 9)));
   ASSERT_EQ(CreateImageObject(id, "Picture", '1', nullptr, "F:\\CORVA\\PIC.BMP"), 1);
   ASSERT_EQ(GetObjectHeader(id, header), 1);
   EXPECT_EQ(header.style(), 0x0420);

@@ -12,10 +12,12 @@
 
 #include "base/bytes.h"
 #include "p3/p3.h"
+#include "picture_files.h"
 #include "platform/gdi/surface.h"
 #include "platform/p3/p3_testing.h"
 #include "shell/caches.h"
 #include "shell/globals.h"
+#include "shell/instance.h"
 #include "shell/tests/shell_fixture.h"
 #include "win16/gdi.h"
 #include "win16/user.h"
@@ -28,29 +30,7 @@ using namespace w16;
 constexpr COLORREF kWhite = 0xFFFFFF, kGrey = 0x808080, kBlack = 0;
 constexpr int kWidth = 120, kHeight = 80;
 
-// A 24-bit BMP of width x height, every pixel `colour` (0xRRGGBB).
-std::string BmpFile(int width, int height, uint32_t colour) {
-  const int stride = (width * 3 + 3) & ~3;
-  std::vector<std::byte> b(54 + size_t(stride) * height);
-  const auto s = std::span(b);
-  base::putU8(s, 0, 'B');
-  base::putU8(s, 1, 'M');
-  base::putU32(s, 2, uint32_t(b.size()));
-  base::putU32(s, 10, 54);
-  base::putU32(s, 14, 40);
-  base::putU32(s, 18, uint32_t(width));
-  base::putU32(s, 22, uint32_t(height));
-  base::putU16(s, 26, 1);
-  base::putU16(s, 28, 24);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      const size_t at = 54 + size_t(y) * stride + size_t(x) * 3;
-      base::putU8(s, at, uint8_t(colour));
-      base::putU8(s, at + 1, uint8_t(colour >> 8));
-      base::putU8(s, at + 2, uint8_t(colour >> 16));
-    }
-  return std::string(reinterpret_cast<const char*>(b.data()), b.size());
-}
+using testing::BmpFile;
 
 class Painting : public shell::testing::ShellFixture {
  protected:
@@ -67,6 +47,10 @@ class Painting : public shell::testing::ShellFixture {
     std::vector<BYTE> andMask(32 * 4, 0), xorMask(32 * 32 * 4, 0x40);
     icon = CreateIcon(HINSTANCE(), 32, 32, 1, 32, andMask.data(), xorMask.data());
     units = GetDialogUnits();
+    WNDCLASS wc;
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "PaintHost";
+    RegisterClass(&wc);
     ASSERT_EQ(shell::InitIconCache(1), 1);
     ASSERT_EQ(shell::InitImageCache(1), 1);
     // Every icon file reads as a plain 32 x 32 icon.
@@ -79,6 +63,7 @@ class Painting : public shell::testing::ShellFixture {
     (void)shell::InitIconCache(0);
     (void)shell::InitImageCache(0);
     shell::resetPictureLoader();
+    UnregisterClass("PaintHost", HINSTANCE());
     shell::globals().currentDesktop.reset();
     DestroyIcon(icon);
     DeleteObject(brush);
@@ -86,6 +71,12 @@ class Painting : public shell::testing::ShellFixture {
     DeleteObject(bitmap);
     DeleteDC(dc);
     ShellFixture::TearDown();
+  }
+
+  // A plain top-level window (a parent for `parent`).
+  static HWND host(int x, int y, int width, int height, HWND parent = HWND(), int id = 0) {
+    return CreateWindow(parent ? "STATIC" : "PaintHost", "", (parent ? WS_CHILD : WS_POPUP) | WS_VISIBLE, x,
+                        y, width, height, parent, HMENU(id), HINSTANCE(), nullptr);
   }
 
   // The captions drawn (measuring calls left out).
@@ -389,12 +380,7 @@ class EntryPainting : public Painting {
  protected:
   void SetUp() override {
     Painting::SetUp();
-    WNDCLASS wc;
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "PaintHost";
-    RegisterClass(&wc);
-    window = CreateWindow("PaintHost", "", WS_POPUP | WS_VISIBLE, 10, 10, kWidth, kHeight, HWND(), HMENU(),
-                          HINSTANCE(), nullptr);
+    window = host(10, 10, kWidth, kHeight);
     ASSERT_TRUE(window);
     deskFont = CreateFontIndirect(&deskLogFont);
     deskBrush = CreateSolidBrush(0x00102030);
@@ -419,7 +405,6 @@ class EntryPainting : public Painting {
   void TearDown() override {
     shell::globals().currentDesktop.reset();
     DestroyWindow(window);
-    UnregisterClass("PaintHost", HINSTANCE());
     DeleteObject(deskFont);
     DeleteObject(deskBrush);
     DeleteObject(entryBrush);
@@ -544,14 +529,8 @@ class Preview : public Painting {
  protected:
   void SetUp() override {
     Painting::SetUp();
-    WNDCLASS wc;
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "PreviewHost";
-    RegisterClass(&wc);
-    dialog = CreateWindow("PreviewHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, HWND(), HMENU(),
-                          HINSTANCE(), nullptr);
-    group = CreateWindow("STATIC", "", WS_CHILD | WS_VISIBLE, 200, 60, 132, 120, dialog,
-                         HMENU(kPreviewGroupBox), HINSTANCE(), nullptr);
+    dialog = host(0, 0, 400, 300);
+    group = host(200, 60, 132, 120, dialog, kPreviewGroupBox);
     ASSERT_TRUE(dialog && group);
     header.setText("Mail");
     header.setIconFile("F:\\MAIL.ICO");
@@ -560,7 +539,6 @@ class Preview : public Painting {
   }
   void TearDown() override {
     DestroyWindow(dialog);
-    UnregisterClass("PreviewHost", HINSTANCE());
     Painting::TearDown();
   }
 
@@ -684,6 +662,149 @@ TEST_F(Preview, EmptyAndNegativeBoxesEndAndDrawNothing) {
       EXPECT_EQ(p3::liveImages(), images);
     }
   }
+}
+
+// ---- a desktop of every look and border, drawn with real fonts -----------------------
+
+// A 32 x 32 icon: a white page with a blue band on a transparent ground.
+HICON PageIcon() {
+  std::vector<BYTE> andMask(32 * 4, 0xFF), xorMask(32 * 32 * 4, 0);
+  for (int y = 2; y < 30; ++y)
+    for (int x = 6; x < 26; ++x) {
+      andMask[size_t(y) * 4 + size_t(x) / 8] &= BYTE(~(0x80 >> (x % 8)));
+      const bool edge = x == 6 || x == 25 || y == 2 || y == 29;
+      const uint32_t colour = edge                 ? 0x000000
+                              : (y >= 6 && y < 12) ? 0x0000A0
+                              : (y % 4 == 0)       ? 0x808080
+                                                   : 0xFFFFFF;
+      base::putU32(std::as_writable_bytes(std::span(xorMask)), (size_t(y) * 32 + size_t(x)) * 4, colour);
+    }
+  return CreateIcon(HINSTANCE(), 32, 32, 1, 32, andMask.data(), xorMask.data());
+}
+
+// A 64 x 48 picture: a sky over a green hill, scaled to each Graphics object.
+std::string LandscapeBmp() {
+  constexpr int width = 64, height = 48, stride = width * 3;
+  std::string bmp = BmpFile(width, height, 0);
+  auto* pixels = reinterpret_cast<uint8_t*>(bmp.data()) + 54;
+  for (int row = 0; row < height; ++row) {  // rows run bottom-up
+    const int y = height - 1 - row;
+    for (int x = 0; x < width; ++x) {
+      const int hill = 30 + (x - 32) * (x - 32) / 64;
+      const uint32_t colour = y > hill ? 0x208020 : (0x4080FF - ((y * 2) << 8));
+      uint8_t* p = pixels + row * stride + x * 3;
+      p[0] = uint8_t(colour), p[1] = uint8_t(colour >> 8), p[2] = uint8_t(colour >> 16);
+    }
+  }
+  return bmp;
+}
+
+LRESULT PaintedObjectProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    const ObjectWindowRecord record{"O3", GetWindowWord(window, 0)};
+    PaintObjectWindow(window, dc, &record);
+    EndPaint(window, &ps);
+    return 0;
+  }
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+TEST(PaintingGolden, DesktopWithEveryLookAndBorder) {
+  plat::testing::Harness h(
+      {.screen = {820, 470}, .fonts = host::FontMode::Host, .drives = {{'F', "network"}}});
+  if (!h.host_fonts()) GTEST_SKIP() << "no fonts on this machine";
+  shell::resetGlobals();
+  shell::GlobalState& g = shell::globals();
+  g.instance = shell::ShellInstance();
+  InitDisplayInfo(g.display, g.instance);
+  g.highlightPen = CreatePen(PS_SOLID, 1, kWhite);
+  g.shadowPen = CreatePen(PS_SOLID, 1, kGrey);
+  ASSERT_EQ(shell::InitIconCache(1), 1);
+  ASSERT_EQ(shell::InitImageCache(1), 1);
+  shell::pictureLoader().readIcon = [](const char*) { return PageIcon(); };
+  ASSERT_TRUE(h.write_file("F:\\HILL.BMP", LandscapeBmp()));
+
+  WNDCLASS wc;
+  wc.lpfnWndProc = DefWindowProc;
+  const HBRUSH ground = CreateSolidBrush(0x00808000);
+  wc.hbrBackground = ground;
+  wc.lpszClassName = "PaintedDesk";
+  ASSERT_TRUE(RegisterClass(&wc));
+  wc.lpfnWndProc = PaintedObjectProc;
+  wc.hbrBackground = HBRUSH();
+  wc.cbWndExtra = 2;
+  wc.lpszClassName = "PaintedObject";
+  ASSERT_TRUE(RegisterClass(&wc));
+  HWND desk = CreateWindow("PaintedDesk", "", WS_POPUP | WS_VISIBLE, 0, 0, 820, 470, HWND(), HMENU(),
+                           HINSTANCE(), nullptr);
+
+  LOGFONT bold{.lfHeight = -12, .lfWeight = 700, .lfFaceName = "Liberation Sans"};
+  const HFONT deskFont = CreateFontIndirect(&bold);
+  const HBRUSH paper = CreateSolidBrush(0x00E0FFFF), slate = CreateSolidBrush(0x00604020);
+  shell::DesktopRecord desktop;
+  desktop.id = "D31";
+  desktop.fontHandle = deskFont;
+  desktop.brushHandle = paper;
+  desktop.textColour = 0x00000080;
+  struct Row {
+    uint16_t look;
+    const char* caption;
+  };
+  const Row rows[] = {{kLookText, "Quarterly sales by region"},
+                      {kLookTextIcon, "Mail"},
+                      {kLookEnhancedButton, "Address Book"},
+                      {kLookStandardButton, "Editor"},
+                      {kLookWindowsIcon, "Clock"},
+                      {kLookGraphics, "Hills"}};
+  const uint16_t borders[] = {0, kBorderPlain, kBorder3D, kBorderWide, kBorderDouble};
+  int top = 8;
+  for (const Row& row : rows) {
+    const ObjectSize size = GetObjectDefSize(row.look);
+    int left = 8;
+    for (size_t column = 0; column < std::size(borders); ++column) {
+      shell::DesktopEntry entry;
+      entry.id = "O3";
+      entry.caption = row.caption;
+      entry.picture = row.look == kLookGraphics ? "F:\\HILL.BMP" : "F:\\PAGE.ICO";
+      entry.style = row.look | borders[column];
+      // Columns alternate the face brush, the desktop's colours and font, and a dark brush.
+      if (column % 3 == 1) entry.options = kOptionParentColours | kOptionParentFont;
+      if (column % 3 == 2) entry.brush = slate, entry.textColour = 0x00FFFFFF;
+      SetRect(&entry.rect, left, top, left + size.width, top + size.height);
+      desktop.entries.push_back(entry);
+      left += size.width + 12;
+    }
+    top += size.height + 8;
+  }
+  g.currentDesktop = desktop;
+  std::vector<HWND> objects;
+  for (size_t i = 0; i < desktop.entries.size(); ++i) {
+    const RECT& r = desktop.entries[i].rect;
+    HWND object = CreateWindow("PaintedObject", "", WS_POPUP | WS_VISIBLE, r.left, r.top, r.right - r.left,
+                               r.bottom - r.top, HWND(), HMENU(), HINSTANCE(), nullptr);
+    SetWindowWord(object, 0, WORD(i));
+    InvalidateRect(object, nullptr, TRUE);
+    objects.push_back(object);
+  }
+  h.pump();
+  EXPECT_EQ(plat::testing::Harness::compare_golden(h.framebuffer(), CORVANE_TEST_DATA "/object_looks.png"),
+            0);
+
+  for (HWND object : objects) DestroyWindow(object);
+  DestroyWindow(desk);
+  UnregisterClass("PaintedObject", HINSTANCE());
+  UnregisterClass("PaintedDesk", HINSTANCE());
+  g.currentDesktop.reset();
+  (void)shell::InitIconCache(0);
+  (void)shell::InitImageCache(0);
+  shell::resetPictureLoader();
+  for (HGDIOBJ object : {HGDIOBJ(deskFont), HGDIOBJ(paper), HGDIOBJ(slate), HGDIOBJ(ground),
+                         HGDIOBJ(g.highlightPen), HGDIOBJ(g.shadowPen)})
+    DeleteObject(object);
+  FreeDisplayObjects(g.display);
+  shell::resetGlobals();
 }
 
 }  // namespace
