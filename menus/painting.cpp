@@ -335,7 +335,7 @@ void DrawLook(HDC dc, const RECT& rect, Look look, const LookInputs& in) {
   }
 }
 
-// The first answer of the icon cache may be none while it makes room; it is asked again.
+// The icon of an entry from the icon cache; a first answer of none is asked for once more.
 HICON EntryIcon(const std::string& file, uint16_t index) {
   HICON icon = shell::GetIcon(file.c_str(), index);
   if (!icon) icon = shell::GetIcon(file.c_str(), index);
