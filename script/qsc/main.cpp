@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -115,12 +113,8 @@ int evaluate(Engine& engine, const char* expression) {
 }
 
 bool readBytes(const char* path, std::vector<std::byte>& bytes) {
-  std::error_code kind;
-  if (std::filesystem::is_directory(path, kind)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) return false;
-  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return false;
+  std::string data;
+  if (!ReadHostFile(path, data)) return false;
   const auto* first = reinterpret_cast<const std::byte*>(data.data());
   bytes.assign(first, first + data.size());
   return true;
@@ -153,12 +147,11 @@ int runImage(Engine& engine, const char* path) {
 
 // qsc -c SOURCE -o IMAGE
 int buildImage(Engine& engine, const char* source, const char* target) {
-  std::vector<std::byte> bytes;
-  if (!readBytes(source, bytes)) {
+  std::string text;
+  if (!ReadHostFile(source, text)) {
     std::fprintf(stderr, "qsc: cannot read %s\n", source);
     return kExitUsage;
   }
-  std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   const std::string moduleName = std::filesystem::path(source).filename().string();
   std::string problem;
   ClearScriptError(engine);
@@ -171,10 +164,9 @@ int buildImage(Engine& engine, const char* source, const char* target) {
     }
     return scriptError(engine, engine.errorLine);
   }
-  std::ofstream out(target, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-  out.close();
-  if (!out) {
+  std::FILE* out = std::fopen(target, "wb");
+  const bool written = out && std::fwrite(image.data(), 1, image.size(), out) == image.size();
+  if (!out || std::fclose(out) != 0 || !written) {
     std::fprintf(stderr, "qsc: cannot write %s\n", target);
     return kExitError;
   }

@@ -225,6 +225,9 @@ TEST_F(QscTest, BuildsCompiledImagesAndRunsThem) {
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("error E"), std::string::npos);
   EXPECT_EQ(run({"-c", "prog.qsc"}).status, 2);  // no -o
+  o = run({"-c", "prog.qsc", "-o", "nofolder/P.QSX"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "qsc: cannot write nofolder/P.QSX\n");
 }
 
 }  // namespace

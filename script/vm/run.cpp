@@ -1,10 +1,9 @@
 // The run entry: compile, find MAIN, push the arguments and call it.
 #include "script/vm/run.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "script/compiler/compile.h"
@@ -43,14 +42,24 @@ RunStatus RunScriptText(Engine& engine, const char* moduleName, std::string& tex
   return compileAndCall(engine, moduleName, text.data(), text.size(), arguments);
 }
 
-RunStatus RunScriptFile(Engine& engine, const std::string& path, std::span<const char* const> arguments) {
-  // A directory opens as a stream on Linux, but reading it fails: it is refused first.
+bool ReadHostFile(const std::string& path, std::string& bytes) {
+  // A directory opens as a file on Linux, but reading it fails: it is refused first.
   std::error_code kind;
-  std::ifstream in;
-  if (!std::filesystem::is_directory(path, kind)) in.open(path, std::ios::binary);
-  if (!in.is_open()) return RunStatus::Unreadable;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return RunStatus::Unreadable;
+  if (std::filesystem::is_directory(path, kind)) return false;
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (!in) return false;
+  bytes.clear();
+  char chunk[8192];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes.append(chunk, got);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  return !failed;
+}
+
+RunStatus RunScriptFile(Engine& engine, const std::string& path, std::span<const char* const> arguments) {
+  std::string text;
+  if (!ReadHostFile(path, text)) return RunStatus::Unreadable;
   engine.moduleNames.push_back(std::filesystem::path(path).filename().string());
   return RunScriptText(engine, engine.moduleNames.back().c_str(), text, arguments);
 }

@@ -28,6 +28,10 @@ enum class RunStatus : int8_t {
 [[nodiscard]] RunStatus RunScriptText(Engine& engine, const char* moduleName, std::string& text,
                                       std::span<const char* const> arguments = {});
 
+// The whole host file `path` into `bytes`; false for a directory or a file that cannot be
+// opened or read. Plain stdio: a stream would pull the C++ locale machinery into qsc.
+[[nodiscard]] bool ReadHostFile(const std::string& path, std::string& bytes);
+
 // Reads the host file `path` and runs it as RunScriptText does, under its file name as the
 // module name (kept in Engine::moduleNames).
 [[nodiscard]] RunStatus RunScriptFile(Engine& engine, const std::string& path,
