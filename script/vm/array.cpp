@@ -4,7 +4,9 @@
 // grip (as a reference) and re-read after each allocation.
 #include "script/vm/array.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -32,7 +34,10 @@ struct ListIndex {
   uint64_t memory = 0;
   const ValueCell* first = nullptr;
   uint32_t collections = 0;
-  std::vector<ValueCell*> nodes;  // by index + 32768
+  // By index + 32768. Zero-filled by calloc, which for a block this size takes fresh pages
+  // from the system: only the pages of the indexes a list uses become resident, where a
+  // filled vector made all 512 KiB resident for an array of a few hundred elements.
+  std::unique_ptr<ValueCell* [], decltype(&std::free)> nodes { nullptr, &std::free };
   std::vector<uint64_t> present;  // bit per index + 32768
   std::vector<uint16_t> filled;   // the slots set, for clearing
 
@@ -60,8 +65,9 @@ struct ListIndex {
     return nodes[word * 64 + 63 - static_cast<size_t>(__builtin_clzll(bits))];
   }
   void build(const Engine& engine, ValueCell* list) {
-    if (nodes.empty()) {
-      nodes.assign(65536, nullptr);
+    if (!nodes) {
+      nodes.reset(static_cast<ValueCell**>(std::calloc(65536, sizeof(ValueCell*))));
+      if (!nodes) return;  // no index: lookups keep walking the list
       present.assign(65536 / 64, 0);
     }
     for (uint16_t s : filled) {
