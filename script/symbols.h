@@ -21,14 +21,17 @@ enum SymbolKind : uint8_t {
 
 enum class SlotState : uint8_t { Unused = 0, InUse = 1, Released = 2 };
 
+// The members are ordered widest first: 24 bytes a slot instead of 40, and the table is
+// made resident whole as names are inserted across it.
 struct SymbolSlot {
-  uint8_t kind = 0;
   std::unique_ptr<char[]> name;  // NUL-terminated upper-case text, owned by the slot
-  uint16_t value = 0;            // parameter count for functions and built-ins
   void* data = nullptr;          // FunctionRecord or BuiltinRecord, not owned here
   uint32_t owner = 0;            // 0 = visible to every owner
+  uint16_t value = 0;            // parameter count for functions and built-ins
+  uint8_t kind = 0;
   SlotState state = SlotState::Unused;
 };
+static_assert(sizeof(void*) != 8 || sizeof(SymbolSlot) == 24);
 
 // Invariants: every in-use slot has a name; capacity slots exist while initialised;
 // a released slot has no name and is skipped by lookups but reused by insertion.
