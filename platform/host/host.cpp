@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 namespace host {
 namespace {
@@ -381,12 +380,16 @@ base::ErrorOr<HostConfig> parseHostConfig(std::string_view text, const std::stri
 }
 
 base::ErrorOr<HostConfig> loadHostConfig(const std::string& path, const std::string& home) {
-  std::ifstream in(path, std::ios::binary);
+  // Plain stdio: a program that reads its machine this way needs no stream library.
+  FILE* in = std::fopen(path.c_str(), "rb");
   if (!in) return base::makeError(2, path + ": cannot read the host configuration file");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return base::makeError(5, path + ": error while reading the host configuration file");
-  return parseHostConfig(text.str(), path, home);
+  std::string text;
+  char buffer[4096];
+  for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, got);
+  const bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) return base::makeError(5, path + ": error while reading the host configuration file");
+  return parseHostConfig(text, path, home);
 }
 
 std::string defaultHostConfigText() {

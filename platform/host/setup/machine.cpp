@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "dosapi/dos.h"
@@ -148,10 +148,11 @@ base::ErrorOr<MachineInfo> openMachine(const StartOptions& options) {
       fs::create_directories(fs::path(options.home) / dir, error);
       if (error) return fileError("cannot create " + (fs::path(options.home) / dir).string(), error);
     }
-    std::ofstream out(options.hostFile, std::ios::binary | std::ios::trunc);
-    out << defaultHostConfigText();
-    out.close();
-    if (!out) return base::makeError(5, options.hostFile + ": cannot write the host configuration file");
+    const std::string text = defaultHostConfigText();
+    FILE* out = std::fopen(options.hostFile.c_str(), "wb");
+    bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (out && std::fclose(out) != 0) written = false;
+    if (!written) return base::makeError(5, options.hostFile + ": cannot write the host configuration file");
     info.created = true;
   }
   base::ErrorOr<HostConfig> config = loadHostConfig(options.hostFile, options.home);
