@@ -184,6 +184,36 @@ TEST(DecodedDiff, QuickShapeEdgesAndUnitState) {
   for (const char* text : kEdges) expectSame(text);
 }
 
+// The decoded streams of general expressions: `&&` and `||` jumping within a stream,
+// sub-blocks nested beyond the decoded depth, calls of every callee kind with missing and
+// extra arguments, indexes and arguments that fail or overflow the stack, and ops that run
+// from the bytes in the middle of a decoded stream.
+const char* const kStreams[] = {
+    "a = 1\nb = 0\nPRINTLN(a && b, a || b, b && f(), a || f(), b || f(), (a > 0 && b == 0) || f())\n"
+    "FUNCTION f\nPRINTLN('called')\nRETURN 1\nEND",
+    "v[1] = 2\nv[2] = 1\nPRINTLN(v[v[v[v[v[v[v[v[v[v[v[v[v[v[v[v[v[v[v[v[1]]]]]]]]]]]]]]]]]]]])",
+    "PRINTLN(g(1), g(1, 2, 3), g())\nFUNCTION g(a, b)\nRETURN (a == NIL ? 'nil' : a) + '/' + (b == NIL ? "
+    "'nil' : b)\nEND",
+    "x = {|a, b| a * 10 + b}\nn = 'G'\nPRINTLN((x)(4, 2), (n)(5), ('g')(6))\nFUNCTION g(a)\nRETURN a + "
+    "1\nEND",
+    "n = 3\nPRINTLN((n)(1))",
+    "a[1][2] = 5\ni = 1\nPRINTLN(a[i][i + 1], a[f(i)][2], a[i, 2])\nFUNCTION f(k)\nRETURN k\nEND",
+    "a[1] = 4\na[1] += f(2)\na[f(1)] *= 3\nPRINTLN(a[1])\nFUNCTION f(k)\nRETURN k\nEND",
+    "s = 'hello'\ni = 1\nPRINTLN(s[i], s[i + 3], s[9], s['2'], s[1.7])",
+    "x = 1, y = x + 1\nPRINTLN(x, y, (x++, y++, x + y))",
+    "a = 5\nb = @a\nb = 7\nPRINTLN(a, -a, !a)",
+    "PRINTLN(r(0))\nFUNCTION r(n)\nv[n + 1] = n\nRETURN v[r(n + 1)]\nEND",
+    "PRINTLN(d(0))\nFUNCTION d(n)\nRETURN n < 300 ? d(n + 1) : n\nEND",
+    "a[1] = 1\nPRINTLN(a[0], a[nosuch()], 1)",
+    "x = 3\nPRINTLN(x[1])",
+    "PRINTLN(1 -> 2)",
+    "i = 0\nWHILE (i < 3 && (i == 0 || i < 10))\ni++\nEND\nPRINTLN(i, 2.5 * i, 'i' + i, i / 2)",
+};
+
+TEST(DecodedDiff, DecodedExpressionStreams) {
+  for (const char* text : kStreams) expectSame(text);
+}
+
 // A task that the scheduler ends stops at the same switch point either way.
 TEST(DecodedDiff, TaskEndsAtTheSameSwitchPoint) {
   const std::string text =

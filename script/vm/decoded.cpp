@@ -14,6 +14,7 @@ namespace {
 
 // Reads the shape of a statement's expression into `statement` (and `unit.items`).
 void readShape(DecodedUnit& unit, DecodedStatement& statement, base::ConstBytes expression) {
+  statement.decodedExpr = DecodeExprStream(unit.code, expression.data(), expression.size());
   QuickItem items[kMaxQuickItems];
   const int count = ReadQuickItems(expression, items);
   if (count == 0) {
@@ -37,9 +38,9 @@ void readShape(DecodedUnit& unit, DecodedStatement& statement, base::ConstBytes 
     return;
   }
   statement.shape = ExprShape::Quick;
-  statement.items = static_cast<uint32_t>(unit.items.size());
+  statement.items = static_cast<uint32_t>(unit.code.items.size());
   statement.itemCount = static_cast<uint8_t>(count);
-  unit.items.insert(unit.items.end(), items, items + count);
+  unit.code.items.insert(unit.code.items.end(), items, items + count);
 }
 
 bool build(DecodedUnit& unit, const FunctionRecord& record) {

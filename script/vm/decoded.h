@@ -11,6 +11,7 @@
 
 #include "script/procode.h"
 #include "script/units.h"
+#include "script/vm/decoded_expr.h"
 #include "script/vm/quick.h"
 
 namespace script {
@@ -18,8 +19,8 @@ namespace script {
 // How a statement's expression runs.
 enum class ExprShape : uint8_t {
   None,           // no expression (JUMP, LINE; RETURN without a value)
-  General,        // the VM on the bytes (runPcode)
-  Quick,          // quick items, the VM on the bytes when the frame does not fit them
+  General,        // the VM on the decoded stream, or on the bytes when it has none
+  Quick,          // quick items, else as General
   LocalConstant,  // `local <integer fast operator> constant`: a quick shape done inline
   LocalStep       // `local++`, `++local`, `local--`, `--local`: a quick shape done inline
 };
@@ -35,16 +36,18 @@ struct DecodedStatement {
   bool backward = false;     // the jump is a switch point (target offset <= own offset)
   uint16_t expr = 0;         // offset of the expression code
   uint16_t exprLength = 0;
-  uint16_t local = 0;    // LocalConstant, LocalStep
-  int32_t constant = 0;  // LocalConstant
-  uint32_t items = 0;    // Quick: first of DecodedUnit::items
+  uint16_t local = 0;                     // LocalConstant, LocalStep
+  int32_t constant = 0;                   // LocalConstant
+  uint32_t items = 0;                     // Quick: first of DecodedCode::items
+  uint32_t decodedExpr = kNoDecodedExpr;  // the expression's stream in DecodedUnit::code
 };
 
 struct DecodedUnit final : DecodedForm {
   // The statements in code order, then one end statement (op 0xFF) that jumps land on when
   // they target the end of the block.
   std::vector<DecodedStatement> statements;
-  std::vector<QuickItem> items;
+  // The statements' expressions, decoded, and their quick items.
+  DecodedCode code;
   // Kind of each local (LocalKind), for building the frame.
   std::vector<uint8_t> localKinds;
   // Whether any local is GLOBAL, STATIC or module STATIC (a cell outside the frame).

@@ -97,12 +97,14 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
         break;
       }
       case ExprShape::Quick:
-        if (RunQuickItems(engine, unit.items.data() + s.items, s.itemCount, frameBase)) return true;
+        if (RunQuickItems(engine, unit.code.items.data() + s.items, s.itemCount, frameBase)) return true;
         break;
       case ExprShape::General:
       case ExprShape::None:
         break;
     }
+    if (s.decodedExpr != kNoDecodedExpr)
+      return RunDecodedExpr(engine, localNames, unit.code, s.decodedExpr, frameBase) != 0;
     return runPcode(engine, localNames, procCode + s.expr, s.exprLength, frameBase) != 0;
   };
 

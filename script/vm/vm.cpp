@@ -7,6 +7,7 @@
 // Contents: operand loading and storing; `@`, indexing and calls; the op loop; entry points.
 #include "script/vm/vm.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "script/units.h"
 #include "script/vm/array.h"
 #include "script/vm/calls.h"
+#include "script/vm/decoded_expr.h"
 #include "script/vm/operators.h"
 #include "script/vm/quick.h"
 
@@ -39,6 +41,8 @@ struct Run {
   uint16_t frameBase;
   uint16_t entryDepth;
   int areaSelections = 0;
+  // The decoded streams the running one belongs to (null on the byte path).
+  const DecodedCode* decoded = nullptr;
 };
 
 int fail(Engine& engine, ScriptError code) {
@@ -378,20 +382,26 @@ bool quickSub(Run& run, const std::byte* bytes, size_t length) {
   return true;
 }
 
-int indexOperator(Run& run, base::ConstBytes code, size_t& at) {
+// Runs a sub-block read from the bytes at `at` into engine.result (quickSub, else runSub).
+int runSubAt(Run& run, base::ConstBytes code, size_t& at) {
+  const std::byte* bytes = nullptr;
+  size_t length = 0;
+  if (!subBlock(code, at, bytes, length)) return fail(run.engine, ScriptError::InternalError);
+  return quickSub(run, bytes, length) || runSub(run, bytes, length) ? 1 : 0;
+}
+
+// Runs a decoded sub-block into engine.result, as runSubAt runs its bytes.
+int runDecodedSub(Run& run, const DecodedSub& sub);
+
+// The index operator on the `count` (1 to 32) sub-blocks that `nextSub` runs one by one into
+// engine.result, in their stored order.
+template <typename NextSub>
+int indexWith(Run& run, uint8_t count, NextSub&& nextSub) {
   Engine& engine = run.engine;
-  if (!spanFits(code.size(), at, 1)) return fail(engine, ScriptError::InternalError);
-  uint8_t count = getU8(code, at++);
-  if (count == 0) return fail(engine, ScriptError::InvalidArrayIndex);
-  // The compiler writes at most 32 indexes; more is damaged code.
-  if (count > kMaxExprSubLists) return fail(engine, ScriptError::InternalError);
   // Sub-blocks are stored last index first; they run in that order.
   int16_t indexes[kMaxExprSubLists];
   for (int i = count - 1; i >= 0; --i) {
-    const std::byte* bytes = nullptr;
-    size_t length = 0;
-    if (!subBlock(code, at, bytes, length)) return fail(engine, ScriptError::InternalError);
-    if (!quickSub(run, bytes, length) && !runSub(run, bytes, length)) return 0;
+    if (!nextSub()) return 0;
     const ValueCell* value = storedForm(&engine.result);
     value = FollowReferences(const_cast<ValueCell*>(value));
     if (!value || !indexOf(*value, indexes[i])) return fail(engine, ScriptError::InvalidArrayIndex);
@@ -434,6 +444,16 @@ int indexOperator(Run& run, base::ConstBytes code, size_t& at) {
   return 1;
 }
 
+int indexOperator(Run& run, base::ConstBytes code, size_t& at) {
+  Engine& engine = run.engine;
+  if (!spanFits(code.size(), at, 1)) return fail(engine, ScriptError::InternalError);
+  uint8_t count = getU8(code, at++);
+  if (count == 0) return fail(engine, ScriptError::InvalidArrayIndex);
+  // The compiler writes at most 32 indexes; more is damaged code.
+  if (count > kMaxExprSubLists) return fail(engine, ScriptError::InternalError);
+  return indexWith(run, count, [&] { return runSubAt(run, code, at); });
+}
+
 // The slot of the function a name given as text calls, or 0: the running task's own unit of
 // that name (it shadows a built-in for its task), else the first visible function symbol.
 // Names enter the table in upper case and their hash is case-sensitive, so the text is
@@ -458,10 +478,11 @@ uint16_t functionNamed(Engine& engine, std::string name) {
   return 0;
 }
 
-int callOperator(Run& run, base::ConstBytes code, size_t& at) {
+// The call operator with `count` arguments that `nextSub` runs one by one into
+// engine.result, in their stored order.
+template <typename NextSub>
+int callWith(Run& run, uint8_t count, NextSub&& nextSub) {
   Engine& engine = run.engine;
-  if (!spanFits(code.size(), at, 1)) return fail(engine, ScriptError::InternalError);
-  uint8_t count = getU8(code, at++);
   uint16_t callee = top(engine);
   if (!loadValue(run, callee)) return 0;
   ValueCell function = cellAt(engine, callee);
@@ -490,18 +511,19 @@ int callOperator(Run& run, base::ConstBytes code, size_t& at) {
     return fail(engine, ScriptError::OutOfMemory);
   for (uint32_t missing = count; missing < expected; ++missing)
     if (!pushCell(engine, NilValue())) return 0;
-  for (int i = 0; i < count; ++i) {
-    const std::byte* bytes = nullptr;
-    size_t length = 0;
-    if (!subBlock(code, at, bytes, length)) return fail(engine, ScriptError::InternalError);
-    if ((!quickSub(run, bytes, length) && !runSub(run, bytes, length)) || !pushCell(engine, engine.result))
-      return 0;
-  }
+  for (int i = 0; i < count; ++i)
+    if (!nextSub() || !pushCell(engine, engine.result)) return 0;
   const int ok = CallCallee(engine, cellAt(engine, callee), slot, count);
   engine.depth = height;
   if (!ok) return 0;
   cellAt(engine, callee) = engine.result;
   return 1;
+}
+
+int callOperator(Run& run, base::ConstBytes code, size_t& at) {
+  if (!spanFits(code.size(), at, 1)) return fail(run.engine, ScriptError::InternalError);
+  uint8_t count = getU8(code, at++);
+  return callWith(run, count, [&] { return runSubAt(run, code, at); });
 }
 
 // Allocates a block's capture table and binds it to the running code's locals.
@@ -735,109 +757,212 @@ int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
   return binaryOperator(run, op);
 }
 
-int execute(Run& run, base::ConstBytes code) {
+// Runs the op at `at` and moves `at` past it (or to where `&&` / `||` jumps).
+int executeOp(Run& run, base::ConstBytes code, size_t& at) {
   Engine& engine = run.engine;
-  size_t at = 1;  // past the has-symbols byte
-  while (at < code.size()) {
-    uint8_t op = getU8(code, at++);
-    switch (op) {
-      case kExprLocal:
-        if (!spanFits(code.size(), at, 2)) return fail(engine, ScriptError::InternalError);
-        if (ValueCell* slot = pushSlot(engine)) {
-          // Cells are written field by field in place: a whole-cell copy of a cell just built
-          // on the native stack stalls on store forwarding in this hottest path.
-          slot->type = kTypeLocalRef | kNotOwned;
-          slot->length = getU16(code, at);
-          at += 2;
-          // A local of this code lies in its frame, below the cells this run pushes.
-          if (uint32_t{run.frameBase} + slot->length >= run.entryDepth)
-            return fail(engine, ScriptError::InternalError);
-        } else {
-          return 0;
-        }
-        break;
-      case kExprInteger:
-        if (!spanFits(code.size(), at, 4)) return fail(engine, ScriptError::InternalError);
-        if (ValueCell* slot = pushSlot(engine)) {
-          slot->type = kTypeLong;
-          slot->payload.integer = getI32(code, at);
-        } else {
-          return 0;
-        }
-        at += 4;
-        break;
-      case kExprDouble:
-        if (!spanFits(code.size(), at, 8)) return fail(engine, ScriptError::InternalError);
-        if (ValueCell* slot = pushSlot(engine)) {
-          slot->type = kTypeDouble;
-          slot->payload.real = getF64(code, at);
-        } else {
-          return 0;
-        }
-        at += 8;
-        break;
-      case kExprSymbol:
-        if (!spanFits(code.size(), at, 2)) return fail(engine, ScriptError::InternalError);
-        if (ValueCell* slot = pushSlot(engine)) {
-          slot->type = kTypeSymbol | kNotOwned;
-          slot->payload.integer = getU16(code, at);
-        } else {
-          return 0;
-        }
+  uint8_t op = getU8(code, at++);
+  switch (op) {
+    case kExprLocal:
+      if (!spanFits(code.size(), at, 2)) return fail(engine, ScriptError::InternalError);
+      if (ValueCell* slot = pushSlot(engine)) {
+        // Cells are written field by field in place: a whole-cell copy of a cell just built
+        // on the native stack stalls on store forwarding in this hottest path.
+        slot->type = kTypeLocalRef | kNotOwned;
+        slot->length = getU16(code, at);
         at += 2;
-        break;
-      case kExprString:
-      case kExprField: {
-        if (!spanFits(code.size(), at, 2)) return fail(engine, ScriptError::InternalError);
-        size_t n = getU16(code, at);
-        if (n < 1 || !spanFits(code.size(), at + 2, n) || getU8(code, at + 1 + n) != 0)
+        // A local of this code lies in its frame, below the cells this run pushes.
+        if (uint32_t{run.frameBase} + slot->length >= run.entryDepth)
           return fail(engine, ScriptError::InternalError);
-        ValueCell cell;
-        cell.type = (op == kExprString ? kTypeString : kTypeFieldRef) | kNotOwned;
-        cell.payload.text = const_cast<char*>(reinterpret_cast<const char*>(code.data() + at + 2));
-        if (op == kExprString) {
-          cell.length = static_cast<uint16_t>(n - 1);
-        } else {
-          const char* alias = engine.areas ? engine.areas->CurrentAlias(engine) : "";
-          cell.aux.text = const_cast<char*>(alias ? alias : "");
-          cell.length = static_cast<uint16_t>(std::strlen(cell.aux.text));
-        }
-        at += 2 + n;
-        if (!pushCell(engine, cell)) return 0;
-        break;
+      } else {
+        return 0;
       }
-      case kExprCodeBlock: {
-        if (!spanFits(code.size(), at, 4)) return fail(engine, ScriptError::InternalError);
-        uint16_t parameters = getU16(code, at);
-        size_t size = getU16(code, at + 2);
-        const std::byte* block = code.data() + at + 4;
-        if (!spanFits(code.size(), at + 4, size) || !plausibleBlock(block, size) ||
-            parameters > ExprCodeLocalCount(block))
-          return fail(engine, ScriptError::InternalError);
-        at += 4 + size;
-        if (!makeCodeBlock(run, parameters, block)) return 0;
-        break;
+      break;
+    case kExprInteger:
+      if (!spanFits(code.size(), at, 4)) return fail(engine, ScriptError::InternalError);
+      if (ValueCell* slot = pushSlot(engine)) {
+        slot->type = kTypeLong;
+        slot->payload.integer = getI32(code, at);
+      } else {
+        return 0;
       }
-      case kExprArray: {
-        if (!spanFits(code.size(), at, 2)) return fail(engine, ScriptError::InternalError);
-        size_t size = getU16(code, at);
-        if (size < 2 || !spanFits(code.size(), at, size)) return fail(engine, ScriptError::InternalError);
-        if (!pushCell(engine, NilValue())) return 0;
-        if (!BuildArrayConstant(engine, &cellAt(engine, top(engine)), code.subspan(at, size), run.names,
-                                run.frameBase))
-          return 0;
-        at += size;
-        break;
+      at += 4;
+      break;
+    case kExprDouble:
+      if (!spanFits(code.size(), at, 8)) return fail(engine, ScriptError::InternalError);
+      if (ValueCell* slot = pushSlot(engine)) {
+        slot->type = kTypeDouble;
+        slot->payload.real = getF64(code, at);
+      } else {
+        return 0;
       }
-      case kExprNil:
-        if (!pushSlot(engine)) return 0;
-        break;
-      case kExprOperator:
-        if (!operatorOp(run, code, at)) return 0;
-        break;
-      default:
+      at += 8;
+      break;
+    case kExprSymbol:
+      if (!spanFits(code.size(), at, 2)) return fail(engine, ScriptError::InternalError);
+      if (ValueCell* slot = pushSlot(engine)) {
+        slot->type = kTypeSymbol | kNotOwned;
+        slot->payload.integer = getU16(code, at);
+      } else {
+        return 0;
+      }
+      at += 2;
+      break;
+    case kExprString:
+    case kExprField: {
+      if (!spanFits(code.size(), at, 2)) return fail(engine, ScriptError::InternalError);
+      size_t n = getU16(code, at);
+      if (n < 1 || !spanFits(code.size(), at + 2, n) || getU8(code, at + 1 + n) != 0)
         return fail(engine, ScriptError::InternalError);
+      ValueCell cell;
+      cell.type = (op == kExprString ? kTypeString : kTypeFieldRef) | kNotOwned;
+      cell.payload.text = const_cast<char*>(reinterpret_cast<const char*>(code.data() + at + 2));
+      if (op == kExprString) {
+        cell.length = static_cast<uint16_t>(n - 1);
+      } else {
+        const char* alias = engine.areas ? engine.areas->CurrentAlias(engine) : "";
+        cell.aux.text = const_cast<char*>(alias ? alias : "");
+        cell.length = static_cast<uint16_t>(std::strlen(cell.aux.text));
+      }
+      at += 2 + n;
+      if (!pushCell(engine, cell)) return 0;
+      break;
     }
+    case kExprCodeBlock: {
+      if (!spanFits(code.size(), at, 4)) return fail(engine, ScriptError::InternalError);
+      uint16_t parameters = getU16(code, at);
+      size_t size = getU16(code, at + 2);
+      const std::byte* block = code.data() + at + 4;
+      if (!spanFits(code.size(), at + 4, size) || !plausibleBlock(block, size) ||
+          parameters > ExprCodeLocalCount(block))
+        return fail(engine, ScriptError::InternalError);
+      at += 4 + size;
+      if (!makeCodeBlock(run, parameters, block)) return 0;
+      break;
+    }
+    case kExprArray: {
+      if (!spanFits(code.size(), at, 2)) return fail(engine, ScriptError::InternalError);
+      size_t size = getU16(code, at);
+      if (size < 2 || !spanFits(code.size(), at, size)) return fail(engine, ScriptError::InternalError);
+      if (!pushCell(engine, NilValue())) return 0;
+      if (!BuildArrayConstant(engine, &cellAt(engine, top(engine)), code.subspan(at, size), run.names,
+                              run.frameBase))
+        return 0;
+      at += size;
+      break;
+    }
+    case kExprNil:
+      if (!pushSlot(engine)) return 0;
+      break;
+    case kExprOperator:
+      if (!operatorOp(run, code, at)) return 0;
+      break;
+    default:
+      return fail(engine, ScriptError::InternalError);
+  }
+  return 1;
+}
+
+// Runs the ops from `at` (1: past the has-symbols byte) to the end of the stream.
+int execute(Run& run, base::ConstBytes code, size_t at = 1) {
+  while (at < code.size())
+    if (!executeOp(run, code, at)) return 0;
+  return 1;
+}
+
+// execute over a decoded stream: each instruction runs its own step when it has one and the
+// run fits it (the checks the byte loop makes before that step pass), else the byte loop's
+// op at its offset. Where the byte loop moves off the next instruction (`&&`, `||`), the
+// run goes on at the instruction there.
+int executeDecoded(Run& run, const DecodedExpr& expr) {
+  Engine& engine = run.engine;
+  const base::ConstBytes code(expr.code, expr.length);
+  const ExprInstruction* const first = run.decoded->instructions.data() + expr.first;
+  const ExprInstruction* const end = first + expr.count;
+  const DecodedSub* const subs = run.decoded->subs.data();
+  for (const ExprInstruction* in = first; in != end;) {
+    const uint32_t cells = engine.depth - run.entryDepth;
+    switch (in->step) {
+      case ExprStep::Local: {
+        ValueCell* slot = pushSlot(engine);
+        if (!slot) return 0;
+        slot->type = kTypeLocalRef | kNotOwned;
+        slot->length = in->local;
+        if (uint32_t{run.frameBase} + in->local >= run.entryDepth)
+          return fail(engine, ScriptError::InternalError);
+        ++in;
+        continue;
+      }
+      case ExprStep::Integer: {
+        ValueCell* slot = pushSlot(engine);
+        if (!slot) return 0;
+        slot->type = kTypeLong;
+        slot->payload.integer = in->value.integer;
+        ++in;
+        continue;
+      }
+      case ExprStep::Double: {
+        ValueCell* slot = pushSlot(engine);
+        if (!slot) return 0;
+        slot->type = kTypeDouble;
+        slot->payload.real = in->value.real;
+        ++in;
+        continue;
+      }
+      case ExprStep::Symbol: {
+        ValueCell* slot = pushSlot(engine);
+        if (!slot) return 0;
+        slot->type = kTypeSymbol | kNotOwned;
+        slot->payload.integer = getU16(code, size_t{in->at} + 1);
+        ++in;
+        continue;
+      }
+      case ExprStep::Nil:
+        if (!pushSlot(engine)) return 0;
+        ++in;
+        continue;
+      case ExprStep::Binary:
+        if (cells < in->pops) break;
+        if (!binaryOperator(run, in->op)) return 0;
+        ++in;
+        continue;
+      case ExprStep::Index: {
+        if (cells < in->pops) break;
+        const DecodedSub* sub = subs + in->subs;
+        if (!indexWith(run, in->count, [&] { return runDecodedSub(run, *sub++); })) return 0;
+        ++in;
+        continue;
+      }
+      case ExprStep::Call: {
+        if (cells < in->pops) break;
+        const DecodedSub* sub = subs + in->subs;
+        if (!callWith(run, in->count, [&] { return runDecodedSub(run, *sub++); })) return 0;
+        ++in;
+        continue;
+      }
+      case ExprStep::Assign:
+        if (cells < in->pops) break;
+        if (!assignOperator(run, in->op)) return 0;
+        ++in;
+        continue;
+      case ExprStep::Step:
+        if (cells < in->pops) break;
+        if (!incrementOperator(run, in->op)) return 0;
+        ++in;
+        continue;
+      case ExprStep::Raw:
+        break;
+    }
+    size_t at = in->at;
+    if (!executeOp(run, code, at)) return 0;
+    if (at == in->next) {
+      ++in;
+      continue;
+    }
+    const ExprInstruction* target = std::lower_bound(
+        in + 1, end, at,
+        [](const ExprInstruction& instruction, size_t offset) { return instruction.at < offset; });
+    if (target == end || target->at != at) return execute(run, code, at);
+    in = target;
   }
   return 1;
 }
@@ -848,11 +973,10 @@ int execute(Run& run, base::ConstBytes code) {
 
 namespace {
 
-// The general loop of runPcode, apart so that integer-only code runs without its frame.
-[[gnu::noinline]] int runGeneral(Engine& engine, const std::byte* localNames, const std::byte* code,
-                                 size_t codeLength, uint16_t frameBase) {
-  Run run{engine, localNames, frameBase, engine.depth};
-  int ok = execute(run, base::ConstBytes(code, codeLength));
+// Ends a run of the general loop that returned `ok`: the result register from the top
+// cell, selections undone, the entry depth restored.
+int finishRun(Run& run, int ok) {
+  Engine& engine = run.engine;
   if (ok) {
     if (engine.depth > run.entryDepth) {
       ok = loadStoredValue(run, top(engine));
@@ -869,6 +993,26 @@ namespace {
   return ok;
 }
 
+// The general loop of runPcode, apart so that integer-only code runs without its frame.
+[[gnu::noinline]] int runGeneral(Engine& engine, const std::byte* localNames, const std::byte* code,
+                                 size_t codeLength, uint16_t frameBase) {
+  Run run{engine, localNames, frameBase, engine.depth};
+  return finishRun(run, execute(run, base::ConstBytes(code, codeLength)));
+}
+
+[[gnu::noinline]] int runGeneralDecoded(Engine& engine, const std::byte* localNames,
+                                        const DecodedCode& decoded, const DecodedExpr& expr,
+                                        uint16_t frameBase) {
+  Run run{engine, localNames, frameBase, engine.depth, 0, &decoded};
+  return finishRun(run, executeDecoded(run, expr));
+}
+
+int runDecodedSub(Run& run, const DecodedSub& sub) {
+  if (quickSub(run, sub.bytes, sub.length)) return 1;
+  if (sub.expr == kNoDecodedExpr) return runSub(run, sub.bytes, sub.length);
+  return RunDecodedExpr(run.engine, run.names, *run.decoded, sub.expr, run.frameBase);
+}
+
 }  // namespace
 
 int runPcode(Engine& engine, const std::byte* localNames, const std::byte* code, size_t codeLength,
@@ -883,6 +1027,16 @@ int runPcode(Engine& engine, const std::byte* localNames, const std::byte* code,
       return 1;
   }
   return runGeneral(engine, localNames, code, codeLength, frameBase);
+}
+
+int RunDecodedExpr(Engine& engine, const std::byte* localNames, const DecodedCode& decoded, uint32_t expr,
+                   uint16_t frameBase) {
+  if (!engine.stack) return fail(engine, ScriptError::InternalError);
+  const DecodedExpr& stream = decoded.exprs[expr];
+  if (stream.itemCount > 0 &&
+      RunQuickItems(engine, decoded.items.data() + stream.items, stream.itemCount, frameBase))
+    return 1;
+  return runGeneralDecoded(engine, localNames, decoded, stream, frameBase);
 }
 
 int RunExprCode(Engine& engine, const std::byte* block, size_t size, uint16_t frameBase) {

@@ -12,6 +12,7 @@
 namespace script {
 
 struct Engine;
+struct DecodedCode;  // decoded_expr.h
 
 // What the machine needs of the work areas for `->` and field references; installed by the
 // database layer in Engine::areas. Without one, `->` fails with error 47.
@@ -35,6 +36,11 @@ class WorkAreaSelector {
 // The value-stack depth is the entry depth on every return; `->` selections are undone.
 [[nodiscard]] int runPcode(Engine& engine, const std::byte* localNames, const std::byte* code,
                            size_t codeLength, uint16_t frameBase);
+
+// runPcode on stream `expr` of `decoded` (DecodeExprStream), from its decoded form: the same
+// result, stack, registers and errors as runPcode on its bytes.
+[[nodiscard]] int RunDecodedExpr(Engine& engine, const std::byte* localNames, const DecodedCode& decoded,
+                                 uint32_t expr, uint16_t frameBase);
 
 // Runs a complete ExprCode block whose locals are the cells from `frameBase` on. 1 / 0 as
 // runPcode; 0 with error 40 when the header does not describe a block of `size` bytes.

@@ -1,0 +1,132 @@
+// Decoding expression streams: one pass over the ops with the stream's own op decoder; the
+// sub-blocks of indexing and calls decoded in turn, to a bounded depth (deeper ones run
+// from their bytes).
+#include "script/vm/decoded_expr.h"
+
+#include "base/bytes.h"
+#include "script/exprcode.h"
+#include "script/optable.h"
+
+namespace script {
+namespace {
+
+// Sub-blocks nested deeper than this run from their bytes.
+constexpr int kMaxDecodedNesting = 16;
+
+uint32_t decodeStream(DecodedCode& out, const std::byte* code, size_t length, int nesting);
+
+// Whether an operator is one the op loop treats apart from its class (and so runs raw).
+bool specialForm(uint8_t op) {
+  return op == kOpSequence || op == kOpConditional || op == kOpAndTest || op == kOpOrTest ||
+         op == kOpSelectArea || op == kOpRestoreArea;
+}
+
+// Reads the sub-blocks of an index or call operand at `at` (its count byte) into `subs`;
+// false when the count or a sub-block is one the op loop reports as an error.
+bool readSubs(DecodedCode& out, base::ConstBytes code, size_t at, int nesting,
+              std::vector<DecodedSub>& subs) {
+  const uint8_t count = base::getU8(code, at++);
+  if (count == 0 || count > kMaxExprSubLists) return false;
+  for (uint8_t i = 0; i < count; ++i) {
+    if (!base::spanFits(code.size(), at, 2)) return false;
+    const size_t length = base::getU16(code, at);
+    if (length < 1 || !base::spanFits(code.size(), at + 2, length)) return false;
+    DecodedSub sub;
+    sub.bytes = code.data() + at + 2;
+    sub.length = static_cast<uint16_t>(length);
+    sub.expr =
+        nesting < kMaxDecodedNesting ? decodeStream(out, sub.bytes, length, nesting + 1) : kNoDecodedExpr;
+    subs.push_back(sub);
+    at += 2 + length;
+  }
+  return true;
+}
+
+uint32_t decodeStream(DecodedCode& out, const std::byte* code, size_t length, int nesting) {
+  if (code == nullptr || length < 1 || length > UINT16_MAX) return kNoDecodedExpr;
+  const base::ConstBytes bytes(code, length);
+  std::vector<ExprInstruction> instructions;
+  for (size_t at = 1; at < length;) {
+    DecodedExprOp op;
+    if (!DecodeExprOp(bytes, at, op)) return kNoDecodedExpr;
+    ExprInstruction in;
+    in.at = static_cast<uint16_t>(op.start);
+    in.next = static_cast<uint16_t>(op.end);
+    switch (op.op) {
+      case kExprLocal:
+        in.step = ExprStep::Local;
+        in.local = base::getU16(bytes, op.operand);
+        break;
+      case kExprInteger:
+        in.step = ExprStep::Integer;
+        in.value.integer = base::getI32(bytes, op.operand);
+        break;
+      case kExprDouble:
+        in.step = ExprStep::Double;
+        in.value.real = base::getF64(bytes, op.operand);
+        break;
+      case kExprSymbol:
+        in.step = ExprStep::Symbol;
+        break;
+      case kExprNil:
+        in.step = ExprStep::Nil;
+        break;
+      case kExprOperator: {
+        const uint8_t code8 = op.operatorCode;
+        const OperatorInfo* info = FindOperatorInfo(code8);
+        if (info == nullptr || info->pops < 0 || specialForm(code8)) break;
+        in.op = code8;
+        in.pops = static_cast<uint8_t>(info->pops);
+        if (IsUnaryClass(code8)) {
+          if (code8 == kOpIndex || code8 == kOpCall) {
+            std::vector<DecodedSub> subs;
+            if (!readSubs(out, bytes, op.operand, nesting, subs)) break;
+            in.step = code8 == kOpIndex ? ExprStep::Index : ExprStep::Call;
+            in.count = static_cast<uint8_t>(subs.size());
+            in.subs = static_cast<uint32_t>(out.subs.size());
+            out.subs.insert(out.subs.end(), subs.begin(), subs.end());
+          } else if (code8 == kOpPreIncrement || code8 == kOpPostIncrement || code8 == kOpPreDecrement ||
+                     code8 == kOpPostDecrement) {
+            in.step = ExprStep::Step;
+          }
+        } else {
+          in.step = IsAssignmentClass(code8) ? ExprStep::Assign : ExprStep::Binary;
+        }
+        break;
+      }
+      default:
+        break;  // raw
+    }
+    instructions.push_back(in);
+    at = op.end;
+  }
+  DecodedExpr expr;
+  expr.code = code;
+  expr.length = static_cast<uint16_t>(length);
+  QuickItem items[kMaxQuickItems];
+  if (const int count = ReadRunQuickItems(code, length, items); count > 0) {
+    expr.itemCount = static_cast<uint8_t>(count);
+    expr.items = static_cast<uint32_t>(out.items.size());
+    out.items.insert(out.items.end(), items, items + count);
+  }
+  expr.first = static_cast<uint32_t>(out.instructions.size());
+  expr.count = static_cast<uint32_t>(instructions.size());
+  out.instructions.insert(out.instructions.end(), instructions.begin(), instructions.end());
+  out.exprs.push_back(expr);
+  return static_cast<uint32_t>(out.exprs.size() - 1);
+}
+
+}  // namespace
+
+int ReadRunQuickItems(const std::byte* code, size_t length, QuickItem (&items)[kMaxQuickItems]) {
+  if (length < 2 || length > kQuickCodeBytes ||
+      (code[1] != std::byte{kExprLocal} && code[1] != std::byte{kExprInteger}))
+    return 0;
+  return ReadQuickItems(base::ConstBytes(code, length), items);
+}
+
+uint32_t DecodeExprStream(DecodedCode& out, const std::byte* code, size_t length) {
+  return decodeStream(out, code, length, 0);
+}
+
+}  // namespace script

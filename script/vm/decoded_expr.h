@@ -1,0 +1,81 @@
+// Expression code decoded for the VM: each op of a stream read once into an instruction
+// with its operand, the sub-blocks of indexing and calls decoded the same way, and each
+// stream's quick shape read in advance. The VM runs a decoded stream exactly as it runs the
+// bytes (vm.h, RunDecodedExpr): an instruction that it has no own step for, or whose step
+// does not fit the run, is run from the bytes at its offset by the byte loop itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "script/vm/quick.h"
+
+namespace script {
+
+enum class ExprStep : uint8_t {
+  Local,    // push a reference to local `local`
+  Integer,  // push `value.integer`
+  Double,   // push `value.real`
+  Symbol,   // push the symbol whose slot the bytes hold (read at run time: redirects rewrite it)
+  Nil,
+  Binary,  // operator `op` of two cells (not a step, an assignment or a special form)
+  Index,   // `op` with `count` sub-blocks from `subs`
+  Call,
+  Assign,  // an assignment-class operator
+  Step,    // ++ / -- in either form
+  Raw      // any other op: run from the bytes
+};
+
+struct ExprInstruction {
+  ExprStep step = ExprStep::Raw;
+  uint8_t op = 0;     // operator code
+  uint8_t pops = 0;   // cells the operator takes (the operator table's pops)
+  uint8_t count = 0;  // Index, Call: sub-blocks
+  uint16_t local = 0;
+  uint16_t at = 0;    // offset of the op byte in the stream
+  uint16_t next = 0;  // offset of the op after it
+  uint32_t subs = 0;  // Index, Call: first of DecodedCode::subs
+  union {
+    int32_t integer;
+    double real;
+  } value{};
+};
+
+inline constexpr uint32_t kNoDecodedExpr = UINT32_MAX;
+
+// A sub-block (an index, an argument) with its decoded stream, if it has one.
+struct DecodedSub {
+  const std::byte* bytes = nullptr;
+  uint16_t length = 0;
+  uint32_t expr = kNoDecodedExpr;
+};
+
+struct DecodedExpr {
+  const std::byte* code = nullptr;  // has-symbols byte, then the ops
+  uint16_t length = 0;
+  uint8_t itemCount = 0;  // quick items; 0 when the stream has no quick shape
+  uint32_t items = 0;     // first of DecodedCode::items
+  uint32_t first = 0;     // first of DecodedCode::instructions
+  uint32_t count = 0;
+};
+
+// The decoded streams of one block of code. Pointers go into the block's bytes, which must
+// neither move nor change while the decoded form is used.
+struct DecodedCode {
+  std::vector<DecodedExpr> exprs;
+  std::vector<ExprInstruction> instructions;
+  std::vector<DecodedSub> subs;
+  std::vector<QuickItem> items;
+};
+
+// Decodes the stream of `length` bytes at `code` (from its has-symbols byte) into `out`:
+// the index of its DecodedExpr, or kNoDecodedExpr when an op does not decode (the stream is
+// then run from its bytes, errors included).
+[[nodiscard]] uint32_t DecodeExprStream(DecodedCode& out, const std::byte* code, size_t length);
+
+// ReadQuickItems on a stream under the conditions runPcode reads them in: the number of
+// items written to `items`, or 0.
+[[nodiscard]] int ReadRunQuickItems(const std::byte* code, size_t length, QuickItem (&items)[kMaxQuickItems]);
+
+}  // namespace script
