@@ -45,6 +45,15 @@ void notifyList() {
   if (listHook) listHook();
 }
 
+int switchHook(Engine& engine);
+
+// Task 0 alone and known to the task list: a switch point would come straight back (task 0
+// is never ended), so the executor is given no hook to call and skips it. Called whenever
+// the count of tasks or of tasks known to the list changes.
+void updateSwitchHook(Scheduler& s) {
+  s.engine->switchTask = s.count == 1 && s.schedulerCount == 1 ? nullptr : switchHook;
+}
+
 int16_t advance(const Scheduler& s, int16_t index) {
   return static_cast<int16_t>(index + 1 >= s.schedulerCount ? 0 : index + 1);
 }
@@ -113,6 +122,7 @@ void removeTask(Scheduler& s, int16_t index) {
   --s.schedulerCount;
   if (s.current > index) --s.current;
   if (s.current == index) s.current = -1;  // the ending task: no record runs until the switch
+  updateSwitchHook(s);
 }
 
 // Steps 5 and 6 of a switch: from `index` on, passes over paused tasks, removes flagged
@@ -198,6 +208,7 @@ void taskEntry(void* argument) {
     task->terminate = 1;
     if (s.count > s.schedulerCount) {
       s.schedulerCount = s.count;
+      updateSwitchHook(s);
       notifyList();
     }
     rotate(s, advance(s, s.current), *own, base::FiberLeave::Exit);
@@ -229,6 +240,7 @@ uint32_t createTask(Engine& engine, std::string name, TaskKind kind, TaskCode co
   s->tasks[static_cast<size_t>(s->count)] = std::move(task);
   engine.suspendedTasks.push_back(&s->tasks[static_cast<size_t>(s->count)]->roots);
   ++s->count;
+  updateSwitchHook(*s);
   return s->tasks[static_cast<size_t>(s->count - 1)]->id;
 }
 
@@ -271,6 +283,7 @@ int SwitchTask(Engine& engine) {
   saveRegisters(engine, task);
   if (s->count > s->schedulerCount) {
     s->schedulerCount = s->count;
+    updateSwitchHook(*s);
     notifyList();
   }
   base::Fiber& own = task.fiber ? *task.fiber : s->mainFiber;

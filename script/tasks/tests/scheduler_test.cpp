@@ -22,6 +22,7 @@
 #include "script/tasks/tasks.h"
 #include "script/units.h"
 #include "script/vm/exec.h"
+#include "script/vm/run.h"
 #include "storage/lock.h"
 #include "testsupport/testsupport.h"
 
@@ -146,6 +147,23 @@ TEST_F(TaskTest, CreatedTasksJoinTheRotationAtTheCreatorsNextSwitch) {
   // X (made by A, with B between) runs after B; Y (made by B, the last record) at once.
   // Removing X, the last record, restarts the rotation past task 0: A runs a3 at once.
   EXPECT_EQ(out, "00a1b10b2x0a2b3a3y0b40");
+}
+
+// Task 0 alone skips its switch points; a task it makes in the middle of a loop still joins
+// at its next one, and once that task has ended task 0 runs alone again.
+TEST_F(TaskTest, TaskMadeByTaskZeroAloneJoinsAtItsNextSwitch) {
+  runSystem([](Engine& e) {
+    std::string text =
+        "FOR (i = 1; i <= 5; i++)\n"
+        "  PRINT(i)\n"
+        "  IF (i == 2)\n"
+        "    TASKADD('X', \"PRINT('x')\")\n"
+        "  END\n"
+        "END\n";
+    EXPECT_EQ(CompileAndRunMain(e, "T0", text.data()), 1);
+    EXPECT_EQ(TaskCount(), 1);
+  });
+  EXPECT_EQ(out, "12x345");
 }
 
 TEST_F(TaskTest, BlankExpressionTaskEndsAtItsFirstTurn) {
