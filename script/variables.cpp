@@ -191,6 +191,15 @@ int StoreValue(Engine& engine, ValueCell* destination, const ValueCell* value) {
   while (source->type == kTypeReference && source->payload.cell &&
          BaseType(*source->payload.cell) != kTypeArray)
     source = source->payload.cell;
+  const uint8_t sourceType = BaseType(*source);
+  if (sourceType == kTypeNil || sourceType == kTypeLong || sourceType == kTypeDouble) {
+    // Nothing to copy or allocate: the copy CopyValueInto would make, without its grips.
+    ValueCell copy = *source;
+    copy.type &= static_cast<uint8_t>(~kNotOwned);
+    copy.binding = kBindingPlain;
+    *destination = copy;
+    return 1;
+  }
   bool failed = false;
   destination = CopyValueInto(engine, destination, source, &failed);
   destination->binding = kBindingPlain;

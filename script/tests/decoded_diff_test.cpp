@@ -207,6 +207,9 @@ const char* const kStreams[] = {
     "a[1] = 1\nPRINTLN(a[0], a[nosuch()], 1)",
     "x = 3\nPRINTLN(x[1])",
     "PRINTLN(1 -> 2)",
+    "v[1] = 1\nv[2] = 2.5\nj = '2'\nk = 1.9\nm = 65537\nPRINTLN(v[j], v[k], v[k + 1], v[m], v[m + "
+    "1])\n"
+    "v[m] = NIL\nv[2] += 1\nv[3] = 'x'\nv[4] = v[3]\nv[3] = 7\nPRINTLN(v[1], v[2], v[3], v[4])",
     "i = 0\nWHILE (i < 3 && (i == 0 || i < 10))\ni++\nEND\nPRINTLN(i, 2.5 * i, 'i' + i, i / 2)",
 };
 

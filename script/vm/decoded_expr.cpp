@@ -21,6 +21,28 @@ bool specialForm(uint8_t op) {
          op == kOpSelectArea || op == kOpRestoreArea;
 }
 
+// The shape of a sub-block's bytes, read as the VM's sub-block quick path reads them.
+void readSubShape(DecodedSub& sub) {
+  const base::ConstBytes code(sub.bytes, sub.length);
+  if (sub.length == 6 && sub.bytes[1] == std::byte{kExprInteger}) {
+    sub.shape = SubShape::Constant;
+    sub.constant = base::getI32(code, 2);
+    return;
+  }
+  if ((sub.length != 4 && sub.length != 11) || sub.bytes[1] != std::byte{kExprLocal}) return;
+  sub.local = base::getU16(code, 2);
+  if (sub.length == 4) {
+    sub.shape = SubShape::Local;
+    return;
+  }
+  if (base::getU8(code, 4) != kExprInteger || base::getU8(code, 9) != kExprOperator ||
+      !IsIntegerFastOperator(base::getU8(code, 10)))
+    return;
+  sub.shape = SubShape::LocalConstant;
+  sub.constant = base::getI32(code, 5);
+  sub.op = base::getU8(code, 10);
+}
+
 // Reads the sub-blocks of an index or call operand at `at` (its count byte) into `subs`;
 // false when the count or a sub-block is one the op loop reports as an error.
 bool readSubs(DecodedCode& out, base::ConstBytes code, size_t at, int nesting,
@@ -34,6 +56,7 @@ bool readSubs(DecodedCode& out, base::ConstBytes code, size_t at, int nesting,
     DecodedSub sub;
     sub.bytes = code.data() + at + 2;
     sub.length = static_cast<uint16_t>(length);
+    readSubShape(sub);
     sub.expr =
         nesting < kMaxDecodedNesting ? decodeStream(out, sub.bytes, length, nesting + 1) : kNoDecodedExpr;
     subs.push_back(sub);

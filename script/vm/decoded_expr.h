@@ -44,10 +44,18 @@ struct ExprInstruction {
 
 inline constexpr uint32_t kNoDecodedExpr = UINT32_MAX;
 
+// The shapes of sub-block that the VM computes without running it: an integer constant,
+// a local, a local and a constant under an integer fast operator (`a[j + 1]`, `f(n - 1)`).
+enum class SubShape : uint8_t { None, Constant, Local, LocalConstant };
+
 // A sub-block (an index, an argument) with its decoded stream, if it has one.
 struct DecodedSub {
   const std::byte* bytes = nullptr;
   uint16_t length = 0;
+  SubShape shape = SubShape::None;
+  uint8_t op = 0;  // LocalConstant
+  uint16_t local = 0;
+  int32_t constant = 0;
   uint32_t expr = kNoDecodedExpr;
 };
 

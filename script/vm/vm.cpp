@@ -392,6 +392,9 @@ int runSubAt(Run& run, base::ConstBytes code, size_t& at) {
 
 // Runs a decoded sub-block into engine.result, as runSubAt runs its bytes.
 int runDecodedSub(Run& run, const DecodedSub& sub);
+int decodedIndex(Run& run, const DecodedSub* subs, uint8_t count);
+
+int indexLevels(Run& run, uint8_t count, const int16_t* indexes);
 
 // The index operator on the `count` (1 to 32) sub-blocks that `nextSub` runs one by one into
 // engine.result, in their stored order.
@@ -406,6 +409,13 @@ int indexWith(Run& run, uint8_t count, NextSub&& nextSub) {
     value = FollowReferences(const_cast<ValueCell*>(value));
     if (!value || !indexOf(*value, indexes[i])) return fail(engine, ScriptError::InvalidArrayIndex);
   }
+  return indexLevels(run, count, indexes);
+}
+
+// The index operator's walk once its indexes are known: the operand on top becomes a
+// reference to the element (or the character of a text).
+int indexLevels(Run& run, uint8_t count, const int16_t* indexes) {
+  Engine& engine = run.engine;
   uint16_t operand = top(engine);
   ValueCell* cell = &cellAt(engine, operand);
   if (BaseType(*cell) == kTypeLocalRef) {
@@ -927,8 +937,7 @@ int executeDecoded(Run& run, const DecodedExpr& expr) {
         continue;
       case ExprStep::Index: {
         if (cells < in->pops) break;
-        const DecodedSub* sub = subs + in->subs;
-        if (!indexWith(run, in->count, [&] { return runDecodedSub(run, *sub++); })) return 0;
+        if (!decodedIndex(run, subs + in->subs, in->count)) return 0;
         ++in;
         continue;
       }
@@ -1007,8 +1016,43 @@ int finishRun(Run& run, int ok) {
   return finishRun(run, executeDecoded(run, expr));
 }
 
+// quickSub on a decoded sub-block, its shape read in advance.
+bool quickDecodedSub(Run& run, const DecodedSub& sub) {
+  Engine& engine = run.engine;
+  const uint16_t depth = engine.depth;
+  if (sub.shape == SubShape::None || size_t{depth} + kMaxQuickOperands > kValueStackCells) return false;
+  if (sub.shape == SubShape::Constant) {
+    SetLongCell(engine.result, sub.constant);
+    return true;
+  }
+  const uint32_t local = uint32_t{run.frameBase} + sub.local;
+  if (local >= depth) return false;
+  const ValueCell& cell = engine.stack[local];
+  if (cell.binding != kBindingPlain || BaseType(cell) != kTypeLong) return false;
+  if (sub.shape == SubShape::Local) {
+    CopyCell(engine.result, cell);
+    return true;
+  }
+  int32_t out = 0;
+  if (!IntegerOperator(cell.payload.integer, sub.constant, sub.op, out)) return false;
+  SetLongCell(engine.result, out);
+  return true;
+}
+
+// The index step of a decoded stream: indexes of the sub-block quick shapes are computed
+// in place (they change nothing but the result register), any other runs its sub-blocks.
+int decodedIndex(Run& run, const DecodedSub* subs, uint8_t count) {
+  int16_t indexes[kMaxExprSubLists];
+  for (int i = count - 1; i >= 0; --i) {
+    if (!quickDecodedSub(run, subs[count - 1 - i]))
+      return indexWith(run, count, [&] { return runDecodedSub(run, *subs++); });
+    indexes[i] = static_cast<int16_t>(run.engine.result.payload.integer);
+  }
+  return indexLevels(run, count, indexes);
+}
+
 int runDecodedSub(Run& run, const DecodedSub& sub) {
-  if (quickSub(run, sub.bytes, sub.length)) return 1;
+  if (quickDecodedSub(run, sub)) return 1;
   if (sub.expr == kNoDecodedExpr) return runSub(run, sub.bytes, sub.length);
   return RunDecodedExpr(run.engine, run.names, *run.decoded, sub.expr, run.frameBase);
 }
