@@ -43,6 +43,29 @@ void readShape(DecodedUnit& unit, DecodedStatement& statement, base::ConstBytes 
   unit.code.items.insert(unit.code.items.end(), items, items + count);
 }
 
+StatementHandler handlerOf(const DecodedStatement& statement) {
+  switch (statement.op) {
+    case kProcJump:
+      return StatementHandler::Jump;
+    case kProcLine:
+      return StatementHandler::Line;
+    case kProcIfFalse:
+      return statement.shape == ExprShape::LocalConstant ? StatementHandler::IfFalseLocalConstant
+                                                         : StatementHandler::IfFalse;
+    case kProcExpr:
+      return statement.shape == ExprShape::LocalStep ? StatementHandler::ExprLocalStep
+                                                     : StatementHandler::Expr;
+    case kProcReturn:
+      return statement.shape == ExprShape::None ? StatementHandler::ReturnNil : StatementHandler::Return;
+    case kProcSwitch:
+      return StatementHandler::Switch;
+    case kProcCase:
+      return StatementHandler::Case;
+    default:
+      return StatementHandler::End;
+  }
+}
+
 bool build(DecodedUnit& unit, const FunctionRecord& record) {
   const std::byte* procCode = record.procCode.get();
   const size_t size = base::getU16(base::ConstBytes(procCode, proccode::kHeaderSize), proccode::kSize);
@@ -80,6 +103,7 @@ bool build(DecodedUnit& unit, const FunctionRecord& record) {
     unit.statements.push_back(statement);
     at = op.end;
   }
+  for (DecodedStatement& statement : unit.statements) statement.handler = handlerOf(statement);
   DecodedStatement end;
   end.op = kDecodedEnd;
   end.offset = static_cast<uint16_t>(size);

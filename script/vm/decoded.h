@@ -25,7 +25,24 @@ enum class ExprShape : uint8_t {
   LocalStep       // `local++`, `++local`, `local--`, `--local`: a quick shape done inline
 };
 
+// What the executor does for a statement: its op, with the commonest expression shapes
+// folded in.
+enum class StatementHandler : uint8_t {
+  Jump,
+  Line,
+  IfFalse,
+  IfFalseLocalConstant,  // IFFALSE [local <op> constant]
+  Expr,
+  ExprLocalStep,  // EXPR [local++] and the other step forms
+  Return,
+  ReturnNil,  // RETURN without a value
+  Switch,
+  Case,
+  End
+};
+
 struct DecodedStatement {
+  StatementHandler handler = StatementHandler::End;
   uint8_t op = 0;  // ProcOpValue
   ExprShape shape = ExprShape::None;
   uint8_t operatorCode = 0;  // LocalConstant, LocalStep

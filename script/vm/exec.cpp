@@ -50,6 +50,33 @@ bool isTrueResult(const ValueCell& result) {
   return BaseType(result) == kTypeLong ? result.payload.integer != 0 : IsTrueValue(result);
 }
 
+// `local <integer fast operator> constant` of a statement computed in place: false, with
+// nothing changed, when the frame does not fit the shape (the quick items' conditions).
+[[gnu::always_inline]] inline bool localConstant(const Engine& engine, const DecodedStatement& s,
+                                                 uint16_t frameBase, int32_t& out) {
+  const uint32_t local = uint32_t{frameBase} + s.local;
+  const uint16_t depth = engine.depth;
+  if (local >= depth || size_t{depth} + kMaxQuickOperands > kValueStackCells) return false;
+  const ValueCell& cell = engine.stack[local];
+  return cell.binding == kBindingPlain && BaseType(cell) == kTypeLong &&
+         IntegerOperator(cell.payload.integer, s.constant, s.operatorCode, out);
+}
+
+// A step (`local++` and the other forms) of a statement done in place, with the result
+// register set; false, with nothing changed, when the frame does not fit the shape.
+[[gnu::always_inline]] inline bool localStep(Engine& engine, const DecodedStatement& s, uint16_t frameBase) {
+  const uint32_t local = uint32_t{frameBase} + s.local;
+  const uint16_t depth = engine.depth;
+  if (local >= depth || size_t{depth} + kMaxQuickOperands > kValueStackCells) return false;
+  ValueCell& cell = engine.stack[local];
+  if (cell.binding != kBindingPlain || BaseType(cell) != kTypeLong) return false;
+  const auto old = static_cast<uint32_t>(cell.payload.integer);
+  const uint32_t now = IsStepUpOperator(s.operatorCode) ? old + 1 : old - 1;
+  SetLongCell(cell, static_cast<int32_t>(now));
+  SetLongCell(engine.result, static_cast<int32_t>(IsPostfixStepOperator(s.operatorCode) ? old : now));
+  return true;
+}
+
 // RunStatements over the decoded form: the same steps, registers and switch points, op for
 // op, with operands read once and quick shapes run without re-reading their bytes.
 int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, uint16_t frameBase) {
@@ -66,36 +93,16 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
   auto evaluate = [&](const DecodedStatement& s) {
     switch (s.shape) {
       case ExprShape::LocalConstant: {
-        const uint32_t local = uint32_t{frameBase} + s.local;
-        const uint16_t depth = engine.depth;
-        if (local < depth && size_t{depth} + kMaxQuickOperands <= kValueStackCells) {
-          const ValueCell& cell = engine.stack[local];
-          int32_t out = 0;
-          if (cell.binding == kBindingPlain && BaseType(cell) == kTypeLong &&
-              IntegerOperator(cell.payload.integer, s.constant, s.operatorCode, out)) {
-            SetLongCell(engine.result, out);
-            return true;
-          }
+        int32_t out = 0;
+        if (localConstant(engine, s, frameBase, out)) {
+          SetLongCell(engine.result, out);
+          return true;
         }
         break;
       }
-      case ExprShape::LocalStep: {
-        // The same conditions and results as the quick items of the shape.
-        const uint32_t local = uint32_t{frameBase} + s.local;
-        const uint16_t depth = engine.depth;
-        if (local < depth && size_t{depth} + kMaxQuickOperands <= kValueStackCells) {
-          ValueCell& cell = engine.stack[local];
-          if (cell.binding == kBindingPlain && BaseType(cell) == kTypeLong) {
-            const auto old = static_cast<uint32_t>(cell.payload.integer);
-            const uint32_t now = IsStepUpOperator(s.operatorCode) ? old + 1 : old - 1;
-            SetLongCell(cell, static_cast<int32_t>(now));
-            SetLongCell(engine.result,
-                        static_cast<int32_t>(IsPostfixStepOperator(s.operatorCode) ? old : now));
-            return true;
-          }
-        }
+      case ExprShape::LocalStep:
+        if (localStep(engine, s, frameBase)) return true;
         break;
-      }
       case ExprShape::Quick:
         if (RunQuickItems(engine, unit.code.items.data() + s.items, s.itemCount, frameBase)) return true;
         break;
@@ -107,63 +114,111 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
       return RunDecodedExpr(engine, localNames, unit.code, s.decodedExpr, frameBase) != 0;
     return runPcode(engine, localNames, procCode + s.expr, s.exprLength, frameBase) != 0;
   };
-
-  for (;;) {
-    const DecodedStatement& s = *statement;
-    switch (s.op) {
-      case kProcJump:
-        if (s.backward && !switchPoint(engine)) return 0;
-        statement = statements + s.target;
-        break;
-      case kProcLine:
-        lastLine = s.line;
-        engine.positionModule = record.moduleName;
-        engine.positionCode = procCode;
-        engine.positionOffset = s.offset;
-        engine.positionLine = lastLine;
-        engine.lastStatus = 0;
-        if (!switchPoint(engine)) return 0;
-        ++statement;
-        break;
-      case kProcIfFalse:
-        if (!evaluate(s)) return failed();
-        if (isTrueResult(engine.result)) {
-          ++statement;
-        } else {
-          if (s.backward && !switchPoint(engine)) return 0;
-          statement = statements + s.target;
-        }
-        break;
-      case kProcExpr:
-        if (!evaluate(s)) return failed();
-        ++statement;
-        break;
-      case kProcReturn:
-        if (s.shape == ExprShape::None) {
-          engine.result = NilValue();
-          return 1;
-        }
-        if (!evaluate(s)) return failed();
-        return 1;
-      case kProcSwitch:
-        if (!evaluate(s)) return failed();
-        engine.switchValue = engine.result;
-        ++statement;
-        break;
-      case kProcCase:
-        if (!evaluate(s)) return failed();
-        if (CaseMatches(engine.result, engine.switchValue)) {
-          ++statement;
-        } else {
-          if (s.backward && !switchPoint(engine)) return 0;
-          statement = statements + s.target;
-        }
-        break;
-      default:  // the end
-        engine.result = NilValue();
-        return 1;
+  // Continues after an IFFALSE or a CASE: on, or to its target (a switch point when backward).
+  auto branch = [&](const DecodedStatement& s, bool on) {
+    if (on) {
+      ++statement;
+      return true;
     }
+    if (s.backward && !switchPoint(engine)) return false;
+    statement = statements + s.target;
+    return true;
+  };
+
+  // Dispatch: threaded through a table of handler labels where the compiler has them
+  // (GCC, Clang), else a switch in a loop; the handlers are the same either way.
+#if defined(__GNUC__)
+#define STATEMENT(name) handle##name:
+#define NEXT_STATEMENT() goto* handlers[static_cast<size_t>(statement->handler)]
+  static const void* const handlers[] = {
+      &&handleJump,   &&handleLine,          &&handleIfFalse, &&handleIfFalseLocalConstant,
+      &&handleExpr,   &&handleExprLocalStep, &&handleReturn,  &&handleReturnNil,
+      &&handleSwitch, &&handleCase,          &&handleEnd};
+  static_assert(sizeof handlers / sizeof handlers[0] == static_cast<size_t>(StatementHandler::End) + 1);
+  NEXT_STATEMENT();
+#else
+#define STATEMENT(name) case StatementHandler::name:
+#define NEXT_STATEMENT() continue
+  for (;;) {
+    switch (statement->handler) {
+#endif
+  STATEMENT(Jump) {
+    const DecodedStatement& s = *statement;
+    if (s.backward && !switchPoint(engine)) return 0;
+    statement = statements + s.target;
+    NEXT_STATEMENT();
   }
+  STATEMENT(Line) {
+    const DecodedStatement& s = *statement;
+    lastLine = s.line;
+    engine.positionModule = record.moduleName;
+    engine.positionCode = procCode;
+    engine.positionOffset = s.offset;
+    engine.positionLine = lastLine;
+    engine.lastStatus = 0;
+    if (!switchPoint(engine)) return 0;
+    ++statement;
+    NEXT_STATEMENT();
+  }
+  STATEMENT(IfFalseLocalConstant) {
+    const DecodedStatement& s = *statement;
+    int32_t out = 0;
+    if (localConstant(engine, s, frameBase, out)) {
+      SetLongCell(engine.result, out);
+      if (!branch(s, out != 0)) return 0;
+      NEXT_STATEMENT();
+    }
+    if (!evaluate(s)) return failed();
+    if (!branch(s, isTrueResult(engine.result))) return 0;
+    NEXT_STATEMENT();
+  }
+  STATEMENT(IfFalse) {
+    const DecodedStatement& s = *statement;
+    if (!evaluate(s)) return failed();
+    if (!branch(s, isTrueResult(engine.result))) return 0;
+    NEXT_STATEMENT();
+  }
+  STATEMENT(ExprLocalStep) {
+    const DecodedStatement& s = *statement;
+    if (!localStep(engine, s, frameBase) && !evaluate(s)) return failed();
+    ++statement;
+    NEXT_STATEMENT();
+  }
+  STATEMENT(Expr) {
+    if (!evaluate(*statement)) return failed();
+    ++statement;
+    NEXT_STATEMENT();
+  }
+  STATEMENT(ReturnNil) {
+    engine.result = NilValue();
+    return 1;
+  }
+  STATEMENT(Return) {
+    if (!evaluate(*statement)) return failed();
+    return 1;
+  }
+  STATEMENT(Switch) {
+    if (!evaluate(*statement)) return failed();
+    engine.switchValue = engine.result;
+    ++statement;
+    NEXT_STATEMENT();
+  }
+  STATEMENT(Case) {
+    const DecodedStatement& s = *statement;
+    if (!evaluate(s)) return failed();
+    if (!branch(s, CaseMatches(engine.result, engine.switchValue))) return 0;
+    NEXT_STATEMENT();
+  }
+  STATEMENT(End) {
+    engine.result = NilValue();
+    return 1;
+  }
+#if !defined(__GNUC__)
+}
+}
+#endif
+#undef STATEMENT
+#undef NEXT_STATEMENT
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ namespace script {
 // (the general loop would push that many and fail when the stack is full).
 inline constexpr int kMaxQuickOperands = 8;
 // Code longer than this is not tried (it holds other ops in practice).
-inline constexpr size_t kQuickCodeBytes = 32;
+inline constexpr size_t kQuickCodeBytes = 64;
 // Most items such code can hold (every op takes two bytes at least).
 inline constexpr int kMaxQuickItems = static_cast<int>(kQuickCodeBytes / 2);
 
