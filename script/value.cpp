@@ -32,14 +32,6 @@ ValueCell ConstStringValue(const char* text) {
   return c;
 }
 
-ValueCell* FollowReferences(ValueCell* cell) {
-  // A reference chain cannot be longer than the cells that exist; the bound only guards
-  // against a cycle made through a damaged value.
-  for (int hops = 0; cell && BaseType(*cell) == kTypeReference && hops < 100000; ++hops)
-    cell = cell->payload.cell;
-  return cell;
-}
-
 uint16_t ExprCodeLocalCount(const std::byte* exprCode) {
   return exprCode ? base::getU16(header(exprCode), kExprLocalCount) : 0;
 }

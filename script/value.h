@@ -103,8 +103,15 @@ inline ValueCell ReferenceValue(ValueCell* target) {
   return c;
 }
 
-// Follows reference cells (type 9, owned or not) to the end; null stays null.
-[[nodiscard]] ValueCell* FollowReferences(ValueCell* cell);
+// Follows reference cells (type 9, owned or not) to the end; null stays null. Inline: every
+// array element access follows its array cell.
+[[nodiscard]] inline ValueCell* FollowReferences(ValueCell* cell) {
+  // A reference chain cannot be longer than the cells that exist; the bound only guards
+  // against a cycle made through a damaged value.
+  for (int hops = 0; cell && BaseType(*cell) == kTypeReference && hops < 100000; ++hops)
+    cell = cell->payload.cell;
+  return cell;
+}
 
 // Number of locals of an ExprCode block (its first word) and its total size
 // (code offset + code length from its header).

@@ -608,9 +608,17 @@ int assignOperator(Run& run, uint8_t code) {
     // The left operand's current value is loaded into a scratch cell above the two.
     if (!pushCell(engine, cellAt(engine, left))) return 0;
     uint16_t current = top(engine);
-    if (!loadValue(run, current) || !ApplyBinaryOperator(engine, cellAt(engine, current),
-                                                         cellAt(engine, right), CompoundAssignmentBase(code)))
+    if (!loadValue(run, current)) return 0;
+    // Two integers under an integer fast operator: ApplyBinaryOperator's result, computed here.
+    const ValueCell& now = cellAt(engine, current);
+    const ValueCell& operand = cellAt(engine, right);
+    int32_t out = 0;
+    if (BaseType(now) == kTypeLong && BaseType(operand) == kTypeLong &&
+        IntegerOperator(now.payload.integer, operand.payload.integer, CompoundAssignmentBase(code), out)) {
+      SetLongCell(engine.result, out);
+    } else if (!ApplyBinaryOperator(engine, now, operand, CompoundAssignmentBase(code))) {
       return 0;
+    }
     engine.depth = current;
     value = &engine.result;
   }
@@ -1017,7 +1025,7 @@ int finishRun(Run& run, int ok) {
 }
 
 // quickSub on a decoded sub-block, its shape read in advance.
-bool quickDecodedSub(Run& run, const DecodedSub& sub) {
+[[gnu::always_inline]] inline bool quickDecodedSub(Run& run, const DecodedSub& sub) {
   Engine& engine = run.engine;
   const uint16_t depth = engine.depth;
   if (sub.shape == SubShape::None || size_t{depth} + kMaxQuickOperands > kValueStackCells) return false;
