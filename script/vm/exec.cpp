@@ -243,8 +243,9 @@ bool CaseMatches(const ValueCell& caseValue, const ValueCell& switchValue) {
 }
 
 int CallScriptFunction(Engine& engine, uint16_t slot, uint16_t argumentCount) {
-  const uint8_t kind = GetSymbolKind(engine.names, slot);
-  auto* record = static_cast<FunctionRecord*>(GetSymbolData(engine.names, slot));
+  const SymbolSlot* symbol = InUseSlot(engine.names, slot);
+  const uint8_t kind = symbol != nullptr ? symbol->kind : 0;
+  auto* record = symbol != nullptr ? static_cast<FunctionRecord*>(symbol->data) : nullptr;
   if ((kind != kSymbolPublicFunction && kind != kSymbolPrivateFunction) || record == nullptr) {
     SetScriptError(engine, ScriptError::UnknownFunction);
     return 0;
@@ -320,7 +321,7 @@ int CallScriptFunction(Engine& engine, uint16_t slot, uint16_t argumentCount) {
   if (engine.callDepth == 0) engine.errorLine = 0;
   ++engine.callDepth;
   const uint32_t callerOwner = engine.codeOwner;
-  engine.codeOwner = GetSymbolOwner(engine.names, slot);
+  engine.codeOwner = symbol->owner;
   const int ok = decoded != nullptr ? runDecoded(engine, *record, *decoded, frameBase)
                                     : RunStatements(engine, record->moduleName, slot, record->procCode.get(),
                                                     record->localNames.get(), frameBase);
