@@ -207,6 +207,8 @@ const char* const kStreams[] = {
     "a[1] = 1\nPRINTLN(a[0], a[nosuch()], 1)",
     "x = 3\nPRINTLN(x[1])",
     "PRINTLN(1 -> 2)",
+    "GLOBAL g\ng[2] = 5\nPRINTLN(f(@g), g[1], h(), h())\nFUNCTION f(r)\nr[1] = 3\nRETURN r[1] + r[2]\nEND\n"
+    "FUNCTION h\nSTATIC t := 0\nt++\nu[t] = t\nRETURN u[t] * 10 + t\nEND",
     "v[1] = 1\nv[2] = 2.5\nj = '2'\nk = 1.9\nm = 65537\nPRINTLN(v[j], v[k], v[k + 1], v[m], v[m + "
     "1])\n"
     "v[m] = NIL\nv[2] += 1\nv[3] = 'x'\nv[4] = v[3]\nv[3] = 7\nPRINTLN(v[1], v[2], v[3], v[4])",

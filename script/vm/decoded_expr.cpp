@@ -123,6 +123,9 @@ uint32_t decodeStream(DecodedCode& out, const std::byte* code, size_t length, in
     instructions.push_back(in);
     at = op.end;
   }
+  for (size_t i = 0; i + 1 < instructions.size(); ++i)
+    if (instructions[i].step == ExprStep::Local && instructions[i + 1].step == ExprStep::Index)
+      instructions[i].step = ExprStep::LocalIndex;
   DecodedExpr expr;
   expr.code = code;
   expr.length = static_cast<uint16_t>(length);

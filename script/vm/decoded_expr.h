@@ -14,10 +14,11 @@
 namespace script {
 
 enum class ExprStep : uint8_t {
-  Local,    // push a reference to local `local`
-  Integer,  // push `value.integer`
-  Double,   // push `value.real`
-  Symbol,   // push the symbol whose slot the bytes hold (read at run time: redirects rewrite it)
+  Local,       // push a reference to local `local`
+  LocalIndex,  // Local, with the Index step after it done at once where it can be
+  Integer,     // push `value.integer`
+  Double,      // push `value.real`
+  Symbol,      // push the symbol whose slot the bytes hold (read at run time: redirects rewrite it)
   Nil,
   Binary,  // operator `op` of two cells (not a step, an assignment or a special form)
   Index,   // `op` with `count` sub-blocks from `subs`

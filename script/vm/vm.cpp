@@ -390,11 +390,35 @@ int runSubAt(Run& run, base::ConstBytes code, size_t& at) {
   return quickSub(run, bytes, length) || runSub(run, bytes, length) ? 1 : 0;
 }
 
+// quickSub on a decoded sub-block, its shape read in advance.
+[[gnu::always_inline]] inline bool quickDecodedSub(Run& run, const DecodedSub& sub) {
+  Engine& engine = run.engine;
+  const uint16_t depth = engine.depth;
+  if (sub.shape == SubShape::None || size_t{depth} + kMaxQuickOperands > kValueStackCells) return false;
+  if (sub.shape == SubShape::Constant) {
+    SetLongCell(engine.result, sub.constant);
+    return true;
+  }
+  const uint32_t local = uint32_t{run.frameBase} + sub.local;
+  if (local >= depth) return false;
+  const ValueCell& cell = engine.stack[local];
+  if (cell.binding != kBindingPlain || BaseType(cell) != kTypeLong) return false;
+  if (sub.shape == SubShape::Local) {
+    CopyCell(engine.result, cell);
+    return true;
+  }
+  int32_t out = 0;
+  if (!IntegerOperator(cell.payload.integer, sub.constant, sub.op, out)) return false;
+  SetLongCell(engine.result, out);
+  return true;
+}
+
 // Runs a decoded sub-block into engine.result, as runSubAt runs its bytes.
 int runDecodedSub(Run& run, const DecodedSub& sub);
 int decodedIndex(Run& run, const DecodedSub* subs, uint8_t count);
 
 int indexLevels(Run& run, uint8_t count, const int16_t* indexes);
+int indexWalk(Run& run, uint16_t operand, ValueCell* cell, uint8_t count, const int16_t* indexes);
 
 // The index operator on the `count` (1 to 32) sub-blocks that `nextSub` runs one by one into
 // engine.result, in their stored order.
@@ -429,6 +453,12 @@ int indexLevels(Run& run, uint8_t count, const int16_t* indexes) {
     if (!loadField(run, operand)) return 0;
     cell = &cellAt(engine, operand);
   }
+  return indexWalk(run, operand, cell, count, indexes);
+}
+
+// The walk of indexLevels from the cell the operand stands for.
+int indexWalk(Run& run, uint16_t operand, ValueCell* cell, uint8_t count, const int16_t* indexes) {
+  Engine& engine = run.engine;
   for (int i = 0; i < count; ++i) {
     ValueCell* level = FollowReferences(cell);
     if (level && BaseType(*level) == kTypeString) {
@@ -910,6 +940,31 @@ int executeDecoded(Run& run, const DecodedExpr& expr) {
         ++in;
         continue;
       }
+      case ExprStep::LocalIndex: {
+        // The Local step, then the Index step after it on a plain local with indexes of
+        // quick shape done here; any other case runs that Index step as usual.
+        ValueCell* slot = pushSlot(engine);
+        if (!slot) return 0;
+        slot->type = kTypeLocalRef | kNotOwned;
+        slot->length = in->local;
+        if (uint32_t{run.frameBase} + in->local >= run.entryDepth)
+          return fail(engine, ScriptError::InternalError);
+        const uint16_t local = in->local;
+        ++in;
+        if (ValueCell* plain = plainLocal(run, local)) {
+          const DecodedSub* sub = subs + in->subs;
+          const uint8_t count = in->count;
+          int16_t indexes[kMaxExprSubLists];
+          int i = count - 1;
+          for (; i >= 0 && quickDecodedSub(run, sub[count - 1 - i]); --i)
+            indexes[i] = static_cast<int16_t>(engine.result.payload.integer);
+          if (i < 0) {
+            if (!indexWalk(run, top(engine), plain, count, indexes)) return 0;
+            ++in;
+          }
+        }
+        continue;
+      }
       case ExprStep::Integer: {
         ValueCell* slot = pushSlot(engine);
         if (!slot) return 0;
@@ -1022,29 +1077,6 @@ int finishRun(Run& run, int ok) {
                                         uint16_t frameBase) {
   Run run{engine, localNames, frameBase, engine.depth, 0, &decoded};
   return finishRun(run, executeDecoded(run, expr));
-}
-
-// quickSub on a decoded sub-block, its shape read in advance.
-[[gnu::always_inline]] inline bool quickDecodedSub(Run& run, const DecodedSub& sub) {
-  Engine& engine = run.engine;
-  const uint16_t depth = engine.depth;
-  if (sub.shape == SubShape::None || size_t{depth} + kMaxQuickOperands > kValueStackCells) return false;
-  if (sub.shape == SubShape::Constant) {
-    SetLongCell(engine.result, sub.constant);
-    return true;
-  }
-  const uint32_t local = uint32_t{run.frameBase} + sub.local;
-  if (local >= depth) return false;
-  const ValueCell& cell = engine.stack[local];
-  if (cell.binding != kBindingPlain || BaseType(cell) != kTypeLong) return false;
-  if (sub.shape == SubShape::Local) {
-    CopyCell(engine.result, cell);
-    return true;
-  }
-  int32_t out = 0;
-  if (!IntegerOperator(cell.payload.integer, sub.constant, sub.op, out)) return false;
-  SetLongCell(engine.result, out);
-  return true;
 }
 
 // The index step of a decoded stream: indexes of the sub-block quick shapes are computed
