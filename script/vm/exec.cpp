@@ -90,7 +90,7 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
 
   auto failed = [&]() { return statementFailed(engine, lastLine); };
   // Runs the statement's expression into engine.result; false when it failed.
-  auto evaluate = [&](const DecodedStatement& s) {
+  auto evaluate = [&](const DecodedStatement& s) __attribute__((always_inline)) {
     switch (s.shape) {
       case ExprShape::LocalConstant: {
         int32_t out = 0;
@@ -291,13 +291,17 @@ int CallScriptFunction(Engine& engine, uint16_t slot, uint16_t argumentCount) {
     }
     engine.stack[engine.depth++] = cell;
   }
-  ValueCell marker;
+  // The marker is written in place, a word at a time: a whole-cell copy of one built on the
+  // native stack would stall on store forwarding.
+  ValueCell& marker = engine.stack[engine.depth++];
   marker.type = kTypeFrameMarker;
   marker.binding = static_cast<uint8_t>(argumentCount > 0xFF ? 0xFF : argumentCount);
   marker.length = frameBase;
+  marker.reserved = 0;
+  marker.aux.pointer = nullptr;
   marker.aux.number = entryTop;
+  marker.payload.pointer = nullptr;
   marker.payload.integer = slot;
-  engine.stack[engine.depth++] = marker;
 
   // The caller's switch value survives a SWITCH inside the callee (a CASE value may call a
   // unit); values in object memory are kept current through a grip. A callee without a
