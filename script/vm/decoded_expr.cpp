@@ -3,6 +3,8 @@
 // from their bytes).
 #include "script/vm/decoded_expr.h"
 
+#include <cstring>
+
 #include "base/bytes.h"
 #include "script/exprcode.h"
 #include "script/optable.h"
@@ -81,18 +83,24 @@ uint32_t decodeStream(DecodedCode& out, const std::byte* code, size_t length, in
         in.local = base::getU16(bytes, op.operand);
         break;
       case kExprInteger:
-        in.step = ExprStep::Integer;
-        in.value.integer = base::getI32(bytes, op.operand);
+        in.step = ExprStep::Constant;
+        in.op = kTypeLong;
+        in.bits = static_cast<uint32_t>(base::getI32(bytes, op.operand));
         break;
-      case kExprDouble:
-        in.step = ExprStep::Double;
-        in.value.real = base::getF64(bytes, op.operand);
+      case kExprDouble: {
+        in.step = ExprStep::Constant;
+        in.op = kTypeDouble;
+        const double real = base::getF64(bytes, op.operand);
+        std::memcpy(&in.bits, &real, sizeof real);
         break;
+      }
       case kExprSymbol:
         in.step = ExprStep::Symbol;
+        in.op = kTypeSymbol | kNotOwned;
         break;
       case kExprNil:
-        in.step = ExprStep::Nil;
+        in.step = ExprStep::Constant;
+        in.op = kTypeNil;
         break;
       case kExprOperator: {
         const uint8_t code8 = op.operatorCode;

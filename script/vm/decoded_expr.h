@@ -16,12 +16,10 @@ namespace script {
 enum class ExprStep : uint8_t {
   Local,       // push a reference to local `local`
   LocalIndex,  // Local, with the Index step after it done at once where it can be
-  Integer,     // push `value.integer`
-  Double,      // push `value.real`
+  Constant,    // push a value of type `op` with payload `bits` (an integer, a double, NIL)
   Symbol,      // push the symbol whose slot the bytes hold (read at run time: redirects rewrite it)
-  Nil,
-  Binary,  // operator `op` of two cells (not a step, an assignment or a special form)
-  Index,   // `op` with `count` sub-blocks from `subs`
+  Binary,      // operator `op` of two cells (not a step, an assignment or a special form)
+  Index,       // `op` with `count` sub-blocks from `subs`
   Call,
   Assign,  // an assignment-class operator
   Step,    // ++ / -- in either form
@@ -30,17 +28,14 @@ enum class ExprStep : uint8_t {
 
 struct ExprInstruction {
   ExprStep step = ExprStep::Raw;
-  uint8_t op = 0;     // operator code
+  uint8_t op = 0;     // operator code; Constant, Symbol: the type pushed
   uint8_t pops = 0;   // cells the operator takes (the operator table's pops)
   uint8_t count = 0;  // Index, Call: sub-blocks
   uint16_t local = 0;
   uint16_t at = 0;    // offset of the op byte in the stream
   uint16_t next = 0;  // offset of the op after it
   uint32_t subs = 0;  // Index, Call: first of DecodedCode::subs
-  union {
-    int32_t integer;
-    double real;
-  } value{};
+  uint64_t bits = 0;  // Constant: the payload (an integer zero-extended, a double's bits)
 };
 
 inline constexpr uint32_t kNoDecodedExpr = UINT32_MAX;

@@ -805,6 +805,19 @@ int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
   return binaryOperator(run, op);
 }
 
+// Pushes the operand cell of local `number`. Cells are written field by field in place: a
+// whole-cell copy of a cell just built on the native stack stalls on store forwarding in
+// this hottest path. 0 with the error set when the stack is full or the local lies outside
+// the frame (damaged code: a local of the code lies below the cells its run pushes).
+[[gnu::always_inline]] inline int pushLocalRef(Run& run, uint16_t number) {
+  ValueCell* slot = pushSlot(run.engine);
+  if (!slot) return 0;
+  slot->type = kTypeLocalRef | kNotOwned;
+  slot->length = number;
+  if (uint32_t{run.frameBase} + number >= run.entryDepth) return fail(run.engine, ScriptError::InternalError);
+  return 1;
+}
+
 // Runs the op at `at` and moves `at` past it (or to where `&&` / `||` jumps).
 int executeOp(Run& run, base::ConstBytes code, size_t& at) {
   Engine& engine = run.engine;
@@ -812,18 +825,8 @@ int executeOp(Run& run, base::ConstBytes code, size_t& at) {
   switch (op) {
     case kExprLocal:
       if (!spanFits(code.size(), at, 2)) return fail(engine, ScriptError::InternalError);
-      if (ValueCell* slot = pushSlot(engine)) {
-        // Cells are written field by field in place: a whole-cell copy of a cell just built
-        // on the native stack stalls on store forwarding in this hottest path.
-        slot->type = kTypeLocalRef | kNotOwned;
-        slot->length = getU16(code, at);
-        at += 2;
-        // A local of this code lies in its frame, below the cells this run pushes.
-        if (uint32_t{run.frameBase} + slot->length >= run.entryDepth)
-          return fail(engine, ScriptError::InternalError);
-      } else {
-        return 0;
-      }
+      if (!pushLocalRef(run, getU16(code, at))) return 0;
+      at += 2;
       break;
     case kExprInteger:
       if (!spanFits(code.size(), at, 4)) return fail(engine, ScriptError::InternalError);
@@ -930,25 +933,14 @@ int executeDecoded(Run& run, const DecodedExpr& expr) {
   for (const ExprInstruction* in = first; in != end;) {
     const uint32_t cells = engine.depth - run.entryDepth;
     switch (in->step) {
-      case ExprStep::Local: {
-        ValueCell* slot = pushSlot(engine);
-        if (!slot) return 0;
-        slot->type = kTypeLocalRef | kNotOwned;
-        slot->length = in->local;
-        if (uint32_t{run.frameBase} + in->local >= run.entryDepth)
-          return fail(engine, ScriptError::InternalError);
+      case ExprStep::Local:
+        if (!pushLocalRef(run, in->local)) return 0;
         ++in;
         continue;
-      }
       case ExprStep::LocalIndex: {
         // The Local step, then the Index step after it on a plain local with indexes of
         // quick shape done here; any other case runs that Index step as usual.
-        ValueCell* slot = pushSlot(engine);
-        if (!slot) return 0;
-        slot->type = kTypeLocalRef | kNotOwned;
-        slot->length = in->local;
-        if (uint32_t{run.frameBase} + in->local >= run.entryDepth)
-          return fail(engine, ScriptError::InternalError);
+        if (!pushLocalRef(run, in->local)) return 0;
         const uint16_t local = in->local;
         ++in;
         if (ValueCell* plain = plainLocal(run, local)) {
@@ -965,34 +957,22 @@ int executeDecoded(Run& run, const DecodedExpr& expr) {
         }
         continue;
       }
-      case ExprStep::Integer: {
+      case ExprStep::Constant: {
         ValueCell* slot = pushSlot(engine);
         if (!slot) return 0;
-        slot->type = kTypeLong;
-        slot->payload.integer = in->value.integer;
+        slot->type = in->op;
+        std::memcpy(&slot->payload, &in->bits, sizeof in->bits);
         ++in;
         continue;
       }
-      case ExprStep::Double: {
-        ValueCell* slot = pushSlot(engine);
-        if (!slot) return 0;
-        slot->type = kTypeDouble;
-        slot->payload.real = in->value.real;
-        ++in;
-        continue;
-      }
-      case ExprStep::Symbol: {
-        ValueCell* slot = pushSlot(engine);
-        if (!slot) return 0;
-        slot->type = kTypeSymbol | kNotOwned;
-        slot->payload.integer = getU16(code, size_t{in->at} + 1);
-        ++in;
-        continue;
-      }
-      case ExprStep::Nil:
-        if (!pushSlot(engine)) return 0;
-        ++in;
-        continue;
+      case ExprStep::Symbol:
+        if (ValueCell* slot = pushSlot(engine)) {
+          slot->type = in->op;
+          slot->payload.integer = getU16(code, size_t{in->at} + 1);
+          ++in;
+          continue;
+        }
+        return 0;
       case ExprStep::Binary:
         if (cells < in->pops) break;
         if (!binaryOperator(run, in->op)) return 0;
