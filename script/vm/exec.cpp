@@ -90,7 +90,7 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
 
   auto failed = [&]() { return statementFailed(engine, lastLine); };
   // Runs the statement's expression into engine.result; false when it failed.
-  auto evaluate = [&](const DecodedStatement& s) __attribute__((always_inline)) {
+  auto evaluate = [&](const DecodedStatement& s) {
     switch (s.shape) {
       case ExprShape::LocalConstant: {
         int32_t out = 0;
