@@ -501,27 +501,12 @@ int GetFmEventObject(std::vector<uint8_t>& record) {
   return 1;
 }
 
-namespace {
-
-class ObjectRecordServices final : public shell::ObjectServices {
- public:
-  int SetObjectComponents(uint8_t* header, const char* source, const uint8_t* token) override {
-    if (!header) return 0;
-    const ObjectHeader head = ObjectHeader::FromBytes(std::span<const uint8_t>(header, objfmt::kHeaderSize));
-    std::span<const uint8_t> image;  // a token's length is its own length word
-    if (token) image = std::span<const uint8_t>(token, GetWord(std::span<const uint8_t>(token, 3), 1));
-    systemWrite = true;
-    const int result = menus::SetObjectComponents(head, source, image);
-    systemWrite = false;
-    return result;
-  }
-};
-
-}  // namespace
-
-void InstallObjectServices() {
-  static ObjectRecordServices services;
-  shell::services().objects = &services;
+int SetSystemObjectComponents(const ObjectHeader& header, const char* source,
+                              std::span<const uint8_t> token) {
+  systemWrite = true;
+  const int result = SetObjectComponents(header, source, token);
+  systemWrite = false;
+  return result;
 }
 
 std::string WsDataFilePath() {

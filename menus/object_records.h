@@ -86,8 +86,8 @@ int GetFmEventObject(std::vector<uint8_t>& record);
 // digits of address bits 16-23, four of its record number, ".WS".
 [[nodiscard]] std::string WsDataFilePath();
 
-// Installs the object services the shell stores its own objects through
-// (shell::services().objects); those stores are the system's and need no user rights.
-void InstallObjectServices();
+// SetObjectComponents as the system's own store, which needs no user rights (the shell's
+// default objects, made before anyone logs on, and compiled tokens).
+int SetSystemObjectComponents(const ObjectHeader& header, const char* source, std::span<const uint8_t> token);
 
 }  // namespace corvane::menus

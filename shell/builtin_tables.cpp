@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "funcky/funcky.h"
 #include "funcky/text.h"
@@ -107,6 +108,15 @@ int16_t evalCloseWindow(Engine& engine) {
   if (!tools) return notAvailable(engine, "EVALCLOSEWINDOW");
   tools->EVALCLOSEWINDOW();
   return 1;
+}
+// The object layer keeps the event each script was started for.
+int16_t getObjEvent() {
+  ObjectServices* objects = services().objects;
+  return objects ? static_cast<int16_t>(objects->GetObjectEventNumber()) : 0;
+}
+char* getDropData() {  // the engine frees a text result
+  ObjectServices* objects = services().objects;
+  return strdup(objects ? objects->GetDropData() : "");
 }
 int16_t sysConfig(Engine& engine, int16_t owner) {
   AdminServices* admin = services().admin;
@@ -386,9 +396,9 @@ std::span<const ShellBuiltinRow> BuiltinTable2() {
     Unbound<"FMUPDATE", "II">(),
     Unbound<"FMUPDATEWINDOWS", "II">(),
     // events and drops
-    Unbound<"GETDROPDATA", "C">(),
+    Bound<getDropData>("GETDROPDATA", "C"),
     Unbound<"GETEVENT", "I">(),
-    Unbound<"GETOBJEVENT", "I">(),
+    Bound<getObjEvent>("GETOBJEVENT", "I"),
     // groups
     Unbound<"GROUPMEMBERS", "I">(),
     Unbound<"GROUPRPC", "ICC">(),

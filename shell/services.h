@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "win16/user.h"
 
@@ -48,6 +49,9 @@ class AdminServices {
   virtual int SYSCONFIG(w16::HWND owner) = 0;
   // A vertical gradient in bands over the rectangle (mode 0: blue falling from 255).
   virtual int PaintGradient(w16::HDC dc, const w16::RECT& rect, int mode) = 0;
+  // Queues a script line for every user (address 0x80000000), so that every logged-on
+  // workstation runs it. 1 queued; without the queues nothing is sent (0).
+  virtual int BroadcastCommand(const char* /*line*/) { return 0; }
 };
 
 // The access-check library: every call but CWMONITOR does nothing without the driver.
@@ -93,6 +97,11 @@ class ToolServices {
   virtual void DestroyScriptDialogs() = 0;
   // The window procedure of the DLG class the shell registers.
   virtual w16::WNDPROC DLGCLASSPROC() = 0;
+  // Opens the script editor on the action of object `id`. 1 opened; without the editor 0.
+  virtual int EditObjectAction(w16::HWND /*owner*/, const char* /*id*/) { return 0; }
+  // Translates a script of another dialect (1 DOS batch, 2 BASIC, 3 dBASE) into QSC in
+  // place. 1 translated; without the translator 0 (the script is not run).
+  virtual int TranslateScript(int /*dialect*/, std::string& /*text*/) { return 0; }
 };
 
 // Object records, which belong to the menus-and-objects layer above the shell.
@@ -103,6 +112,23 @@ class ObjectServices {
   // compiled token (null: none; its length is its own length word) and stores it where
   // its ID's scope says. 1 stored, 0 not.
   virtual int SetObjectComponents(uint8_t* header, const char* source, const uint8_t* token) = 0;
+  // The window procedure of the "ObjWindow" class the shell registers at start-up (null:
+  // the class is not registered).
+  virtual w16::WNDPROC OBJECTCLASSPROC() { return nullptr; }
+  // Creates the object window of entry `entryIndex` of the current desktop. Nonzero when
+  // the window exists; 0 for an ID that is not an object's.
+  virtual int CreateObjectWindow(const char* /*id*/, uint16_t /*entryIndex*/) { return 0; }
+  // Runs the script of object `id` (or an event object) for `window` (0: none), drawing
+  // the window pressed while the run starts when `pressed` is set. Nonzero when a task
+  // was started or the script ran.
+  virtual int RunObjectAction(w16::HWND /*window*/, const char* /*id*/, uint16_t /*style*/, int /*pressed*/) {
+    return 0;
+  }
+  // GETOBJEVENT: the running script's object event as 1 to 7, 0 when none.
+  virtual int GetObjectEventNumber() { return 0; }
+  // GETDROPDATA: the text dropped for the running script's event (valid until the next
+  // call); "" when none.
+  virtual const char* GetDropData() { return ""; }
 };
 
 struct ShellServices {

@@ -75,7 +75,7 @@ bool registerClass(const char* name, UINT style, WNDPROC procedure, HICON icon) 
 }
 
 void unregisterClasses() {
-  for (const char* name : {"Corvane", "GFX", "DLG"}) UnregisterClass(name, globals().instance);
+  for (const char* name : {"Corvane", "GFX", "DLG", "ObjWindow"}) UnregisterClass(name, globals().instance);
 }
 
 // Tracking line of a top-level window created (1624) or destroyed (1625).
@@ -485,6 +485,8 @@ int InitShellPhase1(HINSTANCE instance, HINSTANCE previous) {
     ok = registerClass("Corvane", 0x100B, MAINWNDPROC, LoadIcon(instance, "Corvane"));
     if (services().files) ok = ok && registerClass("GFX", 0x300B, services().files->GFXCLASSPROC(), HICON());
     if (services().tools) ok = ok && registerClass("DLG", 0x300B, services().tools->DLGCLASSPROC(), HICON());
+    if (services().objects && services().objects->OBJECTCLASSPROC())
+      ok = ok && registerClass("ObjWindow", 0x300B, services().objects->OBJECTCLASSPROC(), HICON());
     if (!ok) return fail(true);
   }
   g.dragCursor = LoadCursor(instance, "DragCsr");

@@ -11,6 +11,7 @@
 #include "funcky/funcky.h"
 #include "funcky/text.h"
 #include "menus/object_records.h"
+#include "menus/object_services.h"
 #include "shell/globals.h"
 #include "shell/resource.h"
 #include "shell/sysblock.h"

@@ -16,7 +16,7 @@
 #include "admin/least_admin.h"
 #include "files/least_files.h"
 #include "hookdll/least_hook.h"
-#include "menus/object_records.h"
+#include "menus/object_services.h"
 #include "platform/backend/headless/headless.h"
 #include "platform/backend/select/select.h"
 #include "platform/gdi/fonts.h"
