@@ -18,6 +18,7 @@
 #include "shell/caches.h"
 #include "shell/config.h"
 #include "shell/display.h"
+#include "shell/dragdrop.h"
 #include "shell/globals.h"
 #include "shell/msgbox.h"
 #include "shell/opening.h"
@@ -37,7 +38,6 @@ using namespace w16;
 
 namespace {
 
-constexpr size_t kDragRecordSize = 95;
 constexpr size_t kDistributionSize = 107;
 constexpr uint32_t kWorkstationBit = 0x10000000;
 
@@ -458,7 +458,7 @@ int InitShellPhase1(HINSTANCE instance, HINSTANCE previous) {
   ReadDebugSwitch();
   g.instance = instance;
   g.logonWindow = HWND();
-  g.dragRecord = new (std::nothrow) uint8_t[kDragRecordSize]();
+  g.dragRecord = new (std::nothrow) uint8_t[dragrec::kSize]();
   g.distributionBuffer = new (std::nothrow) uint8_t[kDistributionSize]();
   bool ok = AllocShellTextBuffers(1) && g.dragRecord && g.distributionBuffer;
   HCURSOR cursor = SetCursor(LoadCursor(HINSTANCE(), IDC_WAIT));
