@@ -85,6 +85,10 @@ shell::ResourceFileRecord ResourceRecordOf(std::span<const uint8_t> record) {
   resource.category = static_cast<int16_t>(GetWord(record, head::kCategory));
   resource.accessLevel = static_cast<int16_t>(GetWord(record, head::kAccessLevel));
   resource.rights = static_cast<int16_t>(GetWord(record, head::kRights));
+  // The table's PASSWORD is not the record's to change: the slot holds what was read from
+  // it (zero in a new record), so storing the record puts the same text back.
+  resource.password =
+      FieldText(record, head::kPassword, head::kPasswordSize).substr(0, head::kPasswordSize - 1);
   resource.data.assign(record.begin() + head::kDataStart, record.end());
   return resource;
 }

@@ -93,7 +93,8 @@ enum class RecordHome { Private, Table, Invalid };
 [[nodiscard]] std::string UpperId(std::string_view id);
 
 // The resource table record of a record of at least 104 bytes: ID and title from the head
-// (the ID upper-cased), the three words, no password, DATA = the bytes from 104 on.
+// (the ID upper-cased), the three words, the password slot as it was read (the table's own
+// PASSWORD, kept), DATA = the bytes from 104 on.
 [[nodiscard]] shell::ResourceFileRecord ResourceRecordOf(std::span<const uint8_t> record);
 // The record a resource table record holds: the head rebuilt from its fields, then DATA;
 // ID and title without trailing blanks.

@@ -106,6 +106,18 @@ TEST_F(MenuRecords, RoundTripsInEveryScopeByteForByte) {
   EXPECT_EQ(readBlock(shell::globals().userFile, "M3100").size(), 258u + 2 * 164);
 }
 
+// The table's PASSWORD field is never written by a menu store.
+TEST_F(MenuRecords, AStoreLeavesTheTablePasswordAsItWas) {
+  const MenuHeader header = sampleMenu("M2150");
+  shell::ResourceFileRecord row = ResourceRecordOf(header.bytes);
+  row.password = "KEPT";
+  ASSERT_EQ(shell::WriteResourceRecord(row), 1);
+  ASSERT_EQ(AddObjectToMenu("M2150", "O3001"), 1);
+  ASSERT_EQ(shell::ReadResourceRecord("M2150", row), 1);
+  EXPECT_EQ(row.data.size(), 154u + 164);
+  EXPECT_EQ(row.password, "KEPT");
+}
+
 TEST_F(MenuRecords, TheDefaultHeaderIsMadeOnce) {
   const auto units = w16::GetDialogBaseUnits();
   const int w = w16::LOWORD(units), hh = w16::HIWORD(units);

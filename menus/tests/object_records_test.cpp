@@ -226,6 +226,22 @@ TEST_F(ObjectRecords, StoringAnExistingPublicKeyReplacesItsRecord) {
   EXPECT_EQ(source, "bb");
 }
 
+// The table's PASSWORD field is never written by an object store: a record that carries
+// one keeps it through a change of its source and of its header.
+TEST_F(ObjectRecords, AStoreLeavesTheTablePasswordAsItWas) {
+  shell::ResourceFileRecord row = ResourceRecordOf(recordOf(sampleHeader("O2550"), {}, "a"));
+  row.password = "KEPT";
+  ASSERT_EQ(shell::WriteResourceRecord(row), 1);
+  ASSERT_EQ(SetObjectSource("O2550", "bb"), 1);
+  ObjectHeader header;
+  ASSERT_EQ(GetObjectHeader("O2550", header), 1);
+  header.setText("Changed");
+  ASSERT_EQ(SetObjectHeader(header), 1);
+  ASSERT_EQ(shell::ReadResourceRecord("O2550", row), 1);
+  EXPECT_EQ(row.desc, "Changed");
+  EXPECT_EQ(row.password, "KEPT");
+}
+
 TEST_F(ObjectRecords, DamagedAndShortRecordsAreRefused) {
   const std::vector<uint8_t> good = recordOf(sampleHeader("O3600"), {}, "abc");  // 258 bytes
   struct Case {
