@@ -194,15 +194,17 @@ std::optional<std::string> readWholeFile(dos::Handle handle) {
 }
 
 // Imports "fmsource.qsc" as "_FM_EVENT" when its date or time differs from "fmsave".
-void refreshFmEvent() {
+// False when the file changed and no default header can be had for it.
+bool refreshFmEvent() {
   shell::GlobalState& g = shell::globals();
   char path[shell::kPathBufferSize];
-  if (!shell::FindDataFile(kFmSourceName, path)) return;
+  if (!shell::FindDataFile(kFmSourceName, path)) return true;
   const auto opened = dos::openFile(path, 0x40);
-  if (!opened) return;
+  if (!opened) return true;
   const dos::Handle handle = *opened;
   const std::string date = fileStampText(handle, true);
   const std::string time = fileStampText(handle, false);
+  bool refreshed = true;
   std::vector<uint8_t> saved;
   if (!ReadStoreBlock(g.systemFile, kFmSaveBlock, saved) || saved.size() != kFmSaveSize)
     saved.assign(kFmSaveSize, 0);
@@ -212,7 +214,9 @@ void refreshFmEvent() {
     ObjectHeader header;
     if (!text) {
       debug(kDebugError, "GetFmEventObject", "fmsource.qsc cannot be read or is too long.");
-    } else if (GetDefObjectRecord(header)) {
+    } else if (!GetDefObjectRecord(header)) {
+      refreshed = false;
+    } else {
       header.setId(kFmEventName);
       header.setText(kFmSourceName);
       if (SetObjectComponents(header, text->c_str(), {})) {
@@ -228,6 +232,7 @@ void refreshFmEvent() {
     }
   }
   (void)dos::closeFile(handle);
+  return refreshed;
 }
 
 }  // namespace
@@ -489,7 +494,7 @@ int PutWsEventBlock(std::string_view workstation, std::span<const uint8_t> recor
 int GetFmEventObject(std::vector<uint8_t>& record) {
   shell::GlobalState& g = shell::globals();
   if (!g.systemFile) return 0;
-  refreshFmEvent();
+  if (!refreshFmEvent()) return 0;
   if (ReadStoreBlock(g.systemFile, kFmEventName, record)) return 1;
   ObjectHeader header;
   if (!GetDefObjectRecord(header)) return 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/bytes.h"
@@ -445,6 +446,19 @@ TEST_F(ObjectRecords, TheFileManagerEventFollowsItsSourceFile) {
   ASSERT_EQ(GetFmEventObject(record), 1);
   EXPECT_EQ(FieldText(record, 254, record.size() - 254), "c = 3");
   EXPECT_EQ(admin.audit.size(), 2u);
+
+  // A changed file with no default header to import it under: nothing, not the old script.
+  ASSERT_TRUE(h.write_file("F:\\CORVA\\DATA\\FMSOURCE.QSC", "d = 4 // longer"));
+  stamp = readBlock(shell::globals().systemFile, "fmsave");
+  stamp[13] ^= 1;
+  plantBlock(shell::globals().systemFile, "fmsave", stamp);
+  storage::ResourceStore* userFile = std::exchange(shell::globals().userFile, nullptr);
+  record.clear();
+  EXPECT_EQ(GetFmEventObject(record), 0);
+  EXPECT_TRUE(record.empty());
+  shell::globals().userFile = userFile;
+  ASSERT_EQ(GetFmEventObject(record), 1);
+  EXPECT_EQ(FieldText(record, 254, record.size() - 254), "d = 4 // longer");
 }
 
 // Every write path of public and shared objects under the one rights rule.
