@@ -75,15 +75,25 @@ std::string shortName(std::string_view name) {
   return out;
 }
 
+// The part after the last "\" or ":".
+std::string_view fileNamePart(std::string_view name) {
+  const size_t cut = name.find_last_of("\\:");
+  return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
 // A name with a "\" at position 2 or later has a directory part and is matched whole;
-// another is matched with the 8.3 part of each cached name.
+// another is matched with the 8.3 part of each cached name, or with its whole file-name
+// part (a longer name than 8.3 would otherwise never find its own entry and be read again
+// at every call).
 struct NameKey {
   std::string upper;
   bool whole = false;
   explicit NameKey(std::string_view name)
       : upper(funcky::textUpper(name)), whole(name.find('\\', 2) != name.npos) {}
   [[nodiscard]] bool matches(const Entry& e) const {
-    return e.handle && (whole ? e.upperName == upper : e.upperShort == upper);
+    if (!e.handle) return false;
+    if (whole) return e.upperName == upper;
+    return e.upperShort == upper || fileNamePart(e.upperName) == upper;
   }
 };
 

@@ -292,6 +292,14 @@ TEST_F(Caches, BareNameAndFullPathFindTheSameEntry) {
   EXPECT_EQ(CacheEntryAt(CacheKind::Icons, 0).name, path);
 }
 
+TEST_F(Caches, ABareNameLongerThanEightThreeFindsItsOwnEntry) {
+  icon("F:\\CORVA\\DATA\\LONGFILENAME.ICO");
+  const HICON first = GetIcon("longfilename.ico", 0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(GetIcon("longfilename.ico", 0), first);
+  EXPECT_EQ(log.icons.size(), 1u) << "the file is read once";
+}
+
 TEST_F(Caches, ProgramIconsAreKeptPerIndexAndANonProgramFallsBackToDefIco) {
   icon("F:\\CORVA\\PROG0.ICO", 0xFF0000);
   icon("F:\\CORVA\\PROG1.ICO", 0x0000FF);
