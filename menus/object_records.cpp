@@ -10,6 +10,7 @@
 #include "p3/p3.h"
 #include "script/image/image.h"
 #include "shell/config.h"
+#include "shell/event_scripts.h"
 #include "shell/globals.h"
 #include "shell/report.h"
 #include "shell/resource.h"
@@ -198,7 +199,8 @@ std::optional<std::string> readWholeFile(dos::Handle handle) {
 bool refreshFmEvent() {
   shell::GlobalState& g = shell::globals();
   char path[shell::kPathBufferSize];
-  if (!shell::FindDataFile(kFmSourceName, path)) return true;
+  // Only from the script or data directory: this source runs for every user.
+  if (!shell::FindEventSourceFile(kFmSourceName, path)) return true;
   const auto opened = dos::openFile(path, 0x40);
   if (!opened) return true;
   const dos::Handle handle = *opened;

@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "menus/desktop_item.h"
+#include "menus/menu_window.h"
 #include "menus/object_events.h"
 #include "menus/object_records.h"
 #include "menus/objwindow.h"
@@ -30,6 +32,12 @@ class ObjectLayerServices final : public shell::ObjectServices {
   }
   int RunObjectAction(w16::HWND window, const char* id, uint16_t style, int pressed) override {
     return id ? menus::RunObjectAction(window, id, style, pressed) : 0;
+  }
+  int GetDesktopItem(const char* id, shell::DesktopEntry& entry, w16::LOGFONT& font) override {
+    return id ? menus::GetDesktopItem(id, entry, font) : 0;
+  }
+  int CreateMenuWindow(const char* id, uint16_t entryIndex) override {
+    return id ? menus::CreateMenuWindow(id, entryIndex) : 0;
   }
   int GetObjectEventNumber() override { return ObjectEventNumber(CurrentObjectEvent().code); }
   const char* GetDropData() override {

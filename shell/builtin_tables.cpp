@@ -12,6 +12,7 @@
 #include "funcky/text.h"
 #include "script/engine.h"
 #include "shell/cache_builtins.h"
+#include "shell/event_scripts.h"
 #include "shell/frame_builtins.h"
 #include "shell/globals.h"
 #include "shell/runtype.h"
@@ -397,7 +398,7 @@ std::span<const ShellBuiltinRow> BuiltinTable2() {
     Unbound<"FMUPDATEWINDOWS", "II">(),
     // events and drops
     Bound<getDropData>("GETDROPDATA", "C"),
-    Unbound<"GETEVENT", "I">(),
+    FromTable(EventBuiltinTable(), "GETEVENT", "I", CallConvention::Program),
     Bound<getObjEvent>("GETOBJEVENT", "I"),
     // groups
     Unbound<"GROUPMEMBERS", "I">(),

@@ -124,6 +124,9 @@ struct ShellFlags {
   uint16_t trackWindows = 0;
   uint16_t popupSelection = 0;
   uint16_t creatingMainWindow = 0;
+  // UserEventCode: the event the user event script runs for (0 error, 1 first logon, 2
+  // logon, 3 logoff), kept until the next RunUserEvent.
+  int8_t userEventCode = 0;
 };
 
 GlobalState& globals();

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/desktop_format.h"
+#include "win16/gdi.h"
 #include "win16/user.h"
 
 namespace shell {
@@ -129,6 +131,16 @@ class ObjectServices {
   // GETDROPDATA: the text dropped for the running script's event (valid until the next
   // call); "" when none.
   virtual const char* GetDropData() { return ""; }
+  // What a desktop entry takes from the object header ('O' ID) or the menu record ('M'
+  // ID): ID, caption, picture, icon index, style, options, type, caption size, rectangle,
+  // menu extra bytes, show state and colours (run-time handles 0), and the item's LOGFONT.
+  // 1, or 0 when the item is missing or unreadable.
+  virtual int GetDesktopItem(const char* /*id*/, DesktopEntry& /*entry*/, w16::LOGFONT& /*font*/) {
+    return 0;
+  }
+  // The menu window of entry `entryIndex` of the current desktop (it stores its handle in
+  // the entry). Nonzero when the window exists.
+  virtual int CreateMenuWindow(const char* /*id*/, uint16_t /*entryIndex*/) { return 0; }
 };
 
 struct ShellServices {

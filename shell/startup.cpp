@@ -10,6 +10,7 @@
 
 #include "funcky/disk.h"
 #include "funcky/funcky.h"
+#include "funcky/text.h"
 #include "script/builtins/core.h"
 #include "script/quote.h"
 #include "script/tasks/tasks.h"
@@ -17,8 +18,11 @@
 #include "shell/builtin_tables.h"
 #include "shell/caches.h"
 #include "shell/config.h"
+#include "shell/desktop_display.h"
+#include "shell/desktop_records.h"
 #include "shell/display.h"
 #include "shell/dragdrop.h"
+#include "shell/event_scripts.h"
 #include "shell/globals.h"
 #include "shell/msgbox.h"
 #include "shell/opening.h"
@@ -117,6 +121,7 @@ void exitCommand(HWND hwnd, bool ask) {
   std::snprintf(line, sizeof line, "User LOGOFF (%s) at workstation (%ld)", g.user.name.c_str(),
                 static_cast<long>(g.wsAddress & ~kWorkstationBit));
   MSGPOST(kAuditSystem, line);
+  RunUserEvent(kUserEventLogoff);
   PostMessage(hwnd, WM_COMMAND, IDM_ENDSESSION, 0);
 }
 
@@ -128,9 +133,24 @@ void saveUserRecord() {
   if (services().admin) services().admin->userPutData();
 }
 
+// The current desktop closed (its ID kept as the user's CURDESKTOP), the window
+// system's wallpaper cleared and the record dropped.
+void dropCurrentDesktop() {
+  GlobalState& g = globals();
+  if (!g.currentDesktop) return;
+  if (!funcky::trimRight(g.currentDesktop->id).empty()) {
+    g.user.curDesktop = g.currentDesktop->id;
+    CloseDesktop();
+  }
+  g.currentDesktop->wallpaper.clear();
+  ApplyWallpaper();
+  g.currentDesktop.reset();
+}
+
 // Log off, command 1025.
 void endSession(HWND hwnd) {
   GlobalState& g = globals();
+  dropCurrentDesktop();
   // Tool windows, in the order their STARTWINS bits are recorded.
   const std::pair<HWND*, uint16_t> tools[] = {
       {&g.desktopsWindow, 2},
@@ -176,10 +196,12 @@ void logon(HWND hwnd) {
   const int ok = services().admin ? services().admin->LogonToSystem() : 0;
   flags().firstRun = 0;
   if (!ok) {
+    if (g.currentDesktop) CloseDesktop();
     DestroyWindow(hwnd);
     return;
   }
   ShowWindow(hwnd, SW_SHOWNORMAL);
+  ShowDesktop(g.user.curDesktop);
   g.idText[0] = '\0';
 }
 
@@ -355,6 +377,10 @@ int HandleFunctionKey(int virtualKey, WORD, WORD) {
 
 namespace {
 
+int showDesktop(const char* id) {
+  return ShowDesktop(id ? id : "");
+}
+
 BOOL ICONIZEALLCALLBACK(HWND hwnd, LPARAM) {
   const GlobalState& g = globals();
   if (hwnd != g.mainWindow && hwnd != g.adminBarWindow && !IsIconic(hwnd) && IsWindowVisible(hwnd) &&
@@ -448,6 +474,7 @@ LRESULT MAINWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 void FreeShellBuffers() {
   GlobalState& g = globals();
   (void)AllocShellTextBuffers(0);
+  g.currentDesktop.reset();
   release(g.dropBuffer);
   release(g.dragRecord);
   release(g.distributionBuffer);
@@ -639,6 +666,7 @@ void RunShell() {
   g.windowTypeMessage = RegisterWindowMessage("WM_GETWINDOWTYPE");
   if (services().hook) services().hook->SETWM_GETWINDOWTYPE(g.windowTypeMessage);
   SetWindowTracking(1);
+  SetDesktopActivator(showDesktop);
   InitDisplayInfo(g.display, g.instance);
   if (!InitShellPhase1(g.instance, HINSTANCE())) {
     FreeDisplayObjects(g.display);
