@@ -151,8 +151,7 @@ int openEntryWindow(size_t index) {
 int readItem(std::string_view id, DesktopEntry& entry, LOGFONT& font) {
   ObjectServices* objects = services().objects;
   const std::string name(id);
-  if (!objects || !objects->GetDesktopItem(name.c_str(), entry, font)) return 0;
-  entry.id = name;
+  if (!objects || !objects->GetDesktopItem(name.c_str(), entry, font) || !isItemId(entry.id)) return 0;
   entry.window = HWND();
   entry.font = HFONT();
   entry.brush = HBRUSH();
@@ -191,6 +190,10 @@ bool askReplaceCopy() {
 
 std::string trimmed(std::string_view id) {
   return std::string(funcky::trimRight(id));
+}
+// Item IDs are stored upper-case, as the object and menu records keep them.
+std::string itemIdOf(std::string_view id) {
+  return funcky::textUpper(funcky::trimRight(id));
 }
 
 void broadcast(const std::string& line) {
@@ -311,7 +314,7 @@ int ShowDesktop(std::string_view id) {
 
 int AddObjectToCurDesktop(std::string_view id, POINT point) {
   GlobalState& g = globals();
-  const std::string item = trimmed(id);
+  const std::string item = itemIdOf(id);
   if (!isItemId(item) || !g.currentDesktop) return 0;
   // Read before anything is removed: an item that cannot be read leaves the desktop as it was.
   DesktopEntry entry;
@@ -336,7 +339,7 @@ int AddObjectToCurDesktop(std::string_view id, POINT point) {
 
 int AddObjectToCurDesktopEx(std::string_view id, POINT point) {
   GlobalState& g = globals();
-  const std::string item = trimmed(id);
+  const std::string item = itemIdOf(id);
   if (g.currentDesktop && scopeOf(g.currentDesktop->id) == '1' && scopeOf(item) == '2') {
     const std::string& desk = g.currentDesktop->id;
     if (!IsResourceId(desk, "D") || !IsResourceId(item, "OM")) return 0;
@@ -353,7 +356,7 @@ int AddObjectToDesktop(std::string_view desktopId, std::string_view id, int x, i
   if (desk.empty() || desk[0] != 'D') return 0;
   const POINT point{static_cast<int16_t>(x), static_cast<int16_t>(y)};
   if (g.currentDesktop && sameId(g.currentDesktop->id, desk)) return AddObjectToCurDesktopEx(id, point);
-  const std::string item = trimmed(id);
+  const std::string item = itemIdOf(id);
   if (!isItemId(item)) return 0;
   DesktopRecord record;
   if (!GetDesktopRecord(desk, record)) return 0;
@@ -375,7 +378,7 @@ int AddObjectToDesktop(std::string_view desktopId, std::string_view id, int x, i
 
 int RemoveObjectFromCurDesktop(std::string_view id) {
   GlobalState& g = globals();
-  const std::string item = trimmed(id);
+  const std::string item = itemIdOf(id);
   if (!isItemId(item)) return 0;
   if (!g.currentDesktop) return 1;
   if (const int index = FindObjectOnCurDesktop(item); index >= 0)
@@ -390,7 +393,7 @@ int RemoveObjectFromCurDesktop(std::string_view id) {
 
 int RemoveObjectFromDesktop(std::string_view desktopId, std::string_view id) {
   GlobalState& g = globals();
-  const std::string item = trimmed(id);
+  const std::string item = itemIdOf(id);
   const std::string desk = trimmed(desktopId);
   if (!isItemId(item)) return 0;
   if (g.currentDesktop && sameId(g.currentDesktop->id, desk)) {
