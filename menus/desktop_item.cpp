@@ -7,6 +7,7 @@
 
 #include "base/bytes.h"
 #include "base/codecs.h"
+#include "funcky/text.h"
 #include "menus/menu_format.h"
 #include "menus/menu_records.h"
 #include "menus/object_records.h"
@@ -26,7 +27,8 @@ w16::LOGFONT fontOf(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
-int GetDesktopItem(std::string_view id, shell::DesktopEntry& entry, w16::LOGFONT& font) {
+int GetDesktopItem(std::string_view given, shell::DesktopEntry& entry, w16::LOGFONT& font) {
+  const std::string id = funcky::textUpper(given);
   if (id.empty()) return 0;
   entry = shell::DesktopEntry{};
   if (id[0] == 'O') {

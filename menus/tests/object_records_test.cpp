@@ -461,6 +461,22 @@ TEST_F(ObjectRecords, TheFileManagerEventFollowsItsSourceFile) {
   EXPECT_EQ(FieldText(record, 254, record.size() - 254), "d = 4 // longer");
 }
 
+// The file-manager source runs for every user: a copy a user can plant in a private
+// directory, the current directory or the Windows directory is never imported.
+TEST_F(ObjectRecords, TheFileManagerSourceIsImportedOnlyFromTheScriptOrDataDirectory) {
+  shell::globals().user.privateDir = "F:\\PRIVATE";
+  for (const char* path :
+       {"F:\\PRIVATE\\FMSOURCE.QSC", "F:\\CORVA\\FMSOURCE.QSC", "C:\\WINDOWS\\FMSOURCE.QSC"})
+    ASSERT_TRUE(h.write_file(path, "planted()"));
+  std::vector<uint8_t> record;
+  ASSERT_EQ(GetFmEventObject(record), 1);
+  EXPECT_EQ(FieldText(record, 254, record.size() - 254), "corvrun('fmsource.qsc')");
+  EXPECT_TRUE(readBlock(shell::globals().systemFile, "fmsave").empty());
+  ASSERT_TRUE(h.write_file("F:\\CORVA\\SCRIPT\\FMSOURCE.QSC", "scripted()"));
+  ASSERT_EQ(GetFmEventObject(record), 1);
+  EXPECT_EQ(FieldText(record, 254, record.size() - 254), "scripted()");
+}
+
 // Every write path of public and shared objects under the one rights rule.
 TEST_F(ObjectRecords, RightsDecideEveryPublicAndSharedWrite) {
   const std::vector<uint8_t> token = compiledToken("q = 1\r\n");
