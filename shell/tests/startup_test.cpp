@@ -14,9 +14,13 @@
 #include "script/tasks/tasks.h"
 #include "shell/caches.h"
 #include "shell/config.h"
+#include "shell/desktop_records.h"
+#include "shell/event_scripts.h"
 #include "shell/pictures.h"
 #include "shell/startup_trace.h"
 #include "shell_fixture.h"
+#include "storage/store.h"
+#include "win16/profile.h"
 #include "win16/user.h"
 
 namespace shell::testing {
@@ -65,9 +69,37 @@ struct LogonAdmin : RecordingAdmin {
     g.user.name = "DEFAULT";
     g.userAddress = 1;
     if (g.securityOn && services().security) services().security->CWSECUREENABLE();
+    if (afterLogon) afterLogon();
     return 1;
   }
   bool clearReturnToLogon = true;
+  std::function<void()> afterLogon;
+};
+
+// Object services that show an object as a plain window and note each user event run,
+// with whether the desktop's windows were still there when it ran.
+struct EventObjects : ObjectServices {
+  int SetObjectComponents(uint8_t*, const char*, const uint8_t*) override { return 1; }
+  int GetDesktopItem(const char* id, DesktopEntry& entry, LOGFONT&) override {
+    entry = DesktopEntry{};
+    entry.id = id;
+    entry.rect = {10, 10, 60, 60};
+    return 1;
+  }
+  int CreateObjectWindow(const char* id, uint16_t index) override {
+    HWND window =
+        CreateWindow("static", id, WS_POPUP, 10, 10, 50, 50, HWND(), HMENU(), globals().instance, nullptr);
+    globals().currentDesktop->entries[index].window = window;
+    windows.push_back(window);
+    return window ? 1 : 0;
+  }
+  int RunObjectAction(HWND, const char* id, uint16_t, int) override {
+    const bool shown = !windows.empty() && IsWindow(windows.back());
+    runs.push_back(std::string(id) + " " + std::to_string(GETEVENT()) + (shown ? " shown" : ""));
+    return 1;
+  }
+  std::vector<HWND> windows;
+  std::vector<std::string> runs;
 };
 
 struct Box {
@@ -378,6 +410,40 @@ TEST_F(Shell, WithReturnToLogonTheExitLogsOnAgainWithoutAskingAndEndsTheOverride
             kExitCode);
   EXPECT_EQ(logonsBeforeQuit, 2);
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Shell, TheLogonShowsTheUsersDesktopAndTheExitRunsTheLogoffEventBeforeItCloses) {
+  writeIni();
+  EventObjects objects;
+  services().objects = &objects;
+  admin.afterLogon = [] {
+    GlobalState& g = globals();
+    ASSERT_EQ(storage::createResourceStore("F:\\CORVA\\USR\\U000001.USR", 50), 1);
+    g.userFile = storage::dmOpen("F:\\CORVA\\USR\\U000001.USR", 1);
+    DesktopRecord desktop;
+    desktop.id = "D3001";
+    desktop.wallpaper = "letter.bmp";
+    desktop.entries.resize(1);
+    desktop.entries[0].id = "O3101";
+    ASSERT_EQ(SaveDesktopRecord(desktop), 1);
+    g.user.curDesktop = "D3001";
+  };
+  std::string shownAtFirstIdle;
+  EXPECT_EQ(run([&](int n) {
+              if (n != 1) return;
+              if (globals().currentDesktop) shownAtFirstIdle = globals().currentDesktop->id;
+              PostMessage(globals().mainWindow, WM_COMMAND, IDM_LOGOFF, 0);
+            }),
+            kExitCode);
+  EXPECT_EQ(shownAtFirstIdle, "D3001");
+  ASSERT_EQ(objects.windows.size(), 1u);
+  EXPECT_FALSE(IsWindow(objects.windows[0]));
+  EXPECT_EQ(objects.runs, std::vector<std::string>{"_USER_EVENT 3 shown"});
+  EXPECT_EQ(globals().user.curDesktop, "D3001");
+  EXPECT_FALSE(globals().currentDesktop);
+  char wallpaper[130] = {};
+  GetProfileString("Desktop", "Wallpaper", "?", wallpaper, sizeof wallpaper);
+  EXPECT_STREQ(wallpaper, "");  // the logoff clears the window system's wallpaper
 }
 
 TEST_F(Shell, TopLevelWindowsAreTrackedByTitleExceptTheShellsOwn) {
