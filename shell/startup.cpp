@@ -5,6 +5,7 @@
 // releases what the second phase made.
 #include "shell/startup.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -257,6 +258,29 @@ void onCommand(HWND hwnd, WPARAM command, LPARAM lParam) {
       return;
     case 1357:
       ShowDesktopPopup(hwnd, DWORD(lParam));
+      return;
+    case IDM_DROPCOLOR:
+      // A colour dropped on the Windows desktop: the current desktop's background, stored
+      // (under the user's rights) and shown again.
+      if (g.currentDesktop && lParam) {
+        const COLORREF previous = g.currentDesktop->background;
+        g.currentDesktop->background =
+            static_cast<COLORREF>(std::strtol(lparam_as<const char*>(lParam), nullptr, 10));
+        const std::string id = g.currentDesktop->id;
+        if (SaveDesktopRecord(*g.currentDesktop))
+          ShowDesktop(id);
+        else
+          g.currentDesktop->background = previous;
+      }
+      return;
+    case IDM_DROPIMAGE:
+      // An image dropped on the Windows desktop: the current desktop's wallpaper until it
+      // is stored by other means.
+      if (g.currentDesktop && lParam) {
+        g.currentDesktop->wallpaper =
+            std::string(lparam_as<const char*>(lParam)).substr(0, desktop::kWallpaperSize - 1);
+        ApplyWallpaper();
+      }
       return;
     case 1083:
       IconizeAll();

@@ -15,9 +15,11 @@
 #include "platform/gdi/surface.h"
 #include "shell/caches.h"
 #include "shell/desktop_records.h"
+#include "shell/dragdrop.h"
 #include "shell/pictures.h"
 #include "shell/resource.h"
 #include "shell/rights.h"
+#include "shell/startup.h"
 #include "shell/sysblock.h"
 #include "shell_fixture.h"
 #include "win16/profile.h"
@@ -446,6 +448,31 @@ TEST_F(DesktopDisplay, ASharedDesktopTellsTheOtherUsersInExactLines) {
   EXPECT_EQ(AddObjectToCurDesktopEx(hostile, {0, 0}), 0);
   EXPECT_TRUE(broadcaster.broadcasts.empty());
   EXPECT_EQ(FindObjectOnCurDesktop(hostile), -1);
+}
+
+// Colours and images dropped on the Windows desktop reach the main window's commands.
+TEST_F(DesktopDisplay, ADroppedColourIsStoredUnderTheRightsAndADroppedImageOnlyShown) {
+  storeDesktop("D3001", {"O3101"});
+  storeDesktop("D2002", {"O3101"});
+  ASSERT_EQ(ShowDesktop("D3001"), 1);
+  MAINWNDPROC(w16::HWND(), w16::WM_COMMAND, IDM_DROPCOLOR, w16::lparam_from("255"));
+  EXPECT_EQ(globals().currentDesktop->background, 255u);
+  EXPECT_EQ(stored("D3001").background, 255u);
+  EXPECT_TRUE(entry(0).window);  // shown again
+
+  ASSERT_EQ(ShowDesktop("D2002"), 1);  // public, and the user may not change it
+  boxes.clear();
+  MAINWNDPROC(w16::HWND(), w16::WM_COMMAND, IDM_DROPCOLOR, w16::lparam_from("65280"));
+  EXPECT_EQ(globals().currentDesktop->background, 0x00C0C0C0u);
+  EXPECT_EQ(stored("D2002").background, 0x00C0C0C0u);
+  EXPECT_EQ(boxes.size(), 1u);  // the refused write is reported
+
+  MAINWNDPROC(w16::HWND(), w16::WM_COMMAND, IDM_DROPIMAGE, w16::lparam_from("letter.bmp"));
+  EXPECT_EQ(globals().currentDesktop->wallpaper, "letter.bmp");
+  char wallpaper[130] = {};
+  w16::GetProfileString("Desktop", "Wallpaper", "", wallpaper, sizeof wallpaper);
+  EXPECT_STREQ(wallpaper, "F:\\CORVA\\LETTER.BMP");
+  EXPECT_EQ(stored("D2002").wallpaper, "");
 }
 
 TEST_F(DesktopDisplay, EntriesAreFoundByIdAndByWindow) {
