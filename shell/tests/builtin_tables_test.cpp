@@ -125,10 +125,11 @@ TEST_F(BuiltinTables, RowsBoundSoFar) {
   for (const ShellBuiltinRow& row : allRows())
     if (row.bound) bound.push_back(row.name);
   std::sort(bound.begin(), bound.end());
-  EXPECT_EQ(bound, (std::vector<std::string_view>{"CORVRUN", "EVALCLOSEWINDOW", "FILEERROR", "GETDROPDATA",
-                                                  "GETEVENT", "GETOBJEVENT", "GFXFLUSHALL", "GFXFLUSHIMAGE", "HELP",
-                                                  "MSGBOX", "MSGDELAY", "MSGDLG", "MSGPOPUP", "MSGPOST", "MSGWINPOST",
-                                                  "MSGWINSEND", "SELECTCOLOR", "STRAT", "SWINIT", "SYSCONFIG"}));
+  EXPECT_EQ(bound, (std::vector<std::string_view>{
+                       "CORVRUN",     "EVALCLOSEWINDOW", "FILEERROR",     "GETDROPDATA", "GETEVENT",
+                       "GETOBJEVENT", "GFXFLUSHALL",     "GFXFLUSHIMAGE", "HELP",        "MSGBOX",
+                       "MSGDELAY",    "MSGDLG",          "MSGPOPUP",      "MSGPOST",     "MSGWINPOST",
+                       "MSGWINSEND",  "SELECTCOLOR",     "STRAT",         "SWINIT",      "SYSCONFIG"}));
 }
 
 // One call through the first unbound row of each signature: the arguments pass the
