@@ -132,7 +132,15 @@ void LeastAdminServices::logAuditEvent(int category, uint32_t address, const cha
 }
 
 uint32_t LeastAdminServices::wsLookup(const char* workstationId) {
-  return workstationId && *workstationId ? 0x10000001 : 0;
+  if (!workstationId || !*workstationId) return 0;
+  // Workstation 1, whose data file is made the first time it is looked up.
+  constexpr uint32_t kAddress = 0x10000001;
+  constexpr uint32_t kWsFileSlots = 300;
+  shell::globals().wsAddress = kAddress;  // the data file is named by the address
+  const std::string path = corvane::menus::WsDataFilePath();
+  if (funcky::fileExists(path.c_str(), 0) != 1)
+    (void)storage::createResourceStore(path.c_str(), kWsFileSlots);
+  return kAddress;
 }
 
 void LeastAdminServices::ClearRightsTable() {

@@ -20,6 +20,8 @@ namespace {
 constexpr size_t kHeaderSize = 254;
 constexpr size_t kIdField = 0, kIdFieldSize = 16;
 constexpr size_t kTextField = 16, kTextFieldSize = 66;
+constexpr size_t kCategoryField = 82, kAccessLevelField = 84, kStyleField = 110, kOptionsField = 112;
+constexpr size_t kBackColourField = 190;
 // An object record holds at most 65,535 bytes: its header, no token, and the source with its NUL.
 constexpr size_t kMaxSourceLength = 65'535 - kHeaderSize - 1;
 constexpr uint8_t kOpenReadShared = 0x40;
@@ -27,6 +29,11 @@ constexpr uint8_t kOpenReadShared = 0x40;
 void setField(uint8_t* header, size_t at, size_t size, std::string_view text) {
   std::memset(header + at, 0, size);
   std::memcpy(header + at, text.data(), std::min(text.size(), size - 1));
+}
+
+void setWord(uint8_t* header, size_t at, uint16_t value) {
+  header[at] = static_cast<uint8_t>(value);
+  header[at + 1] = static_cast<uint8_t>(value >> 8);
 }
 
 enum class SourceRead { Missing, TooLong, Read };
@@ -116,6 +123,20 @@ int MakeUserEventObject(uint8_t* header) {
   }
   ObjectServices* objects = services().objects;
   return objects ? objects->SetObjectComponents(header, source.c_str(), nullptr) : 0;
+}
+
+int MakeWsEventObject() {
+  uint8_t header[kHeaderSize] = {};
+  setField(header, kIdField, kIdFieldSize, kWsEventObject);
+  setField(header, kTextField, kTextFieldSize, kWsEventText);
+  setWord(header, kCategoryField, 1);
+  setWord(header, kAccessLevelField, 1);
+  setWord(header, kStyleField, 0x402);
+  setWord(header, kOptionsField, 0x100D);
+  setWord(header, kBackColourField, 0x8080);
+  header[kBackColourField + 2] = 0x80;
+  ObjectServices* objects = services().objects;
+  return objects ? objects->SetObjectComponents(header, kWsEventScript, nullptr) : 0;
 }
 
 int FindEventSourceFile(const char* name, char* fullPath) {

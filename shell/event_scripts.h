@@ -16,6 +16,9 @@ namespace shell {
 inline constexpr const char* kUserEventObject = "_USER_EVENT";
 inline constexpr const char* kUserEventText = "User Event Script";
 inline constexpr const char* kDefUserScriptFile = "defuser.qsc";
+inline constexpr const char* kWsEventObject = "_WS_EVENT";
+inline constexpr const char* kWsEventText = "Workstation Event Script";
+inline constexpr const char* kWsEventScript = "//Workstation event script\r\n\r\ni = GetEvent()";
 
 // UserEventCode values.
 enum UserEvent : int8_t {
@@ -37,6 +40,11 @@ int RunUserEvent(int code);
 // "defuser.qsc" from the data directory, or the default script when there is none (or it
 // is too long for an object record, which is reported). 1 when stored.
 int MakeUserEventObject(uint8_t* header);
+
+// The workstation event object "_WS_EVENT" a workstation's first start makes: text
+// "Workstation Event Script", category and access level 1, style 0x402, options 0x100D,
+// background 0x00808080, QSC, and a script that asks for the event code. 1 when stored.
+int MakeWsEventObject();
 
 // The full path of an event object's source file, looked for only where the system keeps
 // scripts: the script directory, then the data directory (never a user's private

@@ -623,6 +623,7 @@ int InitShellPhase2() {
   if (admin) admin->LoadNetworkDriver();
   if (!services().files || !services().files->fmInit()) return fail();
   g.moveIcon = LoadIcon(g.instance, "iconmove");
+  if (flags().firstRun) (void)MakeWsEventObject();
 
   StartupTrace(kTraceResourceTable);
   (void)AccessResourceFiles(1);  // a failure is reported; each later use fails on its own

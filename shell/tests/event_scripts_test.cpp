@@ -148,6 +148,21 @@ TEST_F(EventScripts, GetEventReadsTheCodeOfTheRunningEvent) {
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(EventScripts, TheWorkstationEventObjectAsAFirstStartMakesIt) {
+  ASSERT_EQ(MakeWsEventObject(), 1);
+  const StoredObject& ws = objects.stored.at("_WS_EVENT");
+  std::vector<uint8_t> expected(254, 0);
+  std::memcpy(expected.data(), "_WS_EVENT", 9);
+  std::memcpy(expected.data() + 16, "Workstation Event Script", 24);
+  expected[82] = 1;                                      // category
+  expected[84] = 1;                                      // access level
+  expected[110] = 0x02, expected[111] = 0x04;            // style 0x402
+  expected[112] = 0x0D, expected[113] = 0x10;            // options 0x100D
+  expected[190] = expected[191] = expected[192] = 0x80;  // background 0x00808080
+  EXPECT_EQ(ws.header, expected);
+  EXPECT_EQ(ws.source, "//Workstation event script\r\n\r\ni = GetEvent()");
+}
+
 TEST_F(EventScripts, EventSourcesComeOnlyFromTheScriptOrDataDirectory) {
   globals().user.privateDir = "F:\\PRIVATE";
   for (const char* path :
