@@ -27,7 +27,6 @@
 namespace shell {
 namespace {
 
-constexpr const char* kUserFilePath = "F:\\CORVA\\USR\\TEST.USR";
 constexpr const char* kItemClass = "TestItemWindow";
 
 std::vector<std::string>* windowLog = nullptr;
@@ -95,16 +94,10 @@ DesktopEntry item(const std::string& id, const std::string& picture, uint16_t op
   return e;
 }
 
-struct DesktopDisplay : testing::ShellFixture {
+struct DesktopDisplay : testing::SessionFixture {
   void SetUp() override {
-    ShellFixture::SetUp();
+    SessionFixture::SetUp();
     services().admin = &broadcaster;
-    ASSERT_EQ(GetStartupParams(), 1);
-    ASSERT_TRUE(h.write_file("F:\\CORVA\\USR\\KEEP", ""));
-    ASSERT_EQ(storage::createResourceStore(kUserFilePath, 500), 1);
-    globals().userFile = storage::dmOpen(kUserFilePath, 1);
-    ASSERT_NE(globals().userFile, nullptr);
-    ASSERT_EQ(AccessResourceFiles(1), 1);
     ASSERT_EQ(InstallStockPictures("F:\\CORVA"), 1);
     ASSERT_EQ(InitIconCache(1), 1);
     ASSERT_EQ(InitImageCache(1), 1);
@@ -136,11 +129,7 @@ struct DesktopDisplay : testing::ShellFixture {
     w16::UnregisterClass(kItemClass, globals().instance);
     (void)InitIconCache(0);
     (void)InitImageCache(0);
-    (void)AccessResourceFiles(0);
-    storage::closeResourceStore(globals().userFile);
-    funcky::farFree(globals().userFile);
-    globals().userFile = nullptr;
-    ShellFixture::TearDown();
+    SessionFixture::TearDown();
   }
 
   // A stored desktop with the given items (an empty ID leaves a free slot).

@@ -24,8 +24,6 @@ namespace {
 
 using namespace desktop;
 
-constexpr const char* kUserFilePath = "F:\\CORVA\\USR\\TEST.USR";
-
 // Every field of header and entries set to a value of its own; run-time handles 0.
 DesktopRecord sampleDesktop(const std::string& id, size_t entryCount) {
   DesktopRecord r;
@@ -69,25 +67,15 @@ std::vector<uint8_t> encoded(const DesktopRecord& record) {
   return EncodeDesktopRecord(record).value();
 }
 
-struct DesktopRecords : testing::ShellFixture {
+struct DesktopRecords : testing::SessionFixture {
   void SetUp() override {
-    ShellFixture::SetUp();
-    ASSERT_EQ(GetStartupParams(), 1);
-    ASSERT_TRUE(h.write_file("F:\\CORVA\\USR\\KEEP", ""));
-    ASSERT_EQ(storage::createResourceStore(kUserFilePath, 500), 1);
-    globals().userFile = storage::dmOpen(kUserFilePath, 1);
-    ASSERT_NE(globals().userFile, nullptr);
-    ASSERT_EQ(AccessResourceFiles(1), 1);
+    SessionFixture::SetUp();
     globals().adminMode = 1;  // tests that check the rights turn it off
     recordBoxes();
   }
   void TearDown() override {
     SetDesktopActivator(nullptr);
-    (void)AccessResourceFiles(0);
-    storage::closeResourceStore(globals().userFile);
-    funcky::farFree(globals().userFile);
-    globals().userFile = nullptr;
-    ShellFixture::TearDown();
+    SessionFixture::TearDown();
   }
   static std::vector<uint8_t> userBlock(const char* name) {
     void* data = nullptr;

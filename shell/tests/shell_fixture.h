@@ -16,6 +16,7 @@
 #include "shell/globals.h"
 #include "shell/instance.h"
 #include "shell/report.h"
+#include "shell/resource.h"
 #include "shell/services.h"
 #include "shell/sysblock.h"
 #include "storage/store.h"
@@ -113,6 +114,31 @@ class ShellFixture : public ::testing::Test {
   std::vector<std::string> calls;
   RecordingAdmin admin{calls};
   std::vector<std::pair<std::string, std::string>> boxes;  // caption, text
+};
+
+// A session's stores besides: the system file, the user file F:\CORVA\USR\TEST.USR open
+// as globals().userFile, and the resource table.
+class SessionFixture : public ShellFixture {
+ protected:
+  static constexpr const char* kUserFilePath = "F:\\CORVA\\USR\\TEST.USR";
+  void SetUp() override {
+    ShellFixture::SetUp();
+    ASSERT_EQ(GetStartupParams(), 1);
+    ASSERT_TRUE(h.write_file("F:\\CORVA\\USR\\KEEP", ""));
+    ASSERT_EQ(storage::createResourceStore(kUserFilePath, 500), 1);
+    globals().userFile = storage::dmOpen(kUserFilePath, 1);
+    ASSERT_NE(globals().userFile, nullptr);
+    ASSERT_EQ(AccessResourceFiles(1), 1);
+  }
+  void TearDown() override {
+    (void)AccessResourceFiles(0);
+    if (globals().userFile) {
+      storage::closeResourceStore(globals().userFile);
+      funcky::farFree(globals().userFile);
+      globals().userFile = nullptr;
+    }
+    ShellFixture::TearDown();
+  }
 };
 
 }  // namespace shell::testing
