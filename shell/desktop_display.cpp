@@ -135,7 +135,8 @@ void clearCurrentEntry(size_t index) {
   std::vector<DesktopEntry>& entries = globals().currentDesktop->entries;
   freeEntryGdi(entries[index]);
   destroyEntryWindow(entries[index]);
-  entries[index] = DesktopEntry{};  // the window's own clean-up may have touched it
+  // The window's own clean-up may have touched the entry (or, through a script, the array).
+  if (index < entries.size()) entries[index] = DesktopEntry{};
 }
 
 int openEntryWindow(size_t index) {
@@ -266,9 +267,10 @@ int CloseDesktop() {
   if (!g.currentDesktop) return 0;
   DesktopRecord& current = *g.currentDesktop;
   for (size_t i = current.entries.size(); i-- > 0;) {
+    if (i >= current.entries.size()) continue;  // a window's clean-up changed the array
     freeEntryGdi(current.entries[i]);
     destroyEntryWindow(current.entries[i]);
-    current.entries[i].window = HWND();
+    if (i < current.entries.size()) current.entries[i].window = HWND();
   }
   if (current.fontHandle) DeleteObject(current.fontHandle);
   if (current.brushHandle) DeleteObject(current.brushHandle);
