@@ -9,6 +9,8 @@
 #include "menus/objwindow.h"
 #include "script/quote.h"
 #include "shell/caches.h"
+#include "shell/desktop_display.h"
+#include "shell/event_scripts.h"
 #include "shell/globals.h"
 #include "shell/services.h"
 #include "win16/gdi.h"
@@ -25,22 +27,11 @@ bool scopeIs(std::string_view id, char scope) {
 }  // namespace
 
 int UserEventCode() {
-  return 0;
+  return shell::GETEVENT();
 }
 
 int RemoveObjectFromCurDesktop(std::string_view id) {
-  std::optional<shell::DesktopRecord>& desktop = shell::globals().currentDesktop;
-  if (!desktop) return 0;
-  for (shell::DesktopEntry& entry : desktop->entries) {
-    if (entry.isFree() || !sameText(entry.id, id)) continue;
-    const w16::HWND window = entry.window;
-    if (window) w16::DestroyWindow(window);
-    if (entry.brush) w16::DeleteObject(entry.brush);
-    if (entry.font) w16::DeleteObject(entry.font);
-    entry = shell::DesktopEntry{};
-    return 1;
-  }
-  return 0;
+  return shell::RemoveObjectFromCurDesktop(id);
 }
 
 bool AddObjectBroadcasts(std::string_view id) {
@@ -49,35 +40,7 @@ bool AddObjectBroadcasts(std::string_view id) {
 }
 
 int AddObjectToCurDesktopEx(std::string_view id, w16::POINT point) {
-  std::optional<shell::DesktopRecord>& desktop = shell::globals().currentDesktop;
-  ObjectHeader header;
-  if (!desktop || !GetObjectHeader(id, header)) return 0;
-  if (AddObjectBroadcasts(id)) {
-    const std::string line = "_deskAddObject(" + script::QuoteQscString(desktop->id) + ", " +
-                             script::QuoteQscString(id) + ", " + std::to_string(point.x) + ", " +
-                             std::to_string(point.y) + ")";
-    BroadcastLine(line);
-  }
-  shell::DesktopEntry entry;
-  entry.id = funcky::textUpper(id);
-  entry.caption = header.text();
-  entry.picture = header.iconFile();
-  entry.iconIndex = header.iconIndex();
-  entry.style = header.style();
-  entry.options = header.options();
-  entry.showState = 1;
-  const ObjectRect rect = header.rect();
-  entry.rect = w16::RECT{point.x, point.y, static_cast<int16_t>(point.x + rect.right - rect.left),
-                         static_cast<int16_t>(point.y + rect.bottom - rect.top)};
-  entry.background = header.backColour();
-  entry.textColour = header.textColour();
-  size_t index = 0;
-  while (index < desktop->entries.size() && !desktop->entries[index].isFree()) ++index;
-  if (index == desktop->entries.size())
-    desktop->entries.push_back(entry);
-  else
-    desktop->entries[index] = entry;
-  return CreateObjectWindow(entry.id, static_cast<uint16_t>(index));
+  return shell::AddObjectToCurDesktopEx(id, point);
 }
 
 bool sameText(std::string_view a, std::string_view b) {

@@ -13,6 +13,7 @@
 #include "funcky/disk.h"
 #include "funcky/text.h"
 #include "menus/object_records.h"
+#include "menus/object_services.h"
 #include "shell/caches.h"
 #include "shell/desktop_records.h"
 #include "shell/event_scripts.h"

@@ -21,6 +21,7 @@
 #include "script/units.h"
 #include "shell/builtin_tables.h"
 #include "shell/caches.h"
+#include "shell/desktop_display.h"
 #include "shell/dragdrop.h"
 #include "shell/popups.h"
 #include "shell/startup.h"
@@ -74,6 +75,10 @@ struct ObjectWindowTest : testing::RecordsFixture {
     broadcaster.audit.clear();
   }
   void TearDown() override {
+    // Entries placed through the desktop display hold drawing objects and pinned pictures.
+    if (shell::globals().currentDesktop)
+      for (size_t i = 0; i < shell::globals().currentDesktop->entries.size(); ++i)
+        shell::FreeDesktopEntryGdi(static_cast<int>(i));
     for (HWND w : h.top_level())
       if (ObjectWindowRecordOf(w)) DestroyWindow(w);
     shell::globals().currentDesktop.reset();
@@ -464,8 +469,10 @@ TEST_F(ObjectWindowTest, RemoveAndDuplicateBroadcastOneLineEach) {
   SendMessage(priv, WM_COMMAND, shell::IDM_REMOVEOBJECT, 0);
   EXPECT_FALSE(IsWindow(priv));
   EXPECT_TRUE(entries[0].isFree());
+  // The desktop display then writes the shared desktop and tells the users to refresh it.
   EXPECT_EQ(broadcaster.broadcasts,
-            std::vector<std::string>{"deskRemoveObject('D1000001', '" + privId + "')"});
+            (std::vector<std::string>{"deskRemoveObject('D1000001', '" + privId + "')",
+                                      "UpdateResource('D1000001')"}));
 
   // Without the right to change the shared desktop nothing is removed or sent.
   broadcaster.broadcasts.clear();
