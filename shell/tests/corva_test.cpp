@@ -1,6 +1,7 @@
 // The corva program as `make run` starts it: --info reports a fresh machine folder (and
 // finds it again), a bad host file ends it with status 1 naming the file and line, the
-// command line is checked, and the shell itself starts, writes its screen and ends with 18.
+// command line is checked, and the shell itself starts, writes its screen and ends with 18;
+// on a fresh machine that screen is the default user's desktop with its objects.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -100,6 +101,25 @@ TEST_F(Corva, ShellStartsOnAFreshMachineWritesItsScreenAndEnds) {
   EXPECT_TRUE(
       std::filesystem::is_regular_file(root / "machine" / "shared" / "CORVA" / "DATA" / "SYSTEM.DAT") ||
       std::filesystem::is_regular_file(root / "machine" / "shared" / "CORVA" / "data" / "SYSTEM.DAT"));
+}
+
+// `make run` on a fresh machine: the default user's first desktop with the three default
+// objects, as a person checked it once (real fonts).
+TEST_F(Corva, AFreshMachineShowsTheDefaultUsersDesktopWithItsObjects) {
+  const std::string png = (root / "desktop.png").string();
+  CorvaRun run =
+      runCorva("--home '" + (root / "machine").string() + "' --png '" + png + "' --exit-after-png");
+  ASSERT_EQ(run.status, 18) << run.output;
+  int width = 0, height = 0, goldenWidth = 0, goldenHeight = 0;
+  std::vector<uint32_t> pixels, golden;
+  ASSERT_TRUE(backend::headless::loadPng(png, pixels, width, height));
+  ASSERT_TRUE(backend::headless::loadPng(CORVANE_TEST_DATA "/default_desktop.png", golden, goldenWidth,
+                                         goldenHeight));
+  ASSERT_EQ(width, goldenWidth);
+  ASSERT_EQ(height, goldenHeight);
+  size_t differing = 0;
+  for (size_t i = 0; i < pixels.size(); ++i) differing += pixels[i] != golden[i];
+  EXPECT_EQ(differing, 0u);
 }
 
 }  // namespace
