@@ -54,7 +54,7 @@ void BroadcastLine(const std::string& line) {
 bool LoadEntryImage(shell::DesktopEntry& entry, int& width, int& height) {
   const p3::HIMAGE image = shell::GetImage(entry.picture.c_str());
   if (!image) return false;
-  entry.pictureHandle = image.value;  // borrowed from the cache, as every entry's picture
+  shell::SetEntryImage(entry, image);  // pinned while the entry holds it
   return shell::GetImageSize(image, &width, &height) != 0;
 }
 

@@ -70,41 +70,34 @@ Picture pictureKind(const DesktopEntry& entry) {
   return Picture::Icon;
 }
 
+void releasePicture(DesktopEntry& entry) {
+  if (entry.pinnedPicture) {
+    if (entry.pinnedIsImage)
+      ReleaseImage(p3::HIMAGE(entry.pinnedPicture));
+    else
+      ReleaseIcon(HICON(entry.pinnedPicture));
+  }
+  entry.pinnedPicture = 0;
+  entry.pinnedIsImage = false;
+  entry.pictureHandle = 0;
+}
+
 void loadPicture(DesktopEntry& entry) {
+  releasePicture(entry);
   switch (pictureKind(entry)) {
     case Picture::None:
-      entry.pictureHandle = 0;
       return;
     case Picture::Icon: {
       const HICON icon =
           GetIcon(entry.picture.empty() ? kDefaultIcon : entry.picture.c_str(), entry.iconIndex);
-      if (icon) PinIcon(icon);
+      if (icon && PinIcon(icon)) entry.pinnedPicture = icon.value;
       entry.pictureHandle = icon.value;
       return;
     }
-    case Picture::Image: {
-      const p3::HIMAGE image = GetImage(entry.picture.c_str());
-      if (image) PinImage(image);
-      entry.pictureHandle = image.value;
+    case Picture::Image:
+      SetEntryImage(entry, GetImage(entry.picture.c_str()));
       return;
-    }
   }
-}
-
-void releasePicture(DesktopEntry& entry) {
-  if (entry.pictureHandle) {
-    switch (pictureKind(entry)) {
-      case Picture::Icon:
-        ReleaseIcon(HICON(entry.pictureHandle));
-        break;
-      case Picture::Image:
-        ReleaseImage(p3::HIMAGE(entry.pictureHandle));
-        break;
-      case Picture::None:
-        break;
-    }
-  }
-  entry.pictureHandle = 0;
 }
 
 // Brush unless the entry uses the desktop's colours, font unless it uses the desktop's
@@ -202,6 +195,15 @@ void broadcast(const std::string& line) {
 }
 
 }  // namespace
+
+void SetEntryImage(DesktopEntry& entry, p3::HIMAGE image) {
+  if (image) PinImage(image);  // before the old pin goes: it may be the same picture
+  releasePicture(entry);
+  if (!image) return;
+  entry.pinnedPicture = image.value;
+  entry.pinnedIsImage = true;
+  entry.pictureHandle = image.value;
+}
 
 int ApplyWallpaper() {
   GlobalState& g = globals();

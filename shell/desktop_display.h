@@ -14,6 +14,8 @@
 
 #include <string_view>
 
+#include "p3/p3.h"
+#include "shell/desktop_format.h"
 #include "win16/user.h"
 
 namespace shell {
@@ -42,6 +44,10 @@ int ApplyWallpaper();
 // are borrowed from the caches, pinned while the entry holds them).
 int LoadDesktopEntryGdi(int n);
 int FreeDesktopEntryGdi(int n);
+// The entry shows `image` (0: no picture) from now on: the image is pinned while the entry
+// holds it and the entry's previous picture released. For windows that change an entry's
+// picture themselves.
+void SetEntryImage(DesktopEntry& entry, p3::HIMAGE image);
 
 // Index of the first entry whose ID equals `id` ignoring case, -1 when none.
 [[nodiscard]] int FindObjectOnCurDesktop(std::string_view id);

@@ -119,6 +119,10 @@ struct DesktopEntry {
   w16::HFONT font;
   w16::HBRUSH brush;
   uint16_t pictureHandle = 0;  // an icon or an image handle borrowed from the caches
+  // The picture pin the desktop display holds for the entry (not stored): released by
+  // the handle and cache it was taken from, whatever pictureHandle shows by then.
+  uint16_t pinnedPicture = 0;
+  bool pinnedIsImage = false;
 
   [[nodiscard]] bool isFree() const { return id.empty(); }
 };

@@ -209,6 +209,23 @@ TEST_F(DesktopDisplay, SwitchingDesktopsFreesAndMakesWindowsInOrderWithBalancedD
   for (const DesktopEntry& e : stored("D3002").entries) EXPECT_FALSE(e.window);
 }
 
+// A window that changes its entry's picture hands it over through SetEntryImage, so the
+// pins stay balanced whatever the picture name says by the time the desktop closes.
+TEST_F(DesktopDisplay, APictureChangedWhileShownIsReleasedByWhatWasPinned) {
+  storeDesktop("D3001", {"O3101", "O3106"});
+  ASSERT_EQ(ShowDesktop("D3001"), 1);
+  ASSERT_EQ(pinnedPictures(), 2u);
+  entry(0).picture = "letter.bmp";  // an image dropped on the icon object
+  SetEntryImage(entry(0), GetImage("letter.bmp"));
+  EXPECT_EQ(entry(0).pictureHandle, entry(1).pictureHandle);  // one cached image, pinned twice
+  EXPECT_EQ(pinnedPictures(), 2u);
+  SetEntryImage(entry(1), p3::HIMAGE());
+  EXPECT_EQ(entry(1).pictureHandle, 0);
+  EXPECT_EQ(pinnedPictures(), 1u);
+  ASSERT_EQ(CloseDesktop(), 1);
+  EXPECT_EQ(pinnedPictures(), 0u);
+}
+
 TEST_F(DesktopDisplay, ADesktopThatCannotBeReadChangesNothingAndIsReported) {
   storeDesktop("D3001", {"O3101"});
   globals().user.curDesktop = "D3001";
