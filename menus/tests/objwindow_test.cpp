@@ -33,20 +33,9 @@ namespace {
 
 using namespace w16;
 
-class BroadcastingAdmin : public shell::testing::RecordingAdmin {
- public:
-  using RecordingAdmin::RecordingAdmin;
-  int BroadcastCommand(const char* line) override {
-    broadcasts.emplace_back(line);
-    return 1;
-  }
-  std::vector<std::string> broadcasts;
-};
-
 struct ObjectWindowTest : testing::RecordsFixture {
   void SetUp() override {
     RecordsFixture::SetUp();
-    shell::services().admin = &broadcaster;
     shell::GlobalState& g = shell::globals();
     g.windowTypeMessage = RegisterWindowMessage("WM_GETWINDOWTYPE");
     WNDCLASS wc;
@@ -63,13 +52,7 @@ struct ObjectWindowTest : testing::RecordsFixture {
     g.currentDesktop = shell::DesktopRecord{};
     g.currentDesktop->id = "D3000001";
     ResetObjectEvents();
-    h.on_dialog(
-        "MSGDLG",
-        [this](plat::testing::DialogDriver& d) {
-          boxes.emplace_back(d.caption(), d.text(268));
-          d.click(boxAnswer);
-        },
-        plat::testing::Answer::Always);
+    recordBoxes();
     ObjectHeader made;
     ASSERT_EQ(GetDefObjectRecord(made), 1);  // its audit line is not a script's
     broadcaster.audit.clear();
@@ -147,8 +130,7 @@ struct ObjectWindowTest : testing::RecordsFixture {
               1);
   }
 
-  BroadcastingAdmin broadcaster{calls};
-  int boxAnswer = IDOK;
+  shell::testing::RecordingAdmin& broadcaster = admin;
 };
 
 constexpr const char* kReportEvent = "MSGPOST(3, 'ev ' + ALLTRIM(STR(GETOBJEVENT())))";

@@ -71,16 +71,6 @@ class TableObjects : public ObjectServices {
   std::vector<std::string>& log_;
 };
 
-class BroadcastingAdmin : public testing::RecordingAdmin {
- public:
-  using RecordingAdmin::RecordingAdmin;
-  int BroadcastCommand(const char* line) override {
-    broadcasts.emplace_back(line);
-    return 1;
-  }
-  std::vector<std::string> broadcasts;
-};
-
 DesktopEntry item(const std::string& id, const std::string& picture, uint16_t options = 0) {
   DesktopEntry e;
   e.id = id;
@@ -97,7 +87,6 @@ DesktopEntry item(const std::string& id, const std::string& picture, uint16_t op
 struct DesktopDisplay : testing::SessionFixture {
   void SetUp() override {
     SessionFixture::SetUp();
-    services().admin = &broadcaster;
     ASSERT_EQ(InstallStockPictures("F:\\CORVA"), 1);
     ASSERT_EQ(InitIconCache(1), 1);
     ASSERT_EQ(InitImageCache(1), 1);
@@ -114,13 +103,7 @@ struct DesktopDisplay : testing::SessionFixture {
     objects.items["O3107"] = item("O3107", "");
     objects.items["M3201"] =
         item("M3201", "menu.ico", desktop::kUseDesktopColours | desktop::kUseDesktopFont);
-    h.on_dialog(
-        "MSGDLG",
-        [this](plat::testing::DialogDriver& d) {
-          boxes.emplace_back(d.caption(), d.text(268));
-          d.click(boxAnswer);
-        },
-        plat::testing::Answer::Always);
+    recordBoxes();
   }
   void TearDown() override {
     if (globals().currentDesktop) CloseDesktop();
@@ -167,10 +150,9 @@ struct DesktopDisplay : testing::SessionFixture {
     return pins;
   }
 
-  int boxAnswer = w16::IDOK;
   std::vector<std::string> log;
   TableObjects objects{log};
-  BroadcastingAdmin broadcaster{calls};
+  testing::RecordingAdmin& broadcaster = admin;
 };
 
 TEST_F(DesktopDisplay, SwitchingDesktopsFreesAndMakesWindowsInOrderWithBalancedDrawingObjects) {

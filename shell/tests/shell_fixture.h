@@ -51,11 +51,16 @@ class RecordingAdmin : public AdminServices {
   void FreeNetworkDriver() override { note("FreeNetworkDriver"); }
   uint32_t wsLookup(const char* id) override { return note(std::string("wsLookup(") + id + ")"), wsAddress; }
   void ClearRightsTable() override { note("ClearRightsTable"); }
+  int BroadcastCommand(const char* line) override {
+    broadcasts.emplace_back(line);
+    return 1;
+  }
   void AdminOverride(w16::HWND) override { note("AdminOverride"); }
   int SYSCONFIG(w16::HWND) override { return note("SYSCONFIG"), sysconfigResult; }
   int PaintGradient(w16::HDC, const w16::RECT&, int) override { return 1; }
 
   std::vector<AuditLine> audit;
+  std::vector<std::string> broadcasts;
   int logonResult = 1;
   int sysconfigResult = 1;
   uint32_t wsAddress = 0x10000001;
@@ -99,13 +104,15 @@ class ShellFixture : public ::testing::Test {
   }
   virtual std::string corvaIni() { return "[CONFIG]\r\nBASEDIR=F:\\CORVA\r\n"; }
 
-  // The text of every message box shown, answered with `answer` (IDOK by default).
+  // The text of every message box shown, answered with `answer` (IDOK by default), or
+  // with whatever boxAnswer holds by the time a box shows.
   void recordBoxes(int answer = w16::IDOK) {
+    boxAnswer = answer;
     h.on_dialog(
         "MSGDLG",
-        [this, answer](plat::testing::DialogDriver& d) {
+        [this](plat::testing::DialogDriver& d) {
           boxes.emplace_back(d.caption(), d.text(268));
-          d.click(answer);
+          d.click(boxAnswer);
         },
         plat::testing::Answer::Always);
   }
@@ -114,6 +121,7 @@ class ShellFixture : public ::testing::Test {
   std::vector<std::string> calls;
   RecordingAdmin admin{calls};
   std::vector<std::pair<std::string, std::string>> boxes;  // caption, text
+  int boxAnswer = w16::IDOK;
 };
 
 // A session's stores besides: the system file, the user file F:\CORVA\USR\TEST.USR open
