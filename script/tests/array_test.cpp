@@ -80,12 +80,15 @@ TEST_F(Arrays, PathsAndExistence) {
 }
 
 // Random element creation and updates against a std::map, with collections in between
-// (which stale the lookup cursor) and runs in ascending and descending order.
+// (which stale the lookup cursor) and runs in ascending and descending order, looked up
+// by turns in full and near the cursor, through cells sharing the array and a reference.
 TEST_F(Arrays, MatchesAMapModel) {
   std::mt19937 random(7);
   std::map<int16_t, int32_t> model;
   engine.stack[0] = NilValue();
-  engine.depth = 1;
+  engine.stack[1] = NilValue();
+  engine.stack[2] = NilValue();
+  engine.depth = 3;
   for (int step = 0; step < 3000; ++step) {
     int16_t index = 0;
     switch (step / 500) {
@@ -99,7 +102,27 @@ TEST_F(Arrays, MatchesAMapModel) {
         index = static_cast<int16_t>(static_cast<int>(random() % 2001) - 1000);
         break;
     }
-    ValueCell* element = ArrayElementAt(engine, &engine.stack[0], index);
+    // By turns: the full lookup, the one near the cursor, and the latter through a second
+    // cell sharing the array (a cursor of its own) and through a reference to the first.
+    ValueCell* element = nullptr;
+    switch (step % 4) {
+      case 0:
+        element = ArrayElementAt(engine, &engine.stack[0], index);
+        break;
+      case 1:
+        element = ArrayElementNear(engine, &engine.stack[0], index);
+        break;
+      case 2:
+        element = ArrayElementNear(engine, &engine.stack[1], index);
+        break;
+      default:
+        element = ArrayElementNear(engine, &engine.stack[2], index);
+        break;
+    }
+    if (step == 0) {
+      engine.stack[1] = engine.stack[0];
+      engine.stack[2] = ReferenceValue(&engine.stack[0]);
+    }
     ASSERT_NE(element, nullptr);
     int32_t value = static_cast<int32_t>(random());
     *element = LongValue(value);
@@ -119,6 +142,7 @@ TEST_F(Arrays, MatchesAMapModel) {
     const int16_t path[] = {index};
     ASSERT_EQ(ArrayElementExists(engine, &engine.stack[0], 1, path), 1);
     EXPECT_EQ(ArrayElementAt(engine, &engine.stack[0], index)->payload.integer, value) << index;
+    EXPECT_EQ(ArrayElementNear(engine, &engine.stack[1], index)->payload.integer, value) << index;
   }
   engine.depth = 0;
   EXPECT_EQ(CheckObjectMemory(engine), 1);

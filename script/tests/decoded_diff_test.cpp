@@ -219,6 +219,31 @@ TEST(DecodedDiff, DecodedExpressionStreams) {
   for (const char* text : kStreams) expectSame(text);
 }
 
+// Array elements read and written near their array's cursor and through the list index of
+// a long array: descending and scattered reads, a new lowest element while the list is
+// indexed, a collection between lookups, arrays shared by two cells and passed by
+// reference, a local that is NIL, a number or a text, and two-level arrays.
+const char* const kArrayElements[] = {
+    "FOR (k = 1; k <= 200; k++)\nv[k * 2] = k\nEND\nPRINTLN(f(v), v[0], v[401], v[3] == NIL)\n"
+    "FUNCTION f(a)\ns = 0\nFOR (k = 200; k >= 1; k--)\ns += a[k * 2] - a[k * 2 - 1 + 1] + a[k + 1]\nEND\n"
+    "a[0] = 'low'\na[401] = 7\nOMCOLLECT()\nFOR (k = 0; k < 402; k++)\ns += a[k] == NIL ? 1 : 0\nEND\n"
+    "RETURN s\nEND",
+    "a[1] = 1\na[2] = 2\nb = a\nPRINTLN(a[2], b[1], a[1], b[2])\nb[0] = 0\nPRINTLN(a[0], a[1], b[2], a[3] == "
+    "NIL)",
+    "PRINTLN(f(5))\nFUNCTION f(x)\nRETURN x[1]\nEND",
+    "PRINTLN(f())\nFUNCTION f\nx[3] = 4\nRETURN x[3] * 10 + x[2]\nEND",
+    "PRINTLN(f('abc'))\nFUNCTION f(s)\nRETURN s[1] + s[0] + s[5]\nEND",
+    "v[1] = 1\ng(@v)\nPRINTLN(v[1], v[2])\nFUNCTION g(r)\nr[2] = r[1] + 1\nr[1]++\nEND",
+    "n = 3\nFOR (i = 1; i <= n; i++)\nFOR (j = 1; j <= n; j++)\nm[i][j] = i * j\nEND\nEND\nPRINTLN(t(m, n))\n"
+    "FUNCTION t(m, n)\ns = 0\nFOR (i = n; i >= 1; i--)\nFOR (j = 1; j <= n; j++)\ns += m[j][i] * "
+    "m[i][j]\nEND\n"
+    "END\nRETURN s + m[n + 1][1]\nEND",
+};
+
+TEST(DecodedDiff, ArrayElementsNearTheCursor) {
+  for (const char* text : kArrayElements) expectSame(text);
+}
+
 // A task that the scheduler ends stops at the same switch point either way.
 TEST(DecodedDiff, TaskEndsAtTheSameSwitchPoint) {
   const std::string text =

@@ -24,65 +24,7 @@ using base::spanFits;
 // Nesting of constants beyond this is refused (the compiler's own limit is far lower).
 constexpr int kMaxConstantNesting = 64;
 
-// An index of the one long list walked last: node by element index, valid while no
-// collection has run in the same object memory and the list keeps its first node (a list
-// is known by its first node, which never changes once set; nodes are never unlinked and
-// keep their index, except for the first node's exchange in linkNode, which updates it).
-// It makes scattered reads and writes of a large array constant-time instead of a walk.
-// Built only after a long walk, and cleared entry by entry, so small arrays cost nothing.
-struct ListIndex {
-  uint64_t memory = 0;
-  const ValueCell* first = nullptr;
-  uint32_t collections = 0;
-  // By index + 32768. Zero-filled by calloc, which for a block this size takes fresh pages
-  // from the system: only the pages of the indexes a list uses become resident, where a
-  // filled vector made all 512 KiB resident for an array of a few hundred elements.
-  std::unique_ptr<ValueCell* [], decltype(&std::free)> nodes { nullptr, &std::free };
-  std::vector<uint64_t> present;  // bit per index + 32768
-  std::vector<uint16_t> filled;   // the slots set, for clearing
-
-  static size_t slot(int16_t index) { return static_cast<size_t>(int32_t{index} + 32768); }
-  bool covers(const Engine& engine, const ValueCell* list) const {
-    return list && list == first && memory == engine.memory.identity &&
-           collections == engine.memory.collections;
-  }
-  ValueCell* at(int16_t index) const { return nodes[slot(index)]; }
-  void set(int16_t index, ValueCell* node) {
-    size_t s = slot(index);
-    if (!nodes[s]) filled.push_back(static_cast<uint16_t>(s));
-    nodes[s] = node;
-    present[s / 64] |= uint64_t{1} << (s % 64);
-  }
-  // The node with the greatest index below `index`, or null.
-  ValueCell* before(int16_t index) const {
-    size_t s = slot(index);
-    size_t word = s / 64;
-    uint64_t bits = present[word] & ((uint64_t{1} << (s % 64)) - 1);
-    while (bits == 0) {
-      if (word == 0) return nullptr;
-      bits = present[--word];
-    }
-    return nodes[word * 64 + 63 - static_cast<size_t>(__builtin_clzll(bits))];
-  }
-  void build(const Engine& engine, ValueCell* list) {
-    if (!nodes) {
-      nodes.reset(static_cast<ValueCell**>(std::calloc(65536, sizeof(ValueCell*))));
-      if (!nodes) return;  // no index: lookups keep walking the list
-      present.assign(65536 / 64, 0);
-    }
-    for (uint16_t s : filled) {
-      nodes[s] = nullptr;
-      present[s / 64] = 0;
-    }
-    filled.clear();
-    memory = engine.memory.identity;
-    first = list;
-    collections = engine.memory.collections;
-    for (ValueCell* node = list; node; node = node->aux.cell) set(static_cast<int16_t>(node->length), node);
-  }
-};
-
-ListIndex gListIndex;  // the engine runs on one thread
+using array_detail::gListIndex;
 
 // Walks longer than this build the index.
 constexpr int kIndexAfterSteps = 64;
@@ -259,6 +201,29 @@ int buildConstant(Engine& engine, ValueCell* target, base::ConstBytes constant, 
 }
 
 }  // namespace
+
+namespace array_detail {
+
+ListIndex gListIndex;
+
+void ListIndex::build(const Engine& engine, ValueCell* list) {
+  if (!nodes) {
+    nodes.reset(static_cast<ValueCell**>(std::calloc(65536, sizeof(ValueCell*))));
+    if (!nodes) return;  // no index: lookups keep walking the list
+    present.assign(65536 / 64, 0);
+  }
+  for (uint16_t s : filled) {
+    nodes[s] = nullptr;
+    present[s / 64] = 0;
+  }
+  filled.clear();
+  memory = engine.memory.identity;
+  first = list;
+  collections = engine.memory.collections;
+  for (ValueCell* node = list; node; node = node->aux.cell) set(static_cast<int16_t>(node->length), node);
+}
+
+}  // namespace array_detail
 
 ValueCell* NewArrayCell(Engine& engine) {
   ValueCell* cell = AllocObjectCell(engine);

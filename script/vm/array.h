@@ -6,13 +6,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "base/bytes.h"
+#include "script/engine.h"
 #include "script/value.h"
 
 namespace script {
-
-struct Engine;
 
 // Invariants (checked by CheckArray):
 //  1. node indexes are strictly ascending along the list;
@@ -43,6 +45,81 @@ struct Engine;
 // frame at `frameBase`. 1, or 0 with the error set (40 for a damaged constant).
 [[nodiscard]] int BuildArrayConstant(Engine& engine, ValueCell* target, base::ConstBytes constant,
                                      const std::byte* enclosingNames, uint16_t frameBase);
+
+namespace array_detail {
+
+// An index of the one long list walked last: node by element index, valid while no
+// collection has run in the same object memory and the list keeps its first node (a list
+// is known by its first node, which never changes once set; nodes are never unlinked and
+// keep their index, except for the first node's exchange in linkNode, which updates it).
+// It makes scattered reads and writes of a large array constant-time instead of a walk.
+// Built only after a long walk, and cleared entry by entry, so small arrays cost nothing.
+struct ListIndex {
+  uint64_t memory = 0;
+  const ValueCell* first = nullptr;
+  uint32_t collections = 0;
+  // By index + 32768. Zero-filled by calloc, which for a block this size takes fresh pages
+  // from the system: only the pages of the indexes a list uses become resident, where a
+  // filled vector made all 512 KiB resident for an array of a few hundred elements.
+  std::unique_ptr<ValueCell* [], decltype(&std::free)> nodes { nullptr, &std::free };
+  std::vector<uint64_t> present;  // bit per index + 32768
+  std::vector<uint16_t> filled;   // the slots set, for clearing
+
+  static size_t slot(int16_t index) { return static_cast<size_t>(int32_t{index} + 32768); }
+  bool covers(const Engine& engine, const ValueCell* list) const {
+    return list && list == first && memory == engine.memory.identity &&
+           collections == engine.memory.collections;
+  }
+  ValueCell* at(int16_t index) const { return nodes[slot(index)]; }
+  void set(int16_t index, ValueCell* node) {
+    size_t s = slot(index);
+    if (!nodes[s]) filled.push_back(static_cast<uint16_t>(s));
+    nodes[s] = node;
+    present[s / 64] |= uint64_t{1} << (s % 64);
+  }
+  // The node with the greatest index below `index`, or null.
+  ValueCell* before(int16_t index) const {
+    size_t s = slot(index);
+    size_t word = s / 64;
+    uint64_t bits = present[word] & ((uint64_t{1} << (s % 64)) - 1);
+    while (bits == 0) {
+      if (word == 0) return nullptr;
+      bits = present[--word];
+    }
+    return nodes[word * 64 + 63 - static_cast<size_t>(__builtin_clzll(bits))];
+  }
+  void build(const Engine& engine, ValueCell* list);
+};
+
+extern ListIndex gListIndex;  // the engine runs on one thread
+
+}  // namespace array_detail
+
+// ArrayElementAt for an element that exists where the last lookup of the array left its
+// cursor: at the cursor, the node after it, or in the list index. The same element and
+// cursor as ArrayElementAt, without its call; any other case goes to it.
+[[nodiscard]] inline ValueCell* ArrayElementNear(Engine& engine, ValueCell* cell, int16_t index) {
+  ValueCell* array = FollowReferences(cell);
+  if (array && BaseType(*array) == kTypeArray) {
+    ValueCell* node = array->aux.cell;
+    if (node && array->reserved == engine.memory.collections) {
+      if (static_cast<int16_t>(node->length) == index) return node->payload.cell;
+      node = node->aux.cell;
+      if (node && static_cast<int16_t>(node->length) == index) {
+        array->aux.cell = node;
+        return node->payload.cell;
+      }
+    }
+    const array_detail::ListIndex& listIndex = array_detail::gListIndex;
+    if (listIndex.covers(engine, array->payload.cell))
+      if (ValueCell* found = listIndex.at(index)) {
+        array->aux.cell = found;
+        array->reserved = engine.memory.collections;
+        return found->payload.cell;
+      }
+  }
+  return ArrayElementAt(engine, cell, index);
+}
 
 // Checks the invariants of the array in `cell` (references followed); 1 when they hold.
 [[nodiscard]] int CheckArray(const ValueCell* cell);

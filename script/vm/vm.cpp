@@ -477,7 +477,9 @@ int indexWalk(Run& run, uint16_t operand, ValueCell* cell, uint8_t count, const 
       cellAt(engine, operand) = out;
       return 1;
     }
-    cell = ArrayElementAt(engine, level ? level : cell, indexes[i]);
+    // The reference path keeps the full lookup, so the differential test compares the two.
+    cell = engine.referencePath ? ArrayElementAt(engine, level ? level : cell, indexes[i])
+                                : ArrayElementNear(engine, level ? level : cell, indexes[i]);
     if (!cell) return 0;
   }
   cellAt(engine, operand) = ReferenceValue(cell);
@@ -951,7 +953,15 @@ int executeDecoded(Run& run, const DecodedExpr& expr) {
           for (; i >= 0 && quickDecodedSub(run, sub[count - 1 - i]); --i)
             indexes[i] = static_cast<int16_t>(engine.result.payload.integer);
           if (i < 0) {
-            if (!indexWalk(run, top(engine), plain, count, indexes)) return 0;
+            // One index into an array, the element found near its cursor: in place.
+            ValueCell* array = FollowReferences(plain);
+            if (count == 1 && array && BaseType(*array) == kTypeArray) {
+              ValueCell* element = ArrayElementNear(engine, array, indexes[0]);
+              if (!element) return 0;
+              cellAt(engine, top(engine)) = ReferenceValue(element);
+            } else if (!indexWalk(run, top(engine), plain, count, indexes)) {
+              return 0;
+            }
             ++in;
           }
         }
