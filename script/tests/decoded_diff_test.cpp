@@ -238,6 +238,8 @@ const char* const kArrayElements[] = {
     "FUNCTION t(m, n)\ns = 0\nFOR (i = n; i >= 1; i--)\nFOR (j = 1; j <= n; j++)\ns += m[j][i] * "
     "m[i][j]\nEND\n"
     "END\nRETURN s + m[n + 1][1]\nEND",
+    "PRINTLN(f())\nFUNCTION f\na[1] = 'xyz'\na[2] = 5\ni = 2\nPRINTLN(a[1][i], a[1][i + 5], a[3][i] == NIL, "
+    "a[3][1])\nRETURN a[2][1]\nEND",
 };
 
 TEST(DecodedDiff, ArrayElementsNearTheCursor) {

@@ -990,6 +990,23 @@ int executeDecoded(Run& run, const DecodedExpr& expr) {
         continue;
       case ExprStep::Index: {
         if (cells < in->pops) break;
+        // One index of quick shape into the array an element or variable refers to (the
+        // second index of `a[i][k]`): the element near its cursor found in place.
+        if (in->count == 1 && BaseType(cellAt(engine, top(engine))) == kTypeReference &&
+            quickDecodedSub(run, subs[in->subs])) {
+          const auto index = static_cast<int16_t>(engine.result.payload.integer);
+          ValueCell& operand = cellAt(engine, top(engine));
+          ValueCell* array = FollowReferences(&operand);
+          if (array && BaseType(*array) == kTypeArray) {
+            ValueCell* element = ArrayElementNear(engine, array, index);
+            if (!element) return 0;
+            operand = ReferenceValue(element);
+          } else if (!indexLevels(run, 1, &index)) {
+            return 0;
+          }
+          ++in;
+          continue;
+        }
         if (!decodedIndex(run, subs + in->subs, in->count)) return 0;
         ++in;
         continue;
