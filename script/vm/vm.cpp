@@ -183,6 +183,16 @@ inline int loadStoredValue(Run& run, uint16_t index) {
       cell = *plain;
       return 1;
     }
+  } else if (BaseType(cell) == kTypeReference) {
+    // A reference to a number or NIL (an array element read): the number, as the slow
+    // part would copy it.
+    if (const ValueCell* target = cell.payload.cell; target && payloadFree(*target)) {
+      ValueCell copy = *target;
+      copy.type = BaseType(copy);
+      copy.binding = kBindingPlain;
+      cell = copy;
+      return 1;
+    }
   }
   return loadStoredValueSlow(run, index);
 }
@@ -239,6 +249,13 @@ int storeInto(Run& run, uint16_t index, const ValueCell* value) {
     }
     case kTypeReference:
       if (!target.payload.cell) return fail(engine, ScriptError::IllegalAssignment);
+      if (value->type == kTypeNil || value->type == kTypeLong || value->type == kTypeDouble) {
+        // An owned number or NIL (into an array element): StoreValue's copy, without its call.
+        ValueCell copy = *value;
+        copy.binding = kBindingPlain;
+        *target.payload.cell = copy;
+        return 1;
+      }
       return StoreValue(engine, target.payload.cell, value);
     default:
       return fail(engine, ScriptError::IllegalAssignment);
