@@ -178,6 +178,9 @@ const char* const kEdges[] = {
     "(j--)\nPRINT(j)\nEND\n"
     "PRINTLN(f(5), g(5))\nFUNCTION f(n)\nRETURN n++\nEND\nFUNCTION g(n)\nRETURN --n\nEND",
     "PRINTLN(f(3))\nFUNCTION f(n)\nRETURN g(n, n % 0)\nEND\nFUNCTION g(a, b)\nRETURN a\nEND",
+    "PRINTLN(f(2, 3), f(2, 2.5), f(-2147483647 - 1, -1))\nPRINTLN(f(1, 0))\nFUNCTION f(a, b)\nRETURN (a * 3 "
+    "+ b - 7) % b + a % -1\nEND",
+    "PRINTLN(f(2, 'x'))\nFUNCTION f(a, b)\nRETURN a * 3 + b\nEND",
 };
 
 TEST(DecodedDiff, QuickShapeEdgesAndUnitState) {

@@ -104,7 +104,8 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
         if (localStep(engine, s, frameBase)) return true;
         break;
       case ExprShape::Quick:
-        if (RunQuickItems(engine, unit.code.items.data() + s.items, s.itemCount, frameBase)) return true;
+        if (RunFittingQuickItems(engine, unit.code.items.data() + s.items, s.itemCount, frameBase))
+          return true;
         break;
       case ExprShape::General:
       case ExprShape::None:

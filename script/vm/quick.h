@@ -248,4 +248,46 @@ struct QuickItem {
   return true;
 }
 
+// RunQuickItems for items that end in an operator (no step, no assignment: nothing is
+// written but the result register), in fewer steps: each local must hold an integer, as
+// every operand of such items reaches an operator. The same result, or false when
+// RunQuickItems gives false.
+[[gnu::always_inline]] inline bool RunOperatorQuickItems(Engine& engine, const QuickItem* item, int count,
+                                                         uint16_t frameBase) {
+  int32_t values[kMaxQuickOperands];
+  int items = 0;
+  const uint16_t depth = engine.depth;
+  if (size_t{depth} + kMaxQuickOperands > kValueStackCells) return false;
+  for (const QuickItem* end = item + count; item != end; ++item) {
+    switch (item->kind) {
+      case QuickItemKind::Constant:
+        values[items++] = item->constant;
+        continue;
+      case QuickItemKind::Local: {
+        const uint32_t local = uint32_t{frameBase} + item->local;
+        if (local >= depth) return false;
+        const ValueCell& cell = engine.stack[local];
+        if (cell.binding != kBindingPlain || BaseType(cell) != kTypeLong) return false;
+        values[items++] = cell.payload.integer;
+        continue;
+      }
+      case QuickItemKind::Operator:
+        if (!IntegerOperator(values[items - 2], values[items - 1], item->op, values[items - 2])) return false;
+        --items;
+        continue;
+      case QuickItemKind::Final:
+        return false;
+    }
+  }
+  SetLongCell(engine.result, values[0]);
+  return true;
+}
+// The quick items' runner that fits them: RunOperatorQuickItems when they end in an operator.
+[[gnu::always_inline]] inline bool RunFittingQuickItems(Engine& engine, const QuickItem* item, int count,
+                                                        uint16_t frameBase) {
+  return item[count - 1].kind == QuickItemKind::Operator
+             ? RunOperatorQuickItems(engine, item, count, frameBase)
+             : RunQuickItems(engine, item, count, frameBase);
+}
+
 }  // namespace script

@@ -1142,7 +1142,7 @@ int RunDecodedExpr(Engine& engine, const std::byte* localNames, const DecodedCod
   if (!engine.stack) return fail(engine, ScriptError::InternalError);
   const DecodedExpr& stream = decoded.exprs[expr];
   if (stream.itemCount > 0 &&
-      RunQuickItems(engine, decoded.items.data() + stream.items, stream.itemCount, frameBase))
+      RunFittingQuickItems(engine, decoded.items.data() + stream.items, stream.itemCount, frameBase))
     return 1;
   return runGeneralDecoded(engine, localNames, decoded, stream, frameBase);
 }
