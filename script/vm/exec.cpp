@@ -130,7 +130,9 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
   // (GCC, Clang), else a switch in a loop; the handlers are the same either way.
 #if defined(__GNUC__)
 #define STATEMENT(name) handle##name:
-#define NEXT_STATEMENT() goto* handlers[static_cast<size_t>(statement->handler)]
+// A goto statement, not an expression: parentheses would not compile.
+#define NEXT_STATEMENT() \
+  goto* handlers[static_cast<size_t>(statement->handler)]  // NOLINT(bugprone-macro-parentheses)
   static const void* const handlers[] = {
       &&handleJump,   &&handleLine,          &&handleIfFalse, &&handleIfFalseLocalConstant,
       &&handleExpr,   &&handleExprLocalStep, &&handleReturn,  &&handleReturnNil,
