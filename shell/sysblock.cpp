@@ -87,6 +87,8 @@ int GetStartupParams() {
     flags().firstRun = 1;
     (void)MakeBaseDirectories();
     (void)InstallStockPictures(g.baseDir);
+    char scripts[kDirBufferSize] = {};
+    (void)InstallStockScripts(GetScriptDir(scripts));
     (void)storage::createResourceStore(path.c_str(), kSystemFileSlots);
   }
   // A failed open leaves systemFile empty: the defaults stand and later writes fail.

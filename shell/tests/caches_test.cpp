@@ -503,19 +503,33 @@ TEST_F(Caches, StockPicturesAreInstalledOnceAndReadAsTheirOldSizes) {
   EXPECT_EQ(StockPictures().size(), 7u);
 }
 
-TEST_F(Caches, AStockPictureWhoseWriteFailsIsNotLeftHalfWritten) {
-  const StockPicture& third = StockPictures()[2];
-  const std::string path = std::string("F:\\CORVA\\") + third.name;
-  {
-    testsupport::FaultInjector faults;
-    faults.arm(testsupport::FaultCall::Write, 3);
-    EXPECT_EQ(InstallStockPictures("F:\\CORVA"), 0);
-    EXPECT_TRUE(faults.fired());
+TEST_F(Caches, AStockFileWhoseWriteFailsIsNotLeftHalfWritten) {
+  struct Case {
+    const char* what;
+    int (*install)(const char*);
+    std::span<const StockPicture> files;
+    const char* directory;
+    size_t failing;  // the file whose write fails; the next one (if any) is still written
+  };
+  ASSERT_EQ(funcky::dirMake("F:\\CORVA\\SCRIPT"), 1);
+  for (const Case& c : {Case{"pictures", InstallStockPictures, StockPictures(), "F:\\CORVA\\", 2},
+                        Case{"scripts", InstallStockScripts, StockScripts(), "F:\\CORVA\\SCRIPT\\", 0}}) {
+    SCOPED_TRACE(c.what);
+    const StockPicture& failing = c.files[c.failing];
+    const std::string path = std::string(c.directory) + failing.name;
+    {
+      testsupport::FaultInjector faults;
+      faults.arm(testsupport::FaultCall::Write, int(c.failing) + 1);
+      EXPECT_EQ(c.install(c.directory), 0);
+      EXPECT_TRUE(faults.fired());
+    }
+    EXPECT_FALSE(h.read_file(path)) << "no partial file";
+    if (c.failing + 1 < c.files.size())
+      EXPECT_TRUE(h.read_file(std::string(c.directory) + c.files[c.failing + 1].name))
+          << "the others are written";
+    EXPECT_EQ(c.install(c.directory), 1);
+    EXPECT_EQ(h.read_file(path), std::string(failing.bytes.begin(), failing.bytes.end()));
   }
-  EXPECT_FALSE(h.read_file(path)) << "no partial picture";
-  EXPECT_TRUE(h.read_file(std::string("F:\\CORVA\\") + StockPictures()[3].name)) << "the others are written";
-  EXPECT_EQ(InstallStockPictures("F:\\CORVA"), 1);
-  EXPECT_EQ(h.read_file(path), std::string(third.bytes.begin(), third.bytes.end()));
 }
 
 }  // namespace
