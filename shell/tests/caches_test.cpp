@@ -524,9 +524,10 @@ TEST_F(Caches, AStockFileWhoseWriteFailsIsNotLeftHalfWritten) {
       EXPECT_TRUE(faults.fired());
     }
     EXPECT_FALSE(h.read_file(path)) << "no partial file";
-    if (c.failing + 1 < c.files.size())
+    if (c.failing + 1 < c.files.size()) {
       EXPECT_TRUE(h.read_file(std::string(c.directory) + c.files[c.failing + 1].name))
           << "the others are written";
+    }
     EXPECT_EQ(c.install(c.directory), 1);
     EXPECT_EQ(h.read_file(path), std::string(failing.bytes.begin(), failing.bytes.end()));
   }
