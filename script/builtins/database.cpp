@@ -475,10 +475,6 @@ RoutineResult DbStruct(BuiltinFrame& f) {
 
 // ---- Records, relations, locks --------------------------------------------------------------
 
-RoutineResult DbReindex(BuiltinFrame& f) {  // "I"
-  WorkArea* area = areaOrError(f.engine);
-  return IntegerResult(area ? storage::dbReindex(*area) : 0);
-}
 RoutineResult DbRecNo(BuiltinFrame& f) {  // "L"
   WorkArea* area = areaOrError(f.engine);
   return IntegerResult(area ? storage::dbRecNo(*area) : 0);
@@ -510,29 +506,12 @@ RoutineResult DbRelate(BuiltinFrame& f) {  // "ICV" (key text, target area or al
   return IntegerResult(relation < 0 ? 0 : relation);
 }
 
-RoutineResult DbUnlock(BuiltinFrame& f) {  // "I"
+// A built-in of no arguments that applies one work-area operation to the current area:
+// its result, or 0 with the alias error when no area is selected.
+template <auto Operation>
+RoutineResult OnCurrentArea(BuiltinFrame& f) {  // "I"
   WorkArea* area = areaOrError(f.engine);
-  return IntegerResult(area ? storage::dbUnlock(*area) : 0);
-}
-RoutineResult DbRLock(BuiltinFrame& f) {  // "I"
-  WorkArea* area = areaOrError(f.engine);
-  return IntegerResult(area ? storage::dbRLock(*area) : 0);
-}
-RoutineResult DbFLock(BuiltinFrame& f) {  // "I"
-  WorkArea* area = areaOrError(f.engine);
-  return IntegerResult(area ? storage::dbFLock(*area) : 0);
-}
-RoutineResult DbDelete(BuiltinFrame& f) {  // "I"
-  WorkArea* area = areaOrError(f.engine);
-  return IntegerResult(area ? storage::dbDelete(*area) : 0);
-}
-RoutineResult DbRecall(BuiltinFrame& f) {  // "I"
-  WorkArea* area = areaOrError(f.engine);
-  return IntegerResult(area ? storage::dbRecall(*area) : 0);
-}
-RoutineResult DbDeleted(BuiltinFrame& f) {  // "I"
-  WorkArea* area = areaOrError(f.engine);
-  return IntegerResult(area ? storage::dbDeleted(*area) : 0);
+  return IntegerResult(area ? Operation(*area) : 0);
 }
 
 }  // namespace
@@ -567,21 +546,21 @@ const BuiltinRow kDatabaseBuiltins[44] = {
     {"DBFIELDSIZE", "UV", DbFieldSize},
     {"DBFIELDDEC", "IV", DbFieldDec},
     {"DBFIELDTYPE", "OV", DbFieldType},
-    {"DBREINDEX", "I", DbReindex},
+    {"DBREINDEX", "I", OnCurrentArea<storage::dbReindex>},
     {"DBRECNO", "L", DbRecNo},
     {"DBLASTREC", "L", DbLastRec},
     {"DBSTRUCT", "*", DbStruct},
     {"DBFOUND", "I", DbFound},
     {"DBRELATE", "ICV", DbRelate},
-    {"DBUNLOCK", "I", DbUnlock},
-    {"DBRLOCK", "I", DbRLock},
-    {"DBFLOCK", "I", DbFLock},
-    {"DBDELETE", "I", DbDelete},
-    {"DBRECALL", "I", DbRecall},
-    {"DBISDELETED", "I", DbDeleted},
+    {"DBUNLOCK", "I", OnCurrentArea<storage::dbUnlock>},
+    {"DBRLOCK", "I", OnCurrentArea<storage::dbRLock>},
+    {"DBFLOCK", "I", OnCurrentArea<storage::dbFLock>},
+    {"DBDELETE", "I", OnCurrentArea<storage::dbDelete>},
+    {"DBRECALL", "I", OnCurrentArea<storage::dbRecall>},
+    {"DBISDELETED", "I", OnCurrentArea<storage::dbDeleted>},
     {"RECNO", "L", DbRecNo},
     {"LASTREC", "L", DbLastRec},
-    {"DELETED", "I", DbDeleted},
+    {"DELETED", "I", OnCurrentArea<storage::dbDeleted>},
 };
 
 }  // namespace script
