@@ -65,4 +65,17 @@ void FaultInjector::disarm() {
   arm(FaultCall::Write, 0);
 }
 
+int countFaultCalls(FaultCall kind, const std::function<void()>& action) {
+  FaultInjector counter;
+  counter.arm(kind, 0);
+  action();
+  return counter.count(kind);
+}
+
+int runWithFault(FaultCall kind, int n, const std::function<int()>& action) {
+  FaultInjector faults;
+  faults.arm(kind, n);
+  return action();
+}
+
 }  // namespace testsupport

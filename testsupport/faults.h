@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace testsupport {
 
@@ -44,5 +45,10 @@ class FaultInjector {
   uint16_t error_ = 29;
   bool fired_ = false;
 };
+
+// The calls of `kind` that `action` makes, counted with none failed.
+int countFaultCalls(FaultCall kind, const std::function<void()>& action);
+// Runs `action` with call number `n` of `kind` failing once, and answers its result.
+int runWithFault(FaultCall kind, int n, const std::function<int()>& action);
 
 }  // namespace testsupport

@@ -501,22 +501,13 @@ TEST_F(DesktopRecords, AFailedWriteLeavesTheOldRecordOrTheNew) {
     DesktopRecord fresh = sampleDesktop(id, 5);
     fresh.description = "Fresh";
     ASSERT_EQ(SaveDesktopRecord(old), 1);
-    int writes = 0;
-    {
-      testsupport::FaultInjector counter;
-      counter.arm(testsupport::FaultCall::Write, 0);
-      ASSERT_EQ(SaveDesktopRecord(fresh), 1);
-      writes = counter.count(testsupport::FaultCall::Write);
-    }
+    const int writes = testsupport::countFaultCalls(testsupport::FaultCall::Write,
+                                                    [&] { ASSERT_EQ(SaveDesktopRecord(fresh), 1); });
     ASSERT_GT(writes, 0);
     for (int n = 1; n <= writes; ++n) {
       ASSERT_EQ(SaveDesktopRecord(old), 1);
-      int result = 0;
-      {
-        testsupport::FaultInjector faults;
-        faults.arm(testsupport::FaultCall::Write, n);
-        result = SaveDesktopRecord(fresh);
-      }
+      const int result = testsupport::runWithFault(testsupport::FaultCall::Write, n,
+                                                   [&] { return SaveDesktopRecord(fresh); });
       (void)AccessResourceFiles(0);
       ASSERT_EQ(AccessResourceFiles(1), 1);
       DesktopRecord back;

@@ -267,21 +267,12 @@ TEST_F(ResourceTable, AWriteThatFailsPartWayLeavesTheOldRecordOrTheNewOne) {
   ResourceFileRecord fresh = sample("O2500", 900);
   fresh.desc = "New";
   ASSERT_EQ(WriteResourceRecord(old), 1);
-  int writes = 0;
-  {
-    testsupport::FaultInjector counter;
-    counter.arm(testsupport::FaultCall::Write, 0);
-    ASSERT_EQ(WriteResourceRecord(old), 1);
-    writes = counter.count(testsupport::FaultCall::Write);
-  }
+  const int writes = testsupport::countFaultCalls(testsupport::FaultCall::Write,
+                                                  [&] { ASSERT_EQ(WriteResourceRecord(old), 1); });
   ASSERT_GT(writes, 0);
   for (int n = 1; n <= writes; ++n) {
-    int result = 0;
-    {
-      testsupport::FaultInjector faults;
-      faults.arm(testsupport::FaultCall::Write, n);
-      result = WriteResourceRecord(fresh);
-    }
+    const int result = testsupport::runWithFault(testsupport::FaultCall::Write, n,
+                                                 [&] { return WriteResourceRecord(fresh); });
     (void)AccessResourceFiles(0);
     ASSERT_EQ(AccessResourceFiles(1), 1);
     ResourceFileRecord got;
