@@ -219,7 +219,8 @@ int WriteLocalSlot(Engine& engine, const std::byte* localNames, uint16_t number,
   decideBinding(engine, cell, name);
   switch (cell->binding) {
     case kBindingField:
-      if (!engine.fields->AssignField(engine, name, *value)) {
+      // Without a database layer there is no field to write.
+      if (!engine.fields || !engine.fields->AssignField(engine, name, *value)) {
         SetScriptError(engine, ScriptError::FieldNotInTable);
         return 0;
       }
