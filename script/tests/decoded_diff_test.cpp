@@ -249,6 +249,44 @@ TEST(DecodedDiff, ArrayElementsNearTheCursor) {
   for (const char* text : kArrayElements) expectSame(text);
 }
 
+// Integer expressions over locals and elements run in native integers, and every case
+// they hand back to the general loop: missing elements made on read and on write, a NIL
+// local indexed, texts, doubles and arrays where an integer is computed with, an element
+// holding a reference to another array, a text indexed, constants of an array constant,
+// indexes that are texts, doubles or wrap past 16 bits, locals bound by reference, GLOBAL
+// and STATIC, `%` by zero, collections between and during look-ups, a whole cell copied
+// by a plain assignment, and compound assignment of elements that hold no integer.
+const char* const kFastItems[] = {
+    "PRINTLN(f())\nFUNCTION f\nt = a[1] + a[2]\na[3] = a[4]\nPRINTLN(t, a[1], a[3] == NIL)\n"
+    "IF (b[5] > 0)\nPRINTLN('no')\nEND\nRETURN b[5] == NIL\nEND",
+    "PRINTLN(f())\nFUNCTION f\nx = NIL\nx[2] = 7\ny[1][2] = x[2] * 3\nRETURN y[1][2] + x[2]\nEND",
+    "PRINTLN(f())\nFUNCTION f\na[1] = 'x'\na[2] = 2.5\na[3] = 3\nt = a[3] * 2\nu = a[1] + a[3]\n"
+    "v = a[2] * a[3]\na[3] += a[2]\na[1] += 1\nPRINTLN(t, u, v, a[3], a[1])\nRETURN a[3] > a[2]\nEND",
+    "PRINTLN(f())\nFUNCTION f\nb[1] = 4\na[1] = b\na[1][2] = a[1][1] + 1\nb[3] = a[1][2] * 2\n"
+    "RETURN b[1] + b[2] * 10 + b[3] * 100\nEND",
+    "PRINTLN(f('hello'))\nFUNCTION f(s)\ni = 1\nt = s[i]\nu = s[i + 1] + s[9]\nRETURN t + u\nEND",
+    "PRINTLN(f({3, 4, 5}))\nFUNCTION f(a)\nt = a[1]\na[2] = a[3]\na[3] += a[1] * 2\nRETURN t + a[2] * 10 + "
+    "a[3] * 100\nEND",
+    "PRINTLN(f())\nFUNCTION f\na[2] = 5\na[65538] = 6\ni = '2'\nk = 2.9\nPRINTLN(a[i] + 1, a[k] * 2, a[65538] "
+    "+ a[2])\nRETURN a[-1] == NIL\nEND",
+    "GLOBAL g\ng[1] = 2\nv[1] = 3\nPRINTLN(f(@v), h(), h(), g[1])\nFUNCTION f(r)\nr[1] = r[1] * 5\n"
+    "RETURN r[1] + 1\nEND\nFUNCTION h\nSTATIC s\ns[1] += 0\ns[1] = g[1] + 1\ng[1] = s[1] * 2\n"
+    "RETURN g[1] + s[1]\nEND",
+    "PRINTLN(f())\nFUNCTION f\na[1] = 7\nz = 0\nt = a[1] % z\nRETURN t\nEND",
+    "PRINTLN(f())\nFUNCTION f\nFOR (k = 1; k <= 300; k++)\na[k] = k\nEND\ns = 0\nFOR (k = 300; k >= 1; k--)\n"
+    "OMCOLLECT()\ns += a[k] * 2 - a[k - 1 + 1]\nb[k][k % 7] = a[k] + s\nEND\nRETURN s + b[300][6]\nEND",
+    "PRINTLN(f())\nFUNCTION f\nFOR (k = 1; k <= 3000; k++)\nc[k][1] = k\nt = c[k][1] + c[k - 1][1]\nEND\n"
+    "RETURN t\nEND",
+    "PRINTLN(f())\nFUNCTION f\na[1] = 2147483647\na[2] = a[1] + 1\na[3] = a[1] * a[1]\n"
+    "RETURN a[2] - a[3]\nEND",
+    "PRINTLN(f())\nFUNCTION f\na[1] = 1\na[1] = a[1]\nt = a[1]\nt = t\nb[a[1]][a[1] + 1] = t + a[a[1]]\n"
+    "RETURN b[1][2] + a[b[1][2] - 1]\nEND",
+};
+
+TEST(DecodedDiff, FastIntegerItems) {
+  for (const char* text : kFastItems) expectSame(text);
+}
+
 // A task that the scheduler ends stops at the same switch point either way.
 TEST(DecodedDiff, TaskEndsAtTheSameSwitchPoint) {
   const std::string text =
@@ -322,9 +360,12 @@ TEST(DecodedDiff, UnitShorterThanItsHeaderIsRefused) {
 // sometimes a text or a double): the quick shapes, the general path and their fallbacks.
 class ExpressionGenerator {
  public:
-  explicit ExpressionGenerator(uint32_t seed) : random_(seed) {}
+  // With `arrays`, operands and targets are also elements of an array `v` and of a
+  // two-level array `w` (integers mostly, a text, a double, missing elements).
+  explicit ExpressionGenerator(uint32_t seed, bool arrays = false) : random_(seed), arrays_(arrays) {}
 
   std::string program() {
+    if (arrays_) return arrayProgram();
     std::string text = "PRINTLN(f(" + value() + ", " + value() + ", " + value() + "))\nFUNCTION f(a, b, c)\n";
     text += "FOR (i = 0; i < 3; i++)\n";
     for (int n = pick(4) + 1; n > 0; --n) text += statement() + "\n";
@@ -336,7 +377,10 @@ class ExpressionGenerator {
   int pick(int n) { return static_cast<int>(random_() % static_cast<uint32_t>(n)); }
   // Locals read; the loop counter i is never assigned (the loop must end).
   std::string local() { return std::string(1, "abci"[pick(4)]); }
-  std::string target() { return std::string(1, "abc"[pick(3)]); }
+  std::string target() {
+    if (arrays_ && pick(3) == 0) return element(0);
+    return std::string(1, "abc"[pick(3)]);
+  }
   std::string constant() {
     static const char* const kConstants[] = {
         "0", "1", "-1", "2", "7", "13", "2147483647", "(-2147483647 - 1)", "65536", "3"};
@@ -355,6 +399,7 @@ class ExpressionGenerator {
     }
   }
   std::string operand(int depth) {
+    if (arrays_ && pick(4) == 0) return element(depth);
     if (depth > 0 && pick(3) == 0) return "(" + expression(depth - 1) + ")";
     return pick(2) ? local() : constant();
   }
@@ -381,11 +426,50 @@ class ExpressionGenerator {
     }
   }
 
+  // Mostly indexes of elements that exist; now and then any expression.
+  std::string index(int depth) {
+    switch (pick(8)) {
+      case 0:
+      case 1:
+        return std::to_string(pick(7) - 1);
+      case 2:
+      case 3:
+        return "i";
+      case 4:
+        return "i + 1";
+      case 5:
+        return "v[i] % 3";
+      case 6:
+        return "2 - i";
+      default:
+        return depth > 0 ? expression(depth - 1) : local();
+    }
+  }
+  std::string element(int depth) {
+    if (pick(3) == 0) return "w[" + index(depth) + "][" + index(depth) + "]";
+    return "v[" + index(depth) + "]";
+  }
+  std::string arrayProgram() {
+    std::string text = "v[0] = 4\nv[1] = " + value() + "\nv[2] = 2147483647\nv[4] = -3\n";
+    text += "w[1][1] = 2\nw[1][2] = " + value() + "\nw[2][1] = 'q'\nw[3] = 5\n";
+    text += "PRINTLN(f(v, w, " + value() + ", " + value() + ", " + value() + "))\n";
+    text += "FUNCTION f(v, w, a, b, c)\nFOR (i = 0; i < 3; i++)\n";
+    for (int n = pick(4) + 1; n > 0; --n) text += statement() + "\n";
+    text += "PRINTLN(a, ' ', b, ' ', c, ' ', v[0], ' ', v[1], ' ', v[2], ' ', w[1][1], ' ', w[1][2])\nEND\n";
+    return text + "RETURN " + expression(2) + "\nEND";
+  }
+
   std::mt19937 random_;
+  bool arrays_ = false;
 };
 
 TEST(DecodedDiff, GeneratedExpressions) {
   ExpressionGenerator generator(20261227);
+  for (int n = 0; n < 400; ++n) expectSame(generator.program());
+}
+
+TEST(DecodedDiff, GeneratedArrayExpressions) {
+  ExpressionGenerator generator(20261228, true);
   for (int n = 0; n < 400; ++n) expectSame(generator.program());
 }
 

@@ -18,7 +18,16 @@ void readShape(DecodedUnit& unit, DecodedStatement& statement, base::ConstBytes 
   QuickItem items[kMaxQuickItems];
   const int count = ReadQuickItems(expression, items);
   if (count == 0) {
-    statement.shape = ExprShape::General;
+    FastItem fast[kMaxFastItems];
+    const int fastCount = ReadFastItems(expression, fast);
+    if (fastCount == 0) {
+      statement.shape = ExprShape::General;
+      return;
+    }
+    statement.shape = ExprShape::Fast;
+    statement.items = static_cast<uint32_t>(unit.code.fastItems.size());
+    statement.itemCount = static_cast<uint8_t>(fastCount);
+    unit.code.fastItems.insert(unit.code.fastItems.end(), fast, fast + fastCount);
     return;
   }
   if (count == 3 && items[0].kind == QuickItemKind::Local && items[1].kind == QuickItemKind::Constant &&
@@ -43,16 +52,21 @@ void readShape(DecodedUnit& unit, DecodedStatement& statement, base::ConstBytes 
   unit.code.items.insert(unit.code.items.end(), items, items + count);
 }
 
-StatementHandler handlerOf(const DecodedStatement& statement) {
+StatementHandler handlerOf(const DecodedStatement& statement, const std::vector<QuickItem>& items) {
   switch (statement.op) {
     case kProcJump:
       return StatementHandler::Jump;
     case kProcLine:
       return StatementHandler::Line;
     case kProcIfFalse:
+      if (statement.shape == ExprShape::Fast) return StatementHandler::IfFalseFast;
+      if (statement.shape == ExprShape::Quick && statement.itemCount > 0 &&
+          items[statement.items + statement.itemCount - 1].kind == QuickItemKind::Operator)
+        return StatementHandler::IfFalseQuickOperator;
       return statement.shape == ExprShape::LocalConstant ? StatementHandler::IfFalseLocalConstant
                                                          : StatementHandler::IfFalse;
     case kProcExpr:
+      if (statement.shape == ExprShape::Fast) return StatementHandler::ExprFast;
       return statement.shape == ExprShape::LocalStep ? StatementHandler::ExprLocalStep
                                                      : StatementHandler::Expr;
     case kProcReturn:
@@ -103,7 +117,8 @@ bool build(DecodedUnit& unit, const FunctionRecord& record) {
     unit.statements.push_back(statement);
     at = op.end;
   }
-  for (DecodedStatement& statement : unit.statements) statement.handler = handlerOf(statement);
+  for (DecodedStatement& statement : unit.statements)
+    statement.handler = handlerOf(statement, unit.code.items);
   DecodedStatement end;
   end.op = kDecodedEnd;
   end.offset = static_cast<uint16_t>(size);

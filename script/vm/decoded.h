@@ -21,6 +21,7 @@ enum class ExprShape : uint8_t {
   None,           // no expression (JUMP, LINE; RETURN without a value)
   General,        // the VM on the decoded stream, or on the bytes when it has none
   Quick,          // quick items, else as General
+  Fast,           // fast items (fast_expr.h), else as General
   LocalConstant,  // `local <integer fast operator> constant`: a quick shape done inline
   LocalStep       // `local++`, `++local`, `local--`, `--local`: a quick shape done inline
 };
@@ -32,8 +33,11 @@ enum class StatementHandler : uint8_t {
   Line,
   IfFalse,
   IfFalseLocalConstant,  // IFFALSE [local <op> constant]
+  IfFalseFast,           // IFFALSE [fast items]
+  IfFalseQuickOperator,  // IFFALSE [quick items ending in an operator]
   Expr,
   ExprLocalStep,  // EXPR [local++] and the other step forms
+  ExprFast,       // EXPR [fast items]
   Return,
   ReturnNil,  // RETURN without a value
   Switch,
@@ -46,7 +50,7 @@ struct DecodedStatement {
   uint8_t op = 0;  // ProcOpValue
   ExprShape shape = ExprShape::None;
   uint8_t operatorCode = 0;  // LocalConstant, LocalStep
-  uint8_t itemCount = 0;     // Quick
+  uint8_t itemCount = 0;     // Quick, Fast
   uint16_t offset = 0;       // of the op byte in the ProcCode (positionOffset)
   uint16_t line = 0;         // LINE
   uint32_t target = 0;       // JUMP, IFFALSE, CASE: index of the statement jumped to
@@ -55,7 +59,7 @@ struct DecodedStatement {
   uint16_t exprLength = 0;
   uint16_t local = 0;                     // LocalConstant, LocalStep
   int32_t constant = 0;                   // LocalConstant
-  uint32_t items = 0;                     // Quick: first of DecodedCode::items
+  uint32_t items = 0;                     // Quick: first of DecodedCode::items; Fast: of fastItems
   uint32_t decodedExpr = kNoDecodedExpr;  // the expression's stream in DecodedUnit::code
 };
 

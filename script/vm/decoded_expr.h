@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "script/vm/fast_expr.h"
 #include "script/vm/quick.h"
 
 namespace script {
@@ -71,6 +72,7 @@ struct DecodedCode {
   std::vector<ExprInstruction> instructions;
   std::vector<DecodedSub> subs;
   std::vector<QuickItem> items;
+  std::vector<FastItem> fastItems;
 };
 
 // Decodes the stream of `length` bytes at `code` (from its has-symbols byte) into `out`:

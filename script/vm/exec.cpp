@@ -107,6 +107,9 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
         if (RunFittingQuickItems(engine, unit.code.items.data() + s.items, s.itemCount, frameBase))
           return true;
         break;
+      case ExprShape::Fast:
+        if (RunFastItems(engine, unit.code.fastItems.data() + s.items, s.itemCount, frameBase)) return true;
+        break;
       case ExprShape::General:
       case ExprShape::None:
         break;
@@ -133,10 +136,13 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
 // A goto statement, not an expression: parentheses would not compile.
 #define NEXT_STATEMENT() \
   goto* handlers[static_cast<size_t>(statement->handler)]  // NOLINT(bugprone-macro-parentheses)
-  static const void* const handlers[] = {
-      &&handleJump,   &&handleLine,          &&handleIfFalse, &&handleIfFalseLocalConstant,
-      &&handleExpr,   &&handleExprLocalStep, &&handleReturn,  &&handleReturnNil,
-      &&handleSwitch, &&handleCase,          &&handleEnd};
+  static const void* const handlers[] = {&&handleJump,        &&handleLine,
+                                         &&handleIfFalse,     &&handleIfFalseLocalConstant,
+                                         &&handleIfFalseFast, &&handleIfFalseQuickOperator,
+                                         &&handleExpr,        &&handleExprLocalStep,
+                                         &&handleExprFast,    &&handleReturn,
+                                         &&handleReturnNil,   &&handleSwitch,
+                                         &&handleCase,        &&handleEnd};
   static_assert(sizeof handlers / sizeof handlers[0] == static_cast<size_t>(StatementHandler::End) + 1);
   NEXT_STATEMENT();
 #else
@@ -175,6 +181,21 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
     if (!branch(s, isTrueResult(engine.result))) return 0;
     NEXT_STATEMENT();
   }
+  STATEMENT(IfFalseFast) {
+    const DecodedStatement& s = *statement;
+    const FastItem* items = unit.code.fastItems.data() + s.items;
+    if (!RunFastItems(engine, items, s.itemCount, frameBase) && !evaluate(s)) return failed();
+    if (!branch(s, isTrueResult(engine.result))) return 0;
+    NEXT_STATEMENT();
+  }
+  STATEMENT(IfFalseQuickOperator) {
+    const DecodedStatement& s = *statement;
+    if (!RunOperatorQuickItems(engine, unit.code.items.data() + s.items, s.itemCount, frameBase) &&
+        !evaluate(s))
+      return failed();
+    if (!branch(s, isTrueResult(engine.result))) return 0;
+    NEXT_STATEMENT();
+  }
   STATEMENT(IfFalse) {
     const DecodedStatement& s = *statement;
     if (!evaluate(s)) return failed();
@@ -184,6 +205,13 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
   STATEMENT(ExprLocalStep) {
     const DecodedStatement& s = *statement;
     if (!localStep(engine, s, frameBase) && !evaluate(s)) return failed();
+    ++statement;
+    NEXT_STATEMENT();
+  }
+  STATEMENT(ExprFast) {
+    const DecodedStatement& s = *statement;
+    const FastItem* items = unit.code.fastItems.data() + s.items;
+    if (!RunFastItems(engine, items, s.itemCount, frameBase) && !evaluate(s)) return failed();
     ++statement;
     NEXT_STATEMENT();
   }
