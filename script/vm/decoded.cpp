@@ -38,6 +38,14 @@ void readShape(DecodedUnit& unit, DecodedStatement& statement, base::ConstBytes 
     statement.operatorCode = items[2].op;
     return;
   }
+  if (count == 3 && items[0].kind == QuickItemKind::Local && items[1].kind == QuickItemKind::Local &&
+      items[2].kind == QuickItemKind::Operator) {
+    statement.shape = ExprShape::LocalLocal;
+    statement.local = items[0].local;
+    statement.constant = items[1].local;
+    statement.operatorCode = items[2].op;
+    return;
+  }
   if (count == 2 && items[0].kind == QuickItemKind::Local && items[1].kind == QuickItemKind::Final &&
       (items[1].op == kOpPreIncrement || items[1].op == kOpPostIncrement || items[1].op == kOpPreDecrement ||
        items[1].op == kOpPostDecrement)) {
@@ -60,6 +68,7 @@ StatementHandler handlerOf(const DecodedStatement& statement, const std::vector<
       return StatementHandler::Line;
     case kProcIfFalse:
       if (statement.shape == ExprShape::Fast) return StatementHandler::IfFalseFast;
+      if (statement.shape == ExprShape::LocalLocal) return StatementHandler::IfFalseLocalLocal;
       if (statement.shape == ExprShape::Quick && statement.itemCount > 0 &&
           items[statement.items + statement.itemCount - 1].kind == QuickItemKind::Operator)
         return StatementHandler::IfFalseQuickOperator;

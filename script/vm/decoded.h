@@ -23,6 +23,7 @@ enum class ExprShape : uint8_t {
   Quick,          // quick items, else as General
   Fast,           // fast items (fast_expr.h), else as General
   LocalConstant,  // `local <integer fast operator> constant`: a quick shape done inline
+  LocalLocal,     // `local <integer fast operator> local`: the same, the second in `constant`
   LocalStep       // `local++`, `++local`, `local--`, `--local`: a quick shape done inline
 };
 
@@ -33,6 +34,7 @@ enum class StatementHandler : uint8_t {
   Line,
   IfFalse,
   IfFalseLocalConstant,  // IFFALSE [local <op> constant]
+  IfFalseLocalLocal,     // IFFALSE [local <op> local]
   IfFalseFast,           // IFFALSE [fast items]
   IfFalseQuickOperator,  // IFFALSE [quick items ending in an operator]
   Expr,
@@ -49,7 +51,7 @@ struct DecodedStatement {
   StatementHandler handler = StatementHandler::End;
   uint8_t op = 0;  // ProcOpValue
   ExprShape shape = ExprShape::None;
-  uint8_t operatorCode = 0;  // LocalConstant, LocalStep
+  uint8_t operatorCode = 0;  // LocalConstant, LocalLocal, LocalStep
   uint8_t itemCount = 0;     // Quick, Fast
   uint16_t offset = 0;       // of the op byte in the ProcCode (positionOffset)
   uint16_t line = 0;         // LINE
@@ -57,8 +59,8 @@ struct DecodedStatement {
   bool backward = false;     // the jump is a switch point (target offset <= own offset)
   uint16_t expr = 0;         // offset of the expression code
   uint16_t exprLength = 0;
-  uint16_t local = 0;                     // LocalConstant, LocalStep
-  int32_t constant = 0;                   // LocalConstant
+  uint16_t local = 0;                     // LocalConstant, LocalLocal, LocalStep
+  int32_t constant = 0;                   // LocalConstant; LocalLocal: the second local
   uint32_t items = 0;                     // Quick: first of DecodedCode::items; Fast: of fastItems
   uint32_t decodedExpr = kNoDecodedExpr;  // the expression's stream in DecodedUnit::code
 };

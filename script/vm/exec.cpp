@@ -62,6 +62,20 @@ bool isTrueResult(const ValueCell& result) {
          IntegerOperator(cell.payload.integer, s.constant, s.operatorCode, out);
 }
 
+// `local <integer fast operator> local` of a statement computed in place, as localConstant.
+[[gnu::always_inline]] inline bool localLocal(const Engine& engine, const DecodedStatement& s,
+                                              uint16_t frameBase, int32_t& out) {
+  const uint32_t left = uint32_t{frameBase} + s.local;
+  const uint32_t right = uint32_t{frameBase} + static_cast<uint16_t>(s.constant);
+  const uint16_t depth = engine.depth;
+  if (left >= depth || right >= depth || size_t{depth} + kMaxQuickOperands > kValueStackCells) return false;
+  const ValueCell& a = engine.stack[left];
+  const ValueCell& b = engine.stack[right];
+  return a.binding == kBindingPlain && BaseType(a) == kTypeLong && b.binding == kBindingPlain &&
+         BaseType(b) == kTypeLong &&
+         IntegerOperator(a.payload.integer, b.payload.integer, s.operatorCode, out);
+}
+
 // A step (`local++` and the other forms) of a statement done in place, with the result
 // register set; false, with nothing changed, when the frame does not fit the shape.
 [[gnu::always_inline]] inline bool localStep(Engine& engine, const DecodedStatement& s, uint16_t frameBase) {
@@ -95,6 +109,14 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
       case ExprShape::LocalConstant: {
         int32_t out = 0;
         if (localConstant(engine, s, frameBase, out)) {
+          SetLongCell(engine.result, out);
+          return true;
+        }
+        break;
+      }
+      case ExprShape::LocalLocal: {
+        int32_t out = 0;
+        if (localLocal(engine, s, frameBase, out)) {
           SetLongCell(engine.result, out);
           return true;
         }
@@ -136,13 +158,21 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
 // A goto statement, not an expression: parentheses would not compile.
 #define NEXT_STATEMENT() \
   goto* handlers[static_cast<size_t>(statement->handler)]  // NOLINT(bugprone-macro-parentheses)
-  static const void* const handlers[] = {&&handleJump,        &&handleLine,
-                                         &&handleIfFalse,     &&handleIfFalseLocalConstant,
-                                         &&handleIfFalseFast, &&handleIfFalseQuickOperator,
-                                         &&handleExpr,        &&handleExprLocalStep,
-                                         &&handleExprFast,    &&handleReturn,
-                                         &&handleReturnNil,   &&handleSwitch,
-                                         &&handleCase,        &&handleEnd};
+  static const void* const handlers[] = {&&handleJump,
+                                         &&handleLine,
+                                         &&handleIfFalse,
+                                         &&handleIfFalseLocalConstant,
+                                         &&handleIfFalseLocalLocal,
+                                         &&handleIfFalseFast,
+                                         &&handleIfFalseQuickOperator,
+                                         &&handleExpr,
+                                         &&handleExprLocalStep,
+                                         &&handleExprFast,
+                                         &&handleReturn,
+                                         &&handleReturnNil,
+                                         &&handleSwitch,
+                                         &&handleCase,
+                                         &&handleEnd};
   static_assert(sizeof handlers / sizeof handlers[0] == static_cast<size_t>(StatementHandler::End) + 1);
   NEXT_STATEMENT();
 #else
@@ -173,6 +203,18 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
     const DecodedStatement& s = *statement;
     int32_t out = 0;
     if (localConstant(engine, s, frameBase, out)) {
+      SetLongCell(engine.result, out);
+      if (!branch(s, out != 0)) return 0;
+      NEXT_STATEMENT();
+    }
+    if (!evaluate(s)) return failed();
+    if (!branch(s, isTrueResult(engine.result))) return 0;
+    NEXT_STATEMENT();
+  }
+  STATEMENT(IfFalseLocalLocal) {
+    const DecodedStatement& s = *statement;
+    int32_t out = 0;
+    if (localLocal(engine, s, frameBase, out)) {
       SetLongCell(engine.result, out);
       if (!branch(s, out != 0)) return 0;
       NEXT_STATEMENT();
