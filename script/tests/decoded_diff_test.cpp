@@ -267,7 +267,8 @@ const char* const kFastItems[] = {
     "PRINTLN(f('hello'))\nFUNCTION f(s)\ni = 1\nt = s[i]\nu = s[i + 1] + s[9]\nRETURN t + u\nEND",
     "PRINTLN(f({3, 4, 5}))\nFUNCTION f(a)\nt = a[1]\na[2] = a[3]\na[3] += a[1] * 2\nRETURN t + a[2] * 10 + "
     "a[3] * 100\nEND",
-    "PRINTLN(f())\nFUNCTION f\na[2] = 5\na[65538] = 6\ni = '2'\nk = 2.9\nPRINTLN(a[i] + 1, a[k] * 2, a[65538] "
+    "PRINTLN(f())\nFUNCTION f\na[2] = 5\na[65538] = 6\ni = '2'\nk = 2.9\nPRINTLN(a[i] + 1, a[k] * 2, "
+    "a[65538] "
     "+ a[2])\nRETURN a[-1] == NIL\nEND",
     "GLOBAL g\ng[1] = 2\nv[1] = 3\nPRINTLN(f(@v), h(), h(), g[1])\nFUNCTION f(r)\nr[1] = r[1] * 5\n"
     "RETURN r[1] + 1\nEND\nFUNCTION h\nSTATIC s\ns[1] += 0\ns[1] = g[1] + 1\ng[1] = s[1] * 2\n"
