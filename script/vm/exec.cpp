@@ -103,7 +103,13 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
   uint16_t lastLine = 0;
 
   auto failed = [&]() { return statementFailed(engine, lastLine); };
-  // Runs the statement's expression into engine.result; false when it failed.
+  // Runs the statement's expression into engine.result by the VM; false when it failed.
+  auto general = [&](const DecodedStatement& s) __attribute__((noinline)) {
+    if (s.decodedExpr != kNoDecodedExpr)
+      return RunDecodedExpr(engine, localNames, unit.code, s.decodedExpr, frameBase) != 0;
+    return runPcode(engine, localNames, procCode + s.expr, s.exprLength, frameBase) != 0;
+  };
+  // The same, its quick shape first.
   auto evaluate = [&](const DecodedStatement& s) {
     switch (s.shape) {
       case ExprShape::LocalConstant: {
@@ -136,9 +142,7 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
       case ExprShape::None:
         break;
     }
-    if (s.decodedExpr != kNoDecodedExpr)
-      return RunDecodedExpr(engine, localNames, unit.code, s.decodedExpr, frameBase) != 0;
-    return runPcode(engine, localNames, procCode + s.expr, s.exprLength, frameBase) != 0;
+    return general(s);
   };
   // Continues after an IFFALSE or a CASE: on, or to its target (a switch point when backward).
   auto branch = [&](const DecodedStatement& s, bool on) {
@@ -207,7 +211,7 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
       if (!branch(s, out != 0)) return 0;
       NEXT_STATEMENT();
     }
-    if (!evaluate(s)) return failed();
+    if (!general(s)) return failed();
     if (!branch(s, isTrueResult(engine.result))) return 0;
     NEXT_STATEMENT();
   }
@@ -219,21 +223,21 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
       if (!branch(s, out != 0)) return 0;
       NEXT_STATEMENT();
     }
-    if (!evaluate(s)) return failed();
+    if (!general(s)) return failed();
     if (!branch(s, isTrueResult(engine.result))) return 0;
     NEXT_STATEMENT();
   }
   STATEMENT(IfFalseFast) {
     const DecodedStatement& s = *statement;
     const FastItem* items = unit.code.fastItems.data() + s.items;
-    if (!RunFastItems(engine, items, s.itemCount, frameBase) && !evaluate(s)) return failed();
+    if (!RunFastItems(engine, items, s.itemCount, frameBase) && !general(s)) return failed();
     if (!branch(s, isTrueResult(engine.result))) return 0;
     NEXT_STATEMENT();
   }
   STATEMENT(IfFalseQuickOperator) {
     const DecodedStatement& s = *statement;
     if (!RunOperatorQuickItems(engine, unit.code.items.data() + s.items, s.itemCount, frameBase) &&
-        !evaluate(s))
+        !general(s))
       return failed();
     if (!branch(s, isTrueResult(engine.result))) return 0;
     NEXT_STATEMENT();
@@ -246,14 +250,14 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
   }
   STATEMENT(ExprLocalStep) {
     const DecodedStatement& s = *statement;
-    if (!localStep(engine, s, frameBase) && !evaluate(s)) return failed();
+    if (!localStep(engine, s, frameBase) && !general(s)) return failed();
     ++statement;
     NEXT_STATEMENT();
   }
   STATEMENT(ExprFast) {
     const DecodedStatement& s = *statement;
     const FastItem* items = unit.code.fastItems.data() + s.items;
-    if (!RunFastItems(engine, items, s.itemCount, frameBase) && !evaluate(s)) return failed();
+    if (!RunFastItems(engine, items, s.itemCount, frameBase) && !general(s)) return failed();
     ++statement;
     NEXT_STATEMENT();
   }
