@@ -235,11 +235,11 @@ bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t fram
   int32_t* value = values;  // one past the top
   ValueCell** cell = cells;
   ValueCell* read = nullptr;  // the cell the integer on top was read from, if it was
-  ValueCell* const stack = engine.stack;
+  ValueCell* const frame = engine.stack + frameBase;
 
   // A plain variable: the general loop reads and stores it directly.
   auto plain = [&](uint16_t local) -> ValueCell* {
-    ValueCell* at = stack + frameBase + local;
+    ValueCell* at = frame + local;
     return at->binding == kBindingPlain && BaseType(*at) != kTypeReference ? at : nullptr;
   };
   // The integer of local `local` for an operator or an index.
