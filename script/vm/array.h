@@ -95,29 +95,35 @@ extern ListIndex gListIndex;  // the engine runs on one thread
 
 }  // namespace array_detail
 
-// ArrayElementAt for an element that exists where the last lookup of the array left its
-// cursor: at the cursor, the node after it, or in the list index. The same element and
-// cursor as ArrayElementAt, without its call; any other case goes to it.
+// The element `index` of the array cell `array` when it exists where the last lookup of the
+// array left its cursor: at the cursor, the node after it, or in the list index; the cursor
+// moved exactly as ArrayElementAt moves it. Null, with nothing changed, in any other case.
+[[nodiscard]] inline ValueCell* ArrayElementNearby(Engine& engine, ValueCell* array, int16_t index) {
+  ValueCell* node = array->aux.cell;
+  if (node && array->reserved == engine.memory.collections) {
+    if (static_cast<int16_t>(node->length) == index) return node->payload.cell;
+    node = node->aux.cell;
+    if (node && static_cast<int16_t>(node->length) == index) {
+      array->aux.cell = node;
+      return node->payload.cell;
+    }
+  }
+  const array_detail::ListIndex& listIndex = array_detail::gListIndex;
+  if (listIndex.covers(engine, array->payload.cell))
+    if (ValueCell* found = listIndex.at(index)) {
+      array->aux.cell = found;
+      array->reserved = engine.memory.collections;
+      return found->payload.cell;
+    }
+  return nullptr;
+}
+
+// ArrayElementAt, the element found by ArrayElementNearby when it can: the same element and
+// cursor, without the call.
 [[nodiscard]] inline ValueCell* ArrayElementNear(Engine& engine, ValueCell* cell, int16_t index) {
   ValueCell* array = FollowReferences(cell);
-  if (array && BaseType(*array) == kTypeArray) {
-    ValueCell* node = array->aux.cell;
-    if (node && array->reserved == engine.memory.collections) {
-      if (static_cast<int16_t>(node->length) == index) return node->payload.cell;
-      node = node->aux.cell;
-      if (node && static_cast<int16_t>(node->length) == index) {
-        array->aux.cell = node;
-        return node->payload.cell;
-      }
-    }
-    const array_detail::ListIndex& listIndex = array_detail::gListIndex;
-    if (listIndex.covers(engine, array->payload.cell))
-      if (ValueCell* found = listIndex.at(index)) {
-        array->aux.cell = found;
-        array->reserved = engine.memory.collections;
-        return found->payload.cell;
-      }
-  }
+  if (array && BaseType(*array) == kTypeArray)
+    if (ValueCell* found = ArrayElementNearby(engine, array, index)) return found;
   return ArrayElementAt(engine, cell, index);
 }
 

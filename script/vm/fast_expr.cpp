@@ -216,6 +216,22 @@ int fuse(FastItem* items, int count) {
   return copy;
 }
 
+// The element at `index` of the array cell `array`, found or made by ArrayElementAt: null
+// when that fails (the error registers then as they were) or collects (the cells a run
+// holds have moved).
+[[gnu::noinline]] ValueCell* elementAt(Engine& engine, ValueCell* array, int16_t index,
+                                       uint32_t collections) {
+  const uint16_t errorCode = engine.errorCode;
+  const uint16_t lastStatus = engine.lastStatus;
+  ValueCell* found = ArrayElementAt(engine, array, index);
+  if (found == nullptr) {
+    engine.errorCode = errorCode;
+    engine.lastStatus = lastStatus;
+    return nullptr;
+  }
+  return engine.memory.collections == collections ? found : nullptr;
+}
+
 }  // namespace
 
 int ReadFastItems(base::ConstBytes code, FastItem (&out)[kMaxFastItems]) {
@@ -249,22 +265,14 @@ bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t fram
     out = at->payload.integer;
     return true;
   };
-  // The element at `index` of the array `array` stands for (null when it holds none, or
-  // when the look-up failed or collected: then with the error registers as they were).
+  // The element at `index` of the array `array` stands for, or null (see elementAt).
   auto element = [&](ValueCell* array, int32_t index) -> ValueCell* {
     if (BaseType(*array) != kTypeArray) {
       array = FollowReferences(array);
       if (array == nullptr || BaseType(*array) != kTypeArray) return nullptr;
     }
-    const uint16_t errorCode = engine.errorCode;
-    const uint16_t lastStatus = engine.lastStatus;
-    ValueCell* found = ArrayElementNear(engine, array, static_cast<int16_t>(index));
-    if (found == nullptr) {
-      engine.errorCode = errorCode;
-      engine.lastStatus = lastStatus;
-      return nullptr;
-    }
-    return engine.memory.collections == collections ? found : nullptr;
+    if (ValueCell* found = ArrayElementNearby(engine, array, static_cast<int16_t>(index))) return found;
+    return elementAt(engine, array, static_cast<int16_t>(index), collections);
   };
   auto pushElement = [&](ValueCell* found) {
     if (found == nullptr || BaseType(*found) != kTypeLong) return false;
