@@ -281,6 +281,23 @@ bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t fram
     return true;
   };
 
+  // Assignment `op` of the integer on top into `target`; the run ends.
+  auto assign = [&](ValueCell* target, uint8_t op) {
+    if (op == kOpAssign && read != nullptr) {
+      const ValueCell copy = storedCopy(*read);
+      *target = copy;
+      CopyCell(engine.result, copy);
+      return true;
+    }
+    int32_t out = value[-1];
+    if (op != kOpAssign && (BaseType(*target) != kTypeLong ||
+                            !IntegerOperator(target->payload.integer, out, CompoundAssignmentBase(op), out)))
+      return false;
+    SetLongCell(*target, out);
+    SetLongCell(engine.result, out);
+    return true;
+  };
+
 #define FAST_ITEM(name) fast##name:
 #define NEXT_FAST_ITEM() \
   goto* labels[static_cast<size_t>((++item)->kind)]  // NOLINT(bugprone-macro-parentheses)
@@ -434,38 +451,10 @@ bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t fram
   }
   FAST_ITEM(AssignLocal) {
     ValueCell* target = plain(item->local);
-    if (target == nullptr) return false;
-    if (item->op == kOpAssign && read != nullptr) {
-      const ValueCell copy = storedCopy(*read);
-      *target = copy;
-      CopyCell(engine.result, copy);
-      return true;
-    }
-    int32_t out = value[-1];
-    if (item->op != kOpAssign &&
-        (BaseType(*target) != kTypeLong ||
-         !IntegerOperator(target->payload.integer, out, CompoundAssignmentBase(item->op), out)))
-      return false;
-    SetLongCell(*target, out);
-    SetLongCell(engine.result, out);
-    return true;
+    return target != nullptr && assign(target, item->op);
   }
   FAST_ITEM(AssignCell) {
-    ValueCell* target = cell[-1];
-    if (item->op == kOpAssign && read != nullptr) {
-      const ValueCell copy = storedCopy(*read);
-      *target = copy;
-      CopyCell(engine.result, copy);
-      return true;
-    }
-    int32_t out = value[-1];
-    if (item->op != kOpAssign &&
-        (BaseType(*target) != kTypeLong ||
-         !IntegerOperator(target->payload.integer, out, CompoundAssignmentBase(item->op), out)))
-      return false;
-    SetLongCell(*target, out);
-    SetLongCell(engine.result, out);
-    return true;
+    return assign(cell[-1], item->op);
   }
   FAST_ITEM(End) {
     if (read != nullptr) {
