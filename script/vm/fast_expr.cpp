@@ -186,6 +186,10 @@ bool merge(FastItem& previous, const FastItem& item) {
       previous = {item.kind == Kind::Element ? Kind::ElementAtLocalOperator : Kind::CellAtLocalOperator,
                   previous.op, item.local, previous.local, previous.constant};
       return true;
+    case Kind::Operator:
+      if (item.kind != Kind::End) return false;
+      previous.kind = Kind::OperatorEnd;
+      return true;
     case Kind::CellAtLocal:
       if (item.kind != Kind::ElementOfAtLocal && item.kind != Kind::CellOfAtLocal) return false;
       previous = {item.kind == Kind::ElementOfAtLocal ? Kind::ElementAtLocals : Kind::CellAtLocals, 0,
@@ -321,8 +325,9 @@ bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t fram
                                        &&fastCellOfAtLocal,
                                        &&fastAssignLocal,
                                        &&fastAssignCell,
-                                       &&fastEnd};
-  static_assert(sizeof labels / sizeof labels[0] == static_cast<size_t>(FastItemKind::End) + 1);
+                                       &&fastEnd,
+                                       &&fastOperatorEnd};
+  static_assert(sizeof labels / sizeof labels[0] == static_cast<size_t>(FastItemKind::OperatorEnd) + 1);
   // The first item, Frame: every local lies in the frame, and the general loop, which
   // pushes no more cells than the code has items and a few scratch cells, cannot fail for a
   // full stack either.
@@ -462,6 +467,12 @@ bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t fram
     } else {
       SetLongCell(engine.result, value[-1]);
     }
+    return true;
+  }
+  FAST_ITEM(OperatorEnd) {
+    int32_t out = 0;
+    if (!IntegerOperator(value[-2], value[-1], item->op, out)) return false;
+    SetLongCell(engine.result, out);
     return true;
   }
 #undef FAST_ITEM

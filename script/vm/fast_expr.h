@@ -39,7 +39,8 @@ enum class FastItemKind : uint8_t {
   CellOfAtLocal,           // the same at the index in local `index`
   AssignLocal,             // assignment-class `op` of the top into local `local`; the run ends
   AssignCell,              // the same into the cell on top; the run ends
-  End                      // the top is the result
+  End,                     // the top is the result
+  OperatorEnd              // Operator, then End
 };
 
 struct FastItem {
