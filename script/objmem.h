@@ -63,6 +63,10 @@ void FreeObjectMemory(Engine& engine);
 // n bytes (8-byte aligned, not cleared) in the first region with room, collecting once when
 // none has; null with error 1 "Out of memory" when the request fits nowhere (n > 65000 never fits).
 [[nodiscard]] std::byte* AllocObject(Engine& engine, size_t n);
+// AllocObject's bytes when it would take them without collecting (a region has room and the
+// collect-on-every-allocation knob is off): nothing moves, so pointers into object memory
+// held across it stay valid. Otherwise null, with nothing collected and no error set.
+[[nodiscard]] std::byte* AllocObjectWithoutCollecting(Engine& engine, size_t n);
 // A fresh NIL cell (binding 1) in object memory, or null with error 1.
 [[nodiscard]] ValueCell* AllocObjectCell(Engine& engine);
 // A copy of `text` with its NUL in object memory, or null with error 1.

@@ -3,6 +3,7 @@
 // memory, so they stay valid and in place even when the routine allocates and collects.
 #include "script/registry.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -22,22 +23,27 @@ bool countsAsParameter(char c) {
   return isPlainLetter(c) && c != '*';
 }
 
+// A signature read into fixed arrays (at most kMaxSignatureItems items and the NUL), so the
+// record's vectors are each made once at their size.
 struct ParsedSignature {
-  std::vector<char> letters;
-  std::vector<uint8_t> flags;
-  std::vector<uint16_t> numbers;
+  std::array<char, kMaxSignatureItems + 1> letters{};
+  std::array<uint8_t, kMaxSignatureItems> flags{};
+  std::array<uint16_t, kMaxSignatureItems> numbers{};
+  size_t items = 0;
   uint16_t parameters = 0;
 };
 
 bool parseSignature(std::string_view text, ParsedSignature& out) {
   size_t i = 0;
   while (i < text.size()) {
+    if (out.items == kMaxSignatureItems) return false;
     char c = text[i++];
     if (isPlainLetter(c)) {
-      out.letters.push_back(c);
-      out.flags.push_back(0);
-      out.numbers.push_back(0);
-      if (out.letters.size() > 1 && countsAsParameter(c)) ++out.parameters;
+      out.letters[out.items] = c;
+      out.flags[out.items] = 0;
+      out.numbers[out.items] = 0;
+      ++out.items;
+      if (out.items > 1 && countsAsParameter(c)) ++out.parameters;
     } else if (c == '%' && i < text.size()) {
       char form = text[i++];
       uint8_t flags;
@@ -60,16 +66,16 @@ bool parseSignature(std::string_view text, ParsedSignature& out) {
         number = number * 10 + static_cast<uint32_t>(text[i++] - '0');
         if (number > 0xFFFF) return false;
       }
-      out.letters.push_back('%');
-      out.flags.push_back(flags);
-      out.numbers.push_back(static_cast<uint16_t>(number));
+      out.letters[out.items] = '%';
+      out.flags[out.items] = flags;
+      out.numbers[out.items] = static_cast<uint16_t>(number);
+      ++out.items;
     } else {
       return false;
     }
-    if (out.letters.size() > kMaxSignatureItems) return false;
   }
-  if (out.letters.empty()) return false;
-  out.letters.push_back('\0');
+  if (out.items == 0) return false;
+  out.letters[out.items] = '\0';
   return true;
 }
 
@@ -181,19 +187,23 @@ int RegisterBuiltinEx(Engine& engine, BuiltinRoutine routine, std::string_view n
   std::string upper(name);
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (uint16_t found = LookupSymbol(engine.names, upper, engine.runningTaskId))
-    if (GetSymbolKind(engine.names, found) != kSymbolForward) return 1;
+  const uint16_t found = LookupSymbol(engine.names, upper, engine.runningTaskId);
+  if (found && GetSymbolKind(engine.names, found) != kSymbolForward) return 1;
   ParsedSignature parsed;
   if (!routine || !parseSignature(signature, parsed)) return 0;
   auto record = std::unique_ptr<BuiltinRecord>(new (std::nothrow) BuiltinRecord);
   if (!record) return 0;
   record->routine = routine;
-  record->letters = std::move(parsed.letters);
-  record->flags = std::move(parsed.flags);
-  record->numbers = std::move(parsed.numbers);
+  record->letters.assign(parsed.letters.begin(), parsed.letters.begin() + parsed.items + 1);
+  record->flags.assign(parsed.flags.begin(), parsed.flags.begin() + parsed.items);
+  record->numbers.assign(parsed.numbers.begin(), parsed.numbers.begin() + parsed.items);
   record->convention = convention;
   record->module = module;
-  if (!DefineSymbol(engine.names, upper, kSymbolBuiltin, parsed.parameters, record.get(), 0)) return 0;
+  // Nothing of the name is visible to the running task, so nothing is visible to every owner
+  // either: the new slot is added without DefineSymbol's second look-up.
+  if (!(found ? DefineSymbol(engine.names, upper, kSymbolBuiltin, parsed.parameters, record.get(), 0)
+              : AddSymbol(engine.names, upper, kSymbolBuiltin, parsed.parameters, record.get(), 0)))
+    return 0;
   engine.builtins.push_back(std::move(record));
   return 1;
 }

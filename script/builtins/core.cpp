@@ -51,11 +51,33 @@ const std::span<const BuiltinRow> kFamilies[] = {
     kStringBuiltins, kObjectMemoryBuiltins, kTaskBuiltins,     kDatabaseBuiltins,
 };
 
-const BuiltinRow* findRow(std::string_view name) {
-  for (std::span<const BuiltinRow> family : kFamilies)
-    for (const BuiltinRow& row : family)
-      if (row.name == name) return &row;
-  return nullptr;
+// Where each name of kCoreOrder stands, by a hash of the name, built at compile time: the
+// table is filled in one pass over the families instead of a search of them per name.
+constexpr size_t kPlaceSlots = 512;
+static_assert(kPlaceSlots > 2 * kCoreBuiltinCount && kCoreBuiltinCount < 255);
+
+constexpr size_t placeHash(std::string_view name) {
+  size_t h = name.size();
+  for (char c : name) h = h * 31 + static_cast<unsigned char>(c);
+  return h % kPlaceSlots;
+}
+
+// Position + 1 of each name, 0 for an empty slot (linear probing).
+constexpr std::array<uint8_t, kPlaceSlots> kPlaces = [] {
+  std::array<uint8_t, kPlaceSlots> places{};
+  for (size_t i = 0; i < kCoreBuiltinCount; ++i) {
+    size_t at = placeHash(kCoreOrder[i]);
+    while (places[at] != 0) at = (at + 1) % kPlaceSlots;
+    places[at] = static_cast<uint8_t>(i + 1);
+  }
+  return places;
+}();
+
+// The position of `name` in kCoreOrder, or kCoreBuiltinCount when it is not a core name.
+size_t corePosition(std::string_view name) {
+  for (size_t at = placeHash(name); kPlaces[at] != 0; at = (at + 1) % kPlaceSlots)
+    if (kCoreOrder[kPlaces[at] - 1] == name) return kPlaces[at] - 1u;
+  return kCoreBuiltinCount;
 }
 
 }  // namespace
@@ -63,10 +85,16 @@ const BuiltinRow* findRow(std::string_view name) {
 std::span<const BuiltinRow> CoreBuiltinTable() {
   static const std::array<BuiltinRow, kCoreBuiltinCount> table = [] {
     std::array<BuiltinRow, kCoreBuiltinCount> rows{};
-    for (size_t i = 0; i < kCoreBuiltinCount; ++i) {
-      const BuiltinRow* row = findRow(kCoreOrder[i]);
-      rows[i] = row ? *row : BuiltinRow{kCoreOrder[i], {}, nullptr};
-    }
+    std::array<bool, kCoreBuiltinCount> taken{};
+    for (std::span<const BuiltinRow> family : kFamilies)
+      for (const BuiltinRow& row : family) {
+        const size_t at = corePosition(row.name);
+        if (at == kCoreBuiltinCount || taken[at]) continue;  // the first row of a name wins
+        rows[at] = row;
+        taken[at] = true;
+      }
+    for (size_t i = 0; i < kCoreBuiltinCount; ++i)
+      if (!taken[i]) rows[i] = BuiltinRow{kCoreOrder[i], {}, nullptr};
     return rows;
   }();
   return table;
@@ -74,6 +102,7 @@ std::span<const BuiltinRow> CoreBuiltinTable() {
 
 int RegisterCoreBuiltins(Engine& engine) {
   int ok = db::InitDbCallbacks(engine);
+  engine.builtins.reserve(engine.builtins.size() + kCoreBuiltinCount);
   for (const BuiltinRow& row : CoreBuiltinTable())
     if (row.routine) ok &= RegisterBuiltinTable(engine, std::span<const BuiltinRow>(&row, 1));
   return ok;

@@ -187,6 +187,54 @@ TEST_F(Arrays, ScatteredAccessToTwoLargeArrays) {
   }
 }
 
+// Scattered inserts, each new element checked against a std::map and its cursor (the node
+// that holds it, which ArrayElementNear relies on): new lowest and highest elements, an index
+// built by a long walk and rebuilt after a collection, collections between inserts, and the
+// same with every allocation collecting (so each insert's array cell moves under it).
+TEST_F(Arrays, ScatteredInsertsMatchAMapAcrossCollections) {
+  for (bool collectAlways : {false, true}) {
+    SCOPED_TRACE(collectAlways);
+    engine.memory.collectOnEveryAllocation = collectAlways;
+    std::map<int16_t, int32_t> model;
+    engine.stack[0] = NilValue();
+    engine.depth = 1;
+    const int count = collectAlways ? 400 : 3000;
+    for (int i = 0; i < count; ++i) {
+      int16_t index = 0;
+      if (i % 7 == 3) {
+        index = static_cast<int16_t>(-7000 - i);  // below every element
+      } else if (i % 7 == 5) {
+        index = static_cast<int16_t>(20000 + i);  // above every element
+      } else {
+        index = static_cast<int16_t>((i * 7919) % 12000 - 6000);
+      }
+      ValueCell* element = ArrayElementAt(engine, &engine.stack[0], index);
+      ASSERT_NE(element, nullptr) << i;
+      const ValueCell* cursor = engine.stack[0].aux.cell;
+      ASSERT_NE(cursor, nullptr);
+      EXPECT_EQ(static_cast<int16_t>(cursor->length), index) << i;
+      EXPECT_EQ(cursor->payload.cell, element) << i;
+      *element = LongValue(i);
+      model[index] = i;
+      if (i % 500 == 250) {
+        ASSERT_EQ(OMCOLLECT(engine), 1);
+      }
+    }
+    ASSERT_EQ(CheckArray(&engine.stack[0]), 1);
+    std::map<int16_t, int32_t> seen;
+    for (const ValueCell* node = engine.stack[0].payload.cell; node; node = node->aux.cell)
+      seen[static_cast<int16_t>(node->length)] = node->payload.cell->payload.integer;
+    EXPECT_EQ(seen, model);
+    // Read back in descending order (each a walk from the start until the index is built).
+    for (auto it = model.rbegin(); it != model.rend(); ++it)
+      ASSERT_EQ(ArrayElementNear(engine, &engine.stack[0], it->first)->payload.integer, it->second)
+          << it->first;
+    engine.memory.collectOnEveryAllocation = false;
+    engine.depth = 0;
+    EXPECT_EQ(CheckObjectMemory(engine), 1);
+  }
+}
+
 // A local that refers to a GLOBAL's cell stores an array into the global, not over itself.
 TEST_F(Arrays, ArrayAssignedToAGlobal) {
   ValueCell* global = LookupGlobalVar(engine, "G", kLocalGlobal);

@@ -243,6 +243,14 @@ const char* const kArrayElements[] = {
     "END\nRETURN s + m[n + 1][1]\nEND",
     "PRINTLN(f())\nFUNCTION f\na[1] = 'xyz'\na[2] = 5\ni = 2\nPRINTLN(a[1][i], a[1][i + 5], a[3][i] == NIL, "
     "a[3][1])\nRETURN a[2][1]\nEND",
+    // Scattered inserts (new lowest and highest elements among them) with collections between
+    // them, so the list index is built, dropped and built again, then read back both ways.
+    "FOR (i = 0; i < 400; i++)\nk = (i * 7919) % 600 - 300\nIF (i % 9 == 4)\nk = -1000 - i\nELSEIF (i % 9 == "
+    "7)\n"
+    "k = 1000 + i\nEND\na[k] = i\nIF (i % 97 == 50)\nOMCOLLECT()\nEND\nEND\nPRINTLN(f(a))\n"
+    "FUNCTION f(a)\ns = 0\nFOR (i = 1500; i >= -1500; i -= 3)\ns += a[i] == NIL ? 1 : "
+    "a[i]\nEND\nOMCOLLECT()\n"
+    "FOR (i = -1500; i <= 1500; i += 7)\ns += a[i] == NIL ? 2 : a[i]\nEND\nRETURN s\nEND",
 };
 
 TEST(DecodedDiff, ArrayElementsNearTheCursor) {

@@ -49,6 +49,47 @@ TEST_F(ObjectMemoryTest, RegionSizeBoundsEveryRequest) {
   EXPECT_EQ(engine.errorCode, 1);
 }
 
+// Each request takes the first region with room for it, however full the regions before
+// it are: a small request after a large one has passed a region by still lands there, and
+// after a collection the first region serves again.
+TEST_F(ObjectMemoryTest, FirstRegionWithRoomServesEveryRequest) {
+  const std::byte* region0 = engine.memory.halves[0][0].base;
+  std::byte* p = nullptr;
+  do p = AllocObject(engine, 48);
+  while (p != nullptr && p >= region0 && p < region0 + kHalfSpaceBytes);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p, engine.memory.halves[1][0].base);  // region 0 is left with 65000 % 48 bytes
+  ASSERT_EQ(engine.memory.halves[0][0].freeBytes, kHalfSpaceBytes % 48);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(AllocObject(engine, 48), p + 48 * (i + 1));  // region 1
+  EXPECT_EQ(AllocObject(engine, 8), region0 + kHalfSpaceBytes - 8);                  // the tail of region 0
+  EXPECT_EQ(engine.memory.halves[0][0].freeBytes, 0u);
+  EXPECT_EQ(AllocObject(engine, 8), p + 4 * 48);
+  EXPECT_EQ(AllocObjectWithoutCollecting(engine, 48), p + 4 * 48 + 8);
+  EXPECT_EQ(AllocObjectWithoutCollecting(engine, kHalfSpaceBytes + 1), nullptr);
+  ASSERT_EQ(OMCOLLECT(engine), 1);
+  EXPECT_EQ(AllocObject(engine, 48), engine.memory.halves[0][1].base);
+  // With every allocation collecting, the variant that must not collect gives nothing.
+  engine.memory.collectOnEveryAllocation = true;
+  const uint32_t collections = engine.memory.collections;
+  engine.errorCode = 0;
+  EXPECT_EQ(AllocObjectWithoutCollecting(engine, 8), nullptr);
+  EXPECT_EQ(engine.memory.collections, collections);
+  EXPECT_EQ(engine.errorCode, 0);
+  engine.memory.collectOnEveryAllocation = false;
+}
+
+// With every region full, the variant that must not collect gives nothing and leaves the
+// memory as it is; AllocObject collects.
+TEST_F(ObjectMemoryTest, AllocationWithoutCollectingNeverCollects) {
+  for (int i = 0; i < kObjectRegions; ++i) ASSERT_NE(AllocObject(engine, kHalfSpaceBytes), nullptr);
+  engine.errorCode = 0;
+  EXPECT_EQ(AllocObjectWithoutCollecting(engine, 8), nullptr);
+  EXPECT_EQ(engine.memory.collections, 0u);
+  EXPECT_EQ(engine.errorCode, 0);
+  EXPECT_NE(AllocObject(engine, 8), nullptr);
+  EXPECT_EQ(engine.memory.collections, 1u);
+}
+
 TEST_F(ObjectMemoryTest, FullMemoryCollectsThenFailsWithOutOfMemory) {
   std::vector<std::unique_ptr<GripGuard>> keep;
   for (int i = 0; i < kObjectRegions; ++i) {

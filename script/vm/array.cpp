@@ -42,10 +42,6 @@ ValueCell* findNodeFrom(ValueCell* node, int16_t index, ValueCell** before, int*
   return nullptr;
 }
 
-ValueCell* findNode(ValueCell* array, int16_t index, ValueCell** before) {
-  return findNodeFrom(array->payload.cell, index, before);
-}
-
 // The cursor of an array cell: the node last found, valid only while no collection has run
 // since (nodes are never unlinked, so a node found stays in the list and keeps its order).
 ValueCell* cursorFor(const Engine& engine, const ValueCell* array, int16_t index) {
@@ -59,17 +55,29 @@ void setCursor(const Engine& engine, ValueCell* array, ValueCell* node) {
   array->reserved = engine.memory.collections;
 }
 
-// Links `fresh` (a new node) into the array at its place; the array holds no node of its index.
-void linkNode(const Engine& engine, ValueCell* array, ValueCell* fresh) {
+// The last node of the array with an index below `index` (which the array does not hold), or
+// null when `index` is below every element: from the list index when it covers the list,
+// else walking from the cursor when it lies before the index, else from the first node.
+ValueCell* predecessor(const Engine& engine, ValueCell* array, int16_t index) {
+  if (gListIndex.covers(engine, array->payload.cell)) return gListIndex.before(index);
+  ValueCell* start = cursorFor(engine, array, index);
+  ValueCell* before = nullptr;
+  (void)findNodeFrom(start ? start : array->payload.cell, index, &before);
+  return before ? before : start;
+}
+
+// Links `fresh` (a new node whose index the array does not hold) into the array behind
+// `before` (predecessor's answer) and returns the node that now holds its index.
+// `indexed` tells whether the list index covers the array's list.
+ValueCell* linkNode(ValueCell* array, ValueCell* fresh, ValueCell* before, bool indexed) {
   ValueCell* first = array->payload.cell;
-  int16_t index = static_cast<int16_t>(fresh->length);
   if (!first) {
     fresh->aux.cell = nullptr;
     array->payload.cell = fresh;
-    return;
+    return fresh;
   }
-  const bool indexed = gListIndex.covers(engine, first);
-  if (index < static_cast<int16_t>(first->length)) {
+  const auto index = static_cast<int16_t>(fresh->length);
+  if (!before) {
     // The new element takes the first node's place (so every cell sharing the array keeps
     // seeing the whole list); the old first element moves into the fresh node behind it.
     ValueCell* oldValue = first->payload.cell;
@@ -84,13 +92,24 @@ void linkNode(const Engine& engine, ValueCell* array, ValueCell* fresh) {
       gListIndex.set(index, first);
       gListIndex.set(static_cast<int16_t>(oldIndex), fresh);
     }
-    return;
+    return first;
   }
-  ValueCell* before = indexed ? gListIndex.before(index) : nullptr;
-  if (!before) findNode(array, index, &before);
   fresh->aux.cell = before->aux.cell;
   before->aux.cell = fresh;
   if (indexed) gListIndex.set(index, fresh);
+  return fresh;
+}
+
+// Makes the bytes of one allocation an element node for `index` with a NIL value cell.
+ValueCell* placeElement(std::byte* bytes, int16_t index) {
+  auto* node = new (bytes) ValueCell;
+  auto* value = new (bytes + sizeof(ValueCell)) ValueCell;
+  node->type = kTypeNode;
+  node->binding = kBindingPlain;
+  node->length = static_cast<uint16_t>(index);
+  node->payload.cell = value;
+  node->aux.cell = nullptr;
+  return node;
 }
 
 int failDamaged(Engine& engine) {
@@ -237,15 +256,7 @@ ValueCell* NewArrayCell(Engine& engine) {
 ValueCell* NewArrayElement(Engine& engine, int16_t index) {
   // Node and value cell come from one allocation, so no collection runs between them.
   std::byte* bytes = AllocObject(engine, 2 * sizeof(ValueCell));
-  if (!bytes) return nullptr;
-  auto* node = new (bytes) ValueCell;
-  auto* value = new (bytes + sizeof(ValueCell)) ValueCell;
-  node->type = kTypeNode;
-  node->binding = kBindingPlain;
-  node->length = static_cast<uint16_t>(index);
-  node->payload.cell = value;
-  node->aux.cell = nullptr;
-  return node;
+  return bytes ? placeElement(bytes, index) : nullptr;
 }
 
 ValueCell* ArrayElementAt(Engine& engine, ValueCell* cell, int16_t index) {
@@ -266,38 +277,45 @@ ValueCell* ArrayElementAt(Engine& engine, ValueCell* cell, int16_t index) {
   // array in ascending order then costs one step per element instead of a walk from the start.
   // A long walk builds the list's index, which later lookups use instead.
   ValueCell* before = nullptr;
-  ValueCell* start = cursorFor(engine, cell, index);
-  if (gListIndex.covers(engine, cell->payload.cell)) {
+  bool indexed = gListIndex.covers(engine, cell->payload.cell);
+  if (indexed) {
     if (ValueCell* node = gListIndex.at(index)) {
       setCursor(engine, cell, node);
       return node->payload.cell;
     }
+    before = gListIndex.before(index);
   } else {
+    ValueCell* start = cursorFor(engine, cell, index);
     int steps = 0;
     ValueCell* node = findNodeFrom(start ? start : cell->payload.cell, index, &before, &steps);
     // A long walk, found or not, builds the index: reading an element behind the cursor
     // (`t = a[j]` after `a[j + 1]`) would otherwise walk from the start every time.
-    if (steps > kIndexAfterSteps) gListIndex.build(engine, cell->payload.cell);
+    if (steps > kIndexAfterSteps) {
+      gListIndex.build(engine, cell->payload.cell);
+      indexed = gListIndex.covers(engine, cell->payload.cell);
+    }
     if (node) {
       setCursor(engine, cell, node);
       return node->payload.cell;
     }
+    if (!before) before = start;
   }
-  GripGuard hold(engine, ReferenceValue(cell));
-  if (!hold.ok()) return nullptr;
-  ValueCell* fresh = NewArrayElement(engine, index);
-  if (!fresh) return nullptr;
-  cell = hold.cell()->payload.cell;  // the allocation may have moved the array cell
-  start = cursorFor(engine, cell, index);
-  if (start && start->aux.cell == nullptr) {
-    start->aux.cell = fresh;  // appending after the cursor, the last node
-    if (gListIndex.covers(engine, cell->payload.cell)) gListIndex.set(index, fresh);
+  // A new element. When the allocation needs no collection nothing has moved, and the
+  // element's place is the one just found; otherwise the array cell is held in a grip across
+  // the allocation and the place is looked up again.
+  ValueCell* fresh = nullptr;
+  if (std::byte* bytes = AllocObjectWithoutCollecting(engine, 2 * sizeof(ValueCell))) {
+    fresh = placeElement(bytes, index);
   } else {
-    linkNode(engine, cell, fresh);
+    GripGuard hold(engine, ReferenceValue(cell));
+    if (!hold.ok()) return nullptr;
+    fresh = NewArrayElement(engine, index);
+    if (!fresh) return nullptr;
+    cell = hold.cell()->payload.cell;  // the allocation may have moved the array cell
+    before = cell->payload.cell ? predecessor(engine, cell, index) : nullptr;
+    indexed = gListIndex.covers(engine, cell->payload.cell);
   }
-  ValueCell* node = gListIndex.covers(engine, cell->payload.cell)
-                        ? gListIndex.at(index)
-                        : findNodeFrom(start ? start : cell->payload.cell, index, &before);
+  ValueCell* node = linkNode(cell, fresh, before, indexed);
   setCursor(engine, cell, node);
   return node->payload.cell;
 }
@@ -316,7 +334,7 @@ int ArrayElementExists(Engine& engine, ValueCell* cell, size_t count, const int1
       return 0;
     }
     ValueCell* before = nullptr;
-    ValueCell* node = findNode(cell, indexes[i], &before);
+    ValueCell* node = findNodeFrom(cell->payload.cell, indexes[i], &before);
     if (!node) return 0;
     cell = node->payload.cell;
   }
