@@ -22,8 +22,9 @@ bool isUnitKind(uint8_t kind) {
   return kind == kSymbolPublicFunction || kind == kSymbolPrivateFunction;
 }
 
+// Inline slot access: walks over every slot of the name table call this for each one.
 FunctionRecord* recordOf(Engine& engine, uint16_t slot) {
-  SymbolSlot* symbol = GetSymbolSlot(engine.names, slot);
+  const SymbolSlot* symbol = InUseSlot(engine.names, slot);
   if (symbol == nullptr || !isUnitKind(symbol->kind)) return nullptr;
   return static_cast<FunctionRecord*>(symbol->data);
 }
