@@ -235,6 +235,26 @@ TEST_F(Arrays, ScatteredInsertsMatchAMapAcrossCollections) {
   }
 }
 
+// A new element is refused with error 61 while every grip is taken, as the array cell's
+// grip across the allocation requires, and the array is left as it was; an existing element
+// is still found.
+TEST_F(Arrays, NewElementNeedsAGrip) {
+  engine.stack[0] = NilValue();
+  engine.depth = 1;
+  ASSERT_NE(ArrayElementAt(engine, &engine.stack[0], 5), nullptr);
+  std::vector<ValueCell*> grips;
+  while (ValueCell* grip = AllocGrip(engine)) grips.push_back(grip);
+  ClearScriptError(engine);
+  EXPECT_EQ(ArrayElementAt(engine, &engine.stack[0], 9), nullptr);
+  EXPECT_EQ(engine.errorCode, static_cast<uint16_t>(ScriptError::TooManyGrips));
+  EXPECT_EQ(testing::renderValue(&engine.stack[0]), "{5:NIL}");
+  EXPECT_NE(ArrayElementNear(engine, &engine.stack[0], 5), nullptr);
+  for (ValueCell* grip : grips) ASSERT_EQ(FreeGrip(engine, grip), 1);
+  EXPECT_NE(ArrayElementAt(engine, &engine.stack[0], 9), nullptr);
+  EXPECT_EQ(testing::renderValue(&engine.stack[0]), "{5:NIL,9:NIL}");
+  engine.depth = 0;
+}
+
 // A local that refers to a GLOBAL's cell stores an array into the global, not over itself.
 TEST_F(Arrays, ArrayAssignedToAGlobal) {
   ValueCell* global = LookupGlobalVar(engine, "G", kLocalGlobal);

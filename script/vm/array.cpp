@@ -100,6 +100,13 @@ ValueCell* linkNode(ValueCell* array, ValueCell* fresh, ValueCell* before, bool 
   return fresh;
 }
 
+// Whether AllocGrip would give a grip now (it takes the entry at its cursor when that is
+// free): an insert that needs none then fails only where one taking a grip would have.
+bool gripAtHand(const Engine& engine) {
+  const ObjectMemory& m = engine.memory;
+  return m.grips && !(m.grips[m.gripCursor].flags & 1);
+}
+
 // Makes the bytes of one allocation an element node for `index` with a NIL value cell.
 ValueCell* placeElement(std::byte* bytes, int16_t index) {
   auto* node = new (bytes) ValueCell;
@@ -304,7 +311,9 @@ ValueCell* ArrayElementAt(Engine& engine, ValueCell* cell, int16_t index) {
   // element's place is the one just found; otherwise the array cell is held in a grip across
   // the allocation and the place is looked up again.
   ValueCell* fresh = nullptr;
-  if (std::byte* bytes = AllocObjectWithoutCollecting(engine, 2 * sizeof(ValueCell))) {
+  std::byte* bytes =
+      gripAtHand(engine) ? AllocObjectWithoutCollecting(engine, 2 * sizeof(ValueCell)) : nullptr;
+  if (bytes) {
     fresh = placeElement(bytes, index);
   } else {
     GripGuard hold(engine, ReferenceValue(cell));
