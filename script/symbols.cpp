@@ -30,6 +30,7 @@ uint16_t fillSlot(NameTable& table, uint16_t slot, std::string_view name, uint8_
   std::memcpy(copy.get(), name.data(), name.size());
   copy[name.size()] = '\0';
   SymbolSlot& s = table.slots[slot - 1];
+  ++table.generation;
   s.kind = kind;
   s.name = std::move(copy);
   s.value = value;
@@ -52,6 +53,7 @@ bool SymbolNamesEqual(std::string_view a, const char* b) {
 int InitNameTable(NameTable& table, uint16_t capacity) {
   FreeNameTable(table);
   table.slots.reset(new (std::nothrow) SymbolSlot[capacity]);
+  ++table.generation;
   if (!table.slots) return 0;
   table.capacity = capacity;
   return 1;
@@ -60,6 +62,7 @@ int InitNameTable(NameTable& table, uint16_t capacity) {
 int FreeNameTable(NameTable& table) {
   table.slots.reset();
   table.capacity = 0;
+  ++table.generation;
   return 1;
 }
 
@@ -129,6 +132,7 @@ uint16_t DefineSymbol(NameTable& table, std::string_view name, uint8_t kind, uin
                       uint32_t owner) {
   if (uint16_t found = LookupSymbol(table, name, owner)) {
     SymbolSlot& s = table.slots[found - 1];
+    ++table.generation;
     s.kind = kind;
     s.value = value;
     s.data = data;
@@ -141,12 +145,15 @@ const char* GetSymbolName(const NameTable& table, uint16_t slot) {
   return validSlot(table, slot) ? table.slots[slot - 1].name.get() : nullptr;
 }
 SymbolSlot* GetSymbolSlot(NameTable& table, uint16_t slot) {
-  return validSlot(table, slot) ? &table.slots[slot - 1] : nullptr;
+  if (!validSlot(table, slot)) return nullptr;
+  ++table.generation;
+  return &table.slots[slot - 1];
 }
 
 int ReleaseSymbol(NameTable& table, uint16_t slot) {
   if (!validSlot(table, slot)) return 0;
   SymbolSlot& s = table.slots[slot - 1];
+  ++table.generation;
   s.name.reset();
   s.data = nullptr;
   s.state = SlotState::Released;

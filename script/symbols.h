@@ -34,10 +34,14 @@ struct SymbolSlot {
 static_assert(sizeof(void*) != 8 || sizeof(SymbolSlot) == 24);
 
 // Invariants: every in-use slot has a name; capacity slots exist while initialised;
-// a released slot has no name and is skipped by lookups but reused by insertion.
+// a released slot has no name and is skipped by lookups but reused by insertion; every
+// change of a slot (and every writable slot handed out) moves `generation` on.
 struct NameTable {
   std::unique_ptr<SymbolSlot[]> slots;
   uint16_t capacity = 0;
+  // Changes whenever any slot may have changed: what a slot held is still what it holds
+  // while the generation is the one seen then (the VM's call sites cache on it).
+  uint64_t generation = 0;
 };
 
 // Allocates `capacity` empty slots (a previous table is freed). 1, or 0 when memory is short.
@@ -92,7 +96,8 @@ uint16_t DefineSymbol(NameTable& table, std::string_view name, uint8_t kind, uin
   const SymbolSlot* s = InUseSlot(table, slot);
   return s ? s->owner : 0;
 }
-// The slot record itself when in use, else null (for walkers such as the collector).
+// The slot record itself when in use, else null. The caller may change it, so the table's
+// generation moves on; readers that change nothing use InUseSlot.
 [[nodiscard]] SymbolSlot* GetSymbolSlot(NameTable& table, uint16_t slot);
 
 // Turns an in-use slot into a tombstone and frees its name (the record it points to is the

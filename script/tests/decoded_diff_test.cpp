@@ -10,6 +10,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "script/builtins/array.h"
 #include "script/builtins/memory.h"
@@ -181,6 +182,11 @@ const char* const kEdges[] = {
     "PRINTLN(f(2, 3), f(2, 2.5), f(-2147483647 - 1, -1))\nPRINTLN(f(1, 0))\nFUNCTION f(a, b)\nRETURN (a * 3 "
     "+ b - 7) % b + a % -1\nEND",
     "PRINTLN(f(2, 'x'))\nFUNCTION f(a, b)\nRETURN a * 3 + b\nEND",
+    // Calls that pad missing parameters with NIL, down to stack overflow; locals after the
+    // parameters made fresh in every frame.
+    "PRINTLN(r(0))\nFUNCTION r(n, a, b)\nRETURN a == NIL && b == NIL ? r(n + 1) + 1 : 'set'\nEND",
+    "PRINTLN(f(1), f(2, 3))\nFUNCTION f(n, m)\nLOCAL t, u := 2\nx = t\nt = n\nu += m == NIL ? 0 : m\n"
+    "RETURN n > 3 ? x : f(n + 2) * 10 + u + (x == NIL ? 1 : 0)\nEND",
 };
 
 TEST(DecodedDiff, QuickShapeEdgesAndUnitState) {
@@ -336,6 +342,95 @@ TEST(DecodedDiff, UnitRedirectedAfterItRan) {
     FreeScriptUnits(engine);
     FreeEngine(engine);
   }
+}
+
+// One call site meeting a unit, a code block and a built-in in turn, through a name.
+TEST(DecodedDiff, OneCallSiteReachesEveryKindOfCallee) {
+  expectSame(
+      "FOR (k = 0; k < 4; k++)\nPRINTLN(t(k == 1 ? {|x| x * 10} : k == 2 ? 'argc' : 'g'))\nEND\n"
+      "FUNCTION t(f)\nRETURN (f)(3)\nEND\nFUNCTION g(n)\nRETURN n + 1\nEND");
+}
+
+// The units that a call site reached are shared (owner 0) and change between its calls and
+// while its arguments run: released, defined again in the same slot, replaced there by a
+// built-in. Every call must reach what the slot holds at that moment.
+constexpr uint32_t kShared = 0;
+
+RoutineResult sevenRoutine(BuiltinFrame&) {
+  RoutineResult r;
+  r.integer = 7;
+  return r;
+}
+// DROP() releases the shared units; REPLACE() also makes G a built-in answering 7.
+RoutineResult dropRoutine(BuiltinFrame& frame) {
+  RoutineResult r;
+  r.integer = ReleaseOwnerSymbols(frame.engine, kShared);
+  return r;
+}
+RoutineResult replaceRoutine(BuiltinFrame& frame) {
+  RoutineResult r;
+  r.integer =
+      ReleaseOwnerSymbols(frame.engine, kShared) + RegisterBuiltin(frame.engine, sevenRoutine, "G", "I*");
+  return r;
+}
+
+TEST(DecodedDiff, CallSitesFollowUnitsChangedUnderThem) {
+  std::vector<std::string> seen[2];
+  for (bool reference : {false, true}) {
+    SCOPED_TRACE(reference);
+    std::vector<std::string>& out = seen[reference ? 1 : 0];
+    Engine engine;
+    ASSERT_EQ(InitEngine(engine), 1);
+    ASSERT_EQ(RegisterBuiltin(engine, dropRoutine, "DROP", "I"), 1);
+    ASSERT_EQ(RegisterBuiltin(engine, replaceRoutine, "REPLACE", "I"), 1);
+    engine.runningTaskId = kOwner;
+    engine.referencePath = reference;
+    auto defineG = [&](const char* body) {
+      std::string text = std::string("FUNCTION g(n)\nRETURN ") + body + "\nEND";
+      EXPECT_EQ(CompileScript(engine, "SHARED", text.data(), nullptr, kCompileLineMarkers, false, kShared),
+                1);
+      return FindOwnUnit(engine, "G", kShared);
+    };
+    auto call = [&](const char* unit, int32_t n) {
+      EXPECT_EQ(PushValue(engine, LongValue(n)), 1);
+      const int ok = CallScriptFunction(engine, FindOwnUnit(engine, unit, kOwner), 1);
+      engine.depth = 0;
+      out.push_back(ok ? renderValue(&engine.result) : "E" + std::to_string(engine.errorCode));
+      ClearScriptError(engine);
+      return out.back();
+    };
+    const uint16_t slot = defineG("n + 1");
+    ASSERT_NE(slot, 0);
+    std::string callers =
+        "FUNCTION caller(n)\nRETURN g(n) * 10 + g(n)\nEND\n"
+        "FUNCTION dropper(n)\nRETURN g(DROP())\nEND\n"
+        "FUNCTION replacer(n)\nRETURN g(REPLACE()) * 10 + g(n)\nEND";
+    ASSERT_EQ(CompileScript(engine, "TEST", callers.data(), nullptr, kCompileLineMarkers, false, kOwner), 1);
+    EXPECT_EQ(call("CALLER", 1), "22");
+    EXPECT_EQ(call("CALLER", 2), "33");
+    // Released: the slot is a tombstone, and the call finds no function.
+    EXPECT_GT(ReleaseOwnerSymbols(engine, kShared), 0);
+    EXPECT_EQ(call("CALLER", 1), "E43");
+    // Defined again: the same slot, another record.
+    ASSERT_EQ(defineG("n + 2"), slot);
+    EXPECT_EQ(call("CALLER", 1), "33");
+    // A built-in in the unit's slot.
+    EXPECT_GT(ReleaseOwnerSymbols(engine, kShared), 0);
+    ASSERT_EQ(RegisterBuiltin(engine, sevenRoutine, "G", "I*"), 1);
+    ASSERT_EQ(LookupSymbol(engine.names, "G", kOwner), slot);
+    EXPECT_EQ(call("CALLER", 1), "77");
+    // A unit again, released while the arguments of a call of it run.
+    ASSERT_EQ(ReleaseSymbol(engine.names, slot), 1);
+    ASSERT_EQ(defineG("n + 3"), slot);
+    EXPECT_EQ(call("CALLER", 1), "44");
+    EXPECT_EQ(call("DROPPER", 1), "E43");
+    // Replaced by a built-in while the arguments run: the first call and the second reach it.
+    ASSERT_EQ(defineG("n + 4"), slot);
+    EXPECT_EQ(call("REPLACER", 1), "77");
+    FreeScriptUnits(engine);
+    FreeEngine(engine);
+  }
+  EXPECT_EQ(seen[0], seen[1]);
 }
 
 // A block that fails the check gets no decoded form and runs from its bytes.

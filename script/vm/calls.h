@@ -7,7 +7,9 @@
 
 #include "script/engine.h"
 #include "script/registry.h"
+#include "script/units.h"
 #include "script/value.h"
+#include "script/vm/decoded_expr.h"
 #include "script/vm/exec.h"
 #include "script/vm/vm.h"
 
@@ -36,6 +38,32 @@ namespace script {
   }
   SetScriptError(engine, ScriptError::UnknownFunction);
   return 0;
+}
+
+// CallSiteUnit's look-up when `site` is stale: the record of the unit `slot` holds when the
+// running code may call it (as CallFunctionSymbol decides), else null; either is kept in
+// `site` for the table's current generation.
+[[gnu::noinline]] inline FunctionRecord* FillCallSite(Engine& engine, CallSite& site, uint16_t slot) {
+  const SymbolSlot* symbol = InUseSlot(engine.names, slot);
+  const bool unit = symbol != nullptr &&
+                    (symbol->kind == kSymbolPublicFunction || symbol->kind == kSymbolPrivateFunction) &&
+                    symbol->data != nullptr && (symbol->owner == 0 || symbol->owner == engine.codeOwner);
+  site.generation = engine.names.generation;
+  site.slot = slot;
+  site.codeOwner = engine.codeOwner;
+  site.record = unit ? static_cast<FunctionRecord*>(symbol->data) : nullptr;
+  site.unitOwner = unit ? symbol->owner : 0;
+  site.expected = unit ? symbol->value : 0;
+  return site.record;
+}
+
+// The script unit a call of `slot` from the running code reaches, through the call site's
+// cache: its record, or null when the slot holds anything else (the call then takes the
+// general way). While the name table's generation stays the same the record stays valid.
+[[gnu::always_inline]] inline FunctionRecord* CallSiteUnit(Engine& engine, CallSite& site, uint16_t slot) {
+  if (site.generation == engine.names.generation && site.slot == slot && site.codeOwner == engine.codeOwner)
+    return site.record;
+  return FillCallSite(engine, site, slot);
 }
 
 // Calls what a call op found in its callee cell: the code block it holds, else the symbol

@@ -150,6 +150,13 @@ bool build(DecodedUnit& unit, const FunctionRecord& record) {
       unit.persistentLocals = true;
     unit.localKinds.push_back(kind);
   }
+  if (!unit.persistentLocals) {
+    for (uint16_t i = record.parameterCount; i < locals; ++i) {
+      ValueCell cell;
+      cell.binding = unit.localKinds[i] <= kLocalField ? unit.localKinds[i] : uint8_t{kBindingPlain};
+      unit.frameCells.push_back(cell);
+    }
+  }
   return true;
 }
 

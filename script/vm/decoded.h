@@ -73,6 +73,9 @@ struct DecodedUnit final : DecodedForm {
   DecodedCode code;
   // Kind of each local (LocalKind), for building the frame.
   std::vector<uint8_t> localKinds;
+  // The fresh cells of the locals after the parameters, copied into each frame as they are
+  // (empty when a local is persistent: those frames are built local by local).
+  std::vector<ValueCell> frameCells;
   // Whether any local is GLOBAL, STATIC or module STATIC (a cell outside the frame).
   bool persistentLocals = false;
   // Whether a SWITCH op is present: only then can a run change the switch value.

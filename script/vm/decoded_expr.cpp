@@ -113,6 +113,10 @@ uint32_t decodeStream(DecodedCode& out, const std::byte* code, size_t length, in
             std::vector<DecodedSub> subs;
             if (!readSubs(out, bytes, op.operand, nesting, subs)) break;
             in.step = code8 == kOpIndex ? ExprStep::Index : ExprStep::Call;
+            if (in.step == ExprStep::Call && out.sites.size() < kNoCallSite) {
+              in.site = static_cast<uint16_t>(out.sites.size());
+              out.sites.emplace_back();
+            }
             in.count = static_cast<uint8_t>(subs.size());
             in.subs = static_cast<uint32_t>(out.subs.size());
             out.subs.insert(out.subs.end(), subs.begin(), subs.end());

@@ -14,6 +14,8 @@
 
 namespace script {
 
+struct FunctionRecord;  // units.h
+
 enum class ExprStep : uint8_t {
   Local,       // push a reference to local `local`
   LocalIndex,  // Local, with the Index step after it done at once where it can be
@@ -27,19 +29,35 @@ enum class ExprStep : uint8_t {
   Raw      // any other op: run from the bytes
 };
 
+inline constexpr uint16_t kNoCallSite = UINT16_MAX;
+
 struct ExprInstruction {
   ExprStep step = ExprStep::Raw;
   uint8_t op = 0;     // operator code; Constant, Symbol: the type pushed
   uint8_t pops = 0;   // cells the operator takes (the operator table's pops)
   uint8_t count = 0;  // Index, Call: sub-blocks
   uint16_t local = 0;
-  uint16_t at = 0;    // offset of the op byte in the stream
-  uint16_t next = 0;  // offset of the op after it
-  uint32_t subs = 0;  // Index, Call: first of DecodedCode::subs
-  uint64_t bits = 0;  // Constant: the payload (an integer zero-extended, a double's bits)
+  uint16_t at = 0;              // offset of the op byte in the stream
+  uint16_t next = 0;            // offset of the op after it
+  uint16_t site = kNoCallSite;  // Call: its entry in DecodedCode::sites
+  uint32_t subs = 0;            // Index, Call: first of DecodedCode::subs
+  uint64_t bits = 0;            // Constant: the payload (an integer zero-extended, a double's bits)
 };
 
 inline constexpr uint32_t kNoDecodedExpr = UINT32_MAX;
+
+// What a call step last found in the name table for the slot its callee cell named: the
+// unit's record, or null for any other callee (a built-in, a forward reference, a unit the
+// running code may not call). Good while the table's generation, the slot and the owner
+// of the running code are those it was filled under (calls.h, CallSiteUnit).
+struct CallSite {
+  uint64_t generation = 0;  // 0: never filled (an initialised table's generation is higher)
+  FunctionRecord* record = nullptr;
+  uint32_t codeOwner = 0;  // Engine::codeOwner when filled
+  uint32_t unitOwner = 0;  // the slot's owner: the code owner while the unit runs
+  uint16_t slot = 0;
+  uint16_t expected = 0;  // the slot's value: how many arguments the call is padded to
+};
 
 // The shapes of sub-block that the VM computes without running it: an integer constant,
 // a local, a local and a constant under an integer fast operator (`a[j + 1]`, `f(n - 1)`).
@@ -73,6 +91,8 @@ struct DecodedCode {
   std::vector<DecodedSub> subs;
   std::vector<QuickItem> items;
   std::vector<FastItem> fastItems;
+  // One per call step; filled while the code runs (a cache, not part of the decoding).
+  mutable std::vector<CallSite> sites;
 };
 
 // Decodes the stream of `length` bytes at `code` (from its has-symbols byte) into `out`:

@@ -96,10 +96,14 @@ bool isTrueResult(const ValueCell& result) {
 int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, uint16_t frameBase) {
   std::byte* procCode = record.procCode.get();
   const std::byte* localNames = record.localNames.get();
+  const char* const moduleName = record.moduleName;
   const base::Bytes header(procCode, proccode::kHeaderSize);
   const DecodedStatement* statements = unit.statements.data();
-  const DecodedStatement* statement = statements + unit.startIndex(base::getU16(header, proccode::kStart));
-  base::putU16(header, proccode::kStart, base::getU16(header, proccode::kStaticsEnd));
+  // Runs after the first start past the STATIC initialisers; the field is written only
+  // when it changes (the decoded form was built from this header's STATIC end).
+  const uint16_t start = base::getU16(header, proccode::kStart);
+  const DecodedStatement* statement = statements + unit.startIndex(start);
+  if (start != unit.staticsEnd) base::putU16(header, proccode::kStart, unit.staticsEnd);
   uint16_t lastLine = 0;
 
   auto failed = [&]() { return statementFailed(engine, lastLine); };
@@ -194,7 +198,7 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
   STATEMENT(Line) {
     const DecodedStatement& s = *statement;
     lastLine = s.line;
-    engine.positionModule = record.moduleName;
+    engine.positionModule = moduleName;
     engine.positionCode = procCode;
     engine.positionOffset = s.offset;
     engine.positionLine = lastLine;
@@ -262,7 +266,12 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
     NEXT_STATEMENT();
   }
   STATEMENT(Expr) {
-    if (!evaluate(*statement)) return failed();
+    const DecodedStatement& s = *statement;
+    if (s.shape == ExprShape::General && s.decodedExpr != kNoDecodedExpr) {
+      if (!RunDecodedGeneral(engine, localNames, unit.code, s.decodedExpr, frameBase)) return failed();
+    } else if (!evaluate(s)) {
+      return failed();
+    }
     ++statement;
     NEXT_STATEMENT();
   }
@@ -271,7 +280,16 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
     return 1;
   }
   STATEMENT(Return) {
-    if (!evaluate(*statement)) return failed();
+    // A general expression (no quick shape) runs its decoded stream at once.
+    const DecodedStatement& s = *statement;
+    if (s.shape == ExprShape::General && s.decodedExpr != kNoDecodedExpr) {
+      if (!RunDecodedGeneral(engine, localNames, unit.code, s.decodedExpr, frameBase)) return failed();
+      return 1;
+    }
+    if (s.shape == ExprShape::Quick &&
+        RunFittingQuickItems(engine, unit.code.items.data() + s.items, s.itemCount, frameBase))
+      return 1;
+    if (!evaluate(s)) return failed();
     return 1;
   }
   STATEMENT(Switch) {
@@ -296,6 +314,26 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
 #endif
 #undef STATEMENT
 #undef NEXT_STATEMENT
+}
+
+// Runs a unit on the frame built for it (from its decoded form when it has one) as the
+// code of `unitOwner`, and takes the frame down.
+[[gnu::always_inline]] inline int runUnit(Engine& engine, FunctionRecord& record, const DecodedUnit* decoded,
+                                          uint16_t frameBase, uint16_t entryTop, uint32_t unitOwner) {
+  // The innermost unit that fails names the error line; an outermost call starts afresh,
+  // so a line left from an earlier failure is not reported again.
+  if (engine.callDepth == 0) engine.errorLine = 0;
+  ++engine.callDepth;
+  const uint32_t callerOwner = engine.codeOwner;
+  engine.codeOwner = unitOwner;
+  const int ok = decoded != nullptr
+                     ? runDecoded(engine, record, *decoded, frameBase)
+                     : RunStatements(engine, record.moduleName, record.slot, record.procCode.get(),
+                                     record.localNames.get(), frameBase);
+  engine.codeOwner = callerOwner;
+  --engine.callDepth;
+  engine.depth = entryTop;
+  return ok;
 }
 
 }  // namespace
@@ -327,11 +365,16 @@ int CallScriptFunction(Engine& engine, uint16_t slot, uint16_t argumentCount) {
     SetScriptError(engine, ScriptError::UnknownFunction);
     return 0;
   }
+  return CallScriptUnit(engine, slot, symbol->owner, *record, argumentCount);
+}
+
+int CallScriptUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionRecord& record,
+                   uint16_t argumentCount) {
   const uint16_t entryTop = engine.depth;
-  const uint16_t parameters = record->parameterCount;
-  const DecodedUnit* decoded = engine.referencePath ? nullptr : DecodedUnitOf(*record);
+  const uint16_t parameters = record.parameterCount;
+  const DecodedUnit* decoded = engine.referencePath ? nullptr : DecodedUnitOf(record);
   const auto locals = static_cast<uint16_t>(decoded != nullptr ? decoded->localKinds.size()
-                                                               : LocalNameCount(record->localNames.get()));
+                                                               : LocalNameCount(record.localNames.get()));
   if (entryTop < parameters || locals < parameters) {
     SetScriptError(engine, ScriptError::InternalError);
     return 0;
@@ -343,30 +386,31 @@ int CallScriptFunction(Engine& engine, uint16_t slot, uint16_t argumentCount) {
   }
   const auto frameBase = static_cast<uint16_t>(entryTop - parameters);
   if (decoded != nullptr && !decoded->persistentLocals) {
-    // Every further local is a fresh cell of its binding: no cell outside the frame.
+    // Every further local is a fresh cell of its binding: one copy of the unit's template.
+    const size_t further = decoded->frameCells.size();
+    if (further != 0) {
+      std::memcpy(static_cast<void*>(&engine.stack[entryTop]), decoded->frameCells.data(),
+                  further * sizeof(ValueCell));
+      engine.depth = static_cast<uint16_t>(entryTop + further);
+    }
+  } else {
     for (uint16_t i = parameters; i < locals; ++i) {
-      const uint8_t kindByte = decoded->localKinds[i];
-      ValueCell& cell = engine.stack[engine.depth++];
-      cell = ValueCell{};
-      cell.binding = kindByte <= kLocalField ? kindByte : uint8_t{kBindingPlain};
-    }
-  }
-  for (uint16_t i = decoded != nullptr && !decoded->persistentLocals ? locals : parameters; i < locals; ++i) {
-    const uint8_t localKindByte =
-        decoded != nullptr ? decoded->localKinds[i] : localKind(record->localNames.get(), i);
-    ValueCell cell;
-    if (localKindByte == kLocalGlobal || localKindByte == kLocalModuleStatic ||
-        localKindByte == kLocalStatic) {
-      ValueCell* target = persistentCell(engine, *record, i, localKindByte);
-      if (target == nullptr) {
-        engine.depth = entryTop;
-        return 0;
+      const uint8_t localKindByte =
+          decoded != nullptr ? decoded->localKinds[i] : localKind(record.localNames.get(), i);
+      ValueCell cell;
+      if (localKindByte == kLocalGlobal || localKindByte == kLocalModuleStatic ||
+          localKindByte == kLocalStatic) {
+        ValueCell* target = persistentCell(engine, record, i, localKindByte);
+        if (target == nullptr) {
+          engine.depth = entryTop;
+          return 0;
+        }
+        cell = ReferenceValue(target);
+      } else {
+        cell.binding = localKindByte <= kLocalField ? localKindByte : uint8_t{kBindingPlain};
       }
-      cell = ReferenceValue(target);
-    } else {
-      cell.binding = localKindByte <= kLocalField ? localKindByte : uint8_t{kBindingPlain};
+      engine.stack[engine.depth++] = cell;
     }
-    engine.stack[engine.depth++] = cell;
   }
   // The marker is written in place, a word at a time: a whole-cell copy of one built on the
   // native stack would stall on store forwarding.
@@ -383,8 +427,9 @@ int CallScriptFunction(Engine& engine, uint16_t slot, uint16_t argumentCount) {
   // The caller's switch value survives a SWITCH inside the callee (a CASE value may call a
   // unit); values in object memory are kept current through a grip. A callee without a
   // SWITCH cannot change it (units it calls restore their own), so nothing is saved.
-  const bool keepsSwitch = decoded != nullptr && !decoded->hasSwitch;
-  const ValueCell savedSwitch = keepsSwitch ? ValueCell{} : engine.switchValue;
+  if (decoded != nullptr && !decoded->hasSwitch)
+    return runUnit(engine, record, decoded, frameBase, entryTop, unitOwner);
+  const ValueCell savedSwitch = engine.switchValue;
   const uint8_t switchType = BaseType(savedSwitch);
   const bool plainSwitch = switchType == kTypeNil || switchType == kTypeLong || switchType == kTypeDouble ||
                            !OwnsPayload(savedSwitch);
@@ -396,20 +441,8 @@ int CallScriptFunction(Engine& engine, uint16_t slot, uint16_t argumentCount) {
       return 0;
     }
   }
-
-  // The innermost unit that fails names the error line; an outermost call starts afresh,
-  // so a line left from an earlier failure is not reported again.
-  if (engine.callDepth == 0) engine.errorLine = 0;
-  ++engine.callDepth;
-  const uint32_t callerOwner = engine.codeOwner;
-  engine.codeOwner = symbol->owner;
-  const int ok = decoded != nullptr ? runDecoded(engine, *record, *decoded, frameBase)
-                                    : RunStatements(engine, record->moduleName, slot, record->procCode.get(),
-                                                    record->localNames.get(), frameBase);
-  engine.codeOwner = callerOwner;
-  --engine.callDepth;
-  engine.depth = entryTop;
-  if (!keepsSwitch) engine.switchValue = plainSwitch ? savedSwitch : *switchGrip->cell();
+  const int ok = runUnit(engine, record, decoded, frameBase, entryTop, unitOwner);
+  engine.switchValue = plainSwitch ? savedSwitch : *switchGrip->cell();
   return ok;
 }
 

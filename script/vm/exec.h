@@ -14,10 +14,16 @@
 
 namespace script {
 
+struct FunctionRecord;  // units.h
+
 // Calls unit `slot` with `argumentCount` arguments on the stack (argument 1 on top, NIL
 // pushed for missing parameters). 1 with the result in engine.result, or 0 with the error
 // set. The stack top is the same on return as on entry.
 [[nodiscard]] int CallScriptFunction(Engine& engine, uint16_t slot, uint16_t argumentCount);
+// CallScriptFunction once the slot is known to hold `record`, a unit whose owner is
+// `unitOwner` that the running code may call: the same frame, run and result.
+[[nodiscard]] int CallScriptUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionRecord& record,
+                                 uint16_t argumentCount);
 // Runs a unit's statements on a frame already built. 1 after a RETURN, 0 on error or when
 // the task is ending.
 [[nodiscard]] int RunStatements(Engine& engine, const char* moduleName, uint16_t slot, std::byte* procCode,

@@ -407,6 +407,27 @@ int runSubAt(Run& run, base::ConstBytes code, size_t& at) {
   return quickSub(run, bytes, length) || runSub(run, bytes, length) ? 1 : 0;
 }
 
+// The integer a decoded sub-block of shape Constant or LocalConstant (or Local, as a value)
+// computes, under quickSub's conditions; false, with nothing changed, when they do not hold.
+[[gnu::always_inline]] inline bool quickDecodedValue(const Run& run, const DecodedSub& sub, int32_t& out) {
+  const Engine& engine = run.engine;
+  const uint16_t depth = engine.depth;
+  if (sub.shape == SubShape::None || size_t{depth} + kMaxQuickOperands > kValueStackCells) return false;
+  if (sub.shape == SubShape::Constant) {
+    out = sub.constant;
+    return true;
+  }
+  const uint32_t local = uint32_t{run.frameBase} + sub.local;
+  if (local >= depth) return false;
+  const ValueCell& cell = engine.stack[local];
+  if (cell.binding != kBindingPlain || BaseType(cell) != kTypeLong) return false;
+  if (sub.shape == SubShape::Local) {
+    out = cell.payload.integer;
+    return true;
+  }
+  return IntegerOperator(cell.payload.integer, sub.constant, sub.op, out);
+}
+
 // quickSub on a decoded sub-block, its shape read in advance.
 [[gnu::always_inline]] inline bool quickDecodedSub(Run& run, const DecodedSub& sub) {
   Engine& engine = run.engine;
@@ -573,6 +594,60 @@ int callWith(Run& run, uint8_t count, NextSub&& nextSub) {
   for (int i = 0; i < count; ++i)
     if (!nextSub() || !pushCell(engine, engine.result)) return 0;
   const int ok = CallCallee(engine, cellAt(engine, callee), slot, count);
+  engine.depth = height;
+  if (!ok) return 0;
+  cellAt(engine, callee) = engine.result;
+  return 1;
+}
+
+// The call step of a decoded stream. A script unit that the callee's symbol names (found
+// through the step's call site) is called directly, its arguments computed into their
+// cells; anything else, and a unit whose slot changed while the arguments ran, takes the
+// general call. Both do what callWith does, step for step.
+int callDecoded(Run& run, const ExprInstruction& in) {
+  Engine& engine = run.engine;
+  const uint16_t callee = top(engine);
+  const DecodedSub* sub = run.decoded->subs.data() + in.subs;
+  const ValueCell& function = cellAt(engine, callee);
+  FunctionRecord* record = nullptr;
+  if (BaseType(function) == kTypeSymbol && in.site != kNoCallSite)
+    record =
+        CallSiteUnit(engine, run.decoded->sites[in.site], static_cast<uint16_t>(function.payload.integer));
+  if (record == nullptr) return callWith(run, in.count, [&] { return runDecodedSub(run, *sub++); });
+  const CallSite& site = run.decoded->sites[in.site];
+  const uint64_t generation = site.generation;
+  const uint16_t slot = site.slot;
+  const uint32_t unitOwner = site.unitOwner;
+  const uint32_t expected = site.expected;
+  const uint8_t count = in.count;
+  const uint16_t height = engine.depth;
+  if (expected > count) {
+    if (height + (expected - count) > kValueStackCells) return fail(engine, ScriptError::OutOfMemory);
+    for (uint32_t missing = count; missing < expected; ++missing) engine.stack[engine.depth++] = NilValue();
+  }
+  for (const DecodedSub* end = sub + count; sub != end; ++sub) {
+    int32_t value = 0;
+    if (quickDecodedValue(run, *sub, value)) {
+      // An integer computed in place: into the result register, as the sub-block's run
+      // leaves it, and into the argument's cell without copying the register back (a
+      // local's cell is copied as quickDecodedSub copies it).
+      if (engine.depth >= kValueStackCells) return fail(engine, ScriptError::OutOfMemory);
+      ValueCell& argument = engine.stack[engine.depth++];
+      if (sub->shape == SubShape::Local) {
+        const ValueCell& local = engine.stack[run.frameBase + sub->local];
+        CopyCell(engine.result, local);
+        CopyCell(argument, local);
+      } else {
+        SetLongCell(engine.result, value);
+        SetLongCell(argument, value);
+      }
+      continue;
+    }
+    if (!runDecodedSub(run, *sub) || !pushCell(engine, engine.result)) return 0;
+  }
+  const int ok = engine.names.generation == generation
+                     ? CallScriptUnit(engine, slot, unitOwner, *record, count)
+                     : CallCallee(engine, cellAt(engine, callee), slot, count);
   engine.depth = height;
   if (!ok) return 0;
   cellAt(engine, callee) = engine.result;
@@ -949,8 +1024,9 @@ int executeDecoded(Run& run, const DecodedExpr& expr) {
   const ExprInstruction* const first = run.decoded->instructions.data() + expr.first;
   const ExprInstruction* const end = first + expr.count;
   const DecodedSub* const subs = run.decoded->subs.data();
+  // The cells the stream has pushed, read only by the steps that check it.
+  auto cells = [&] { return uint32_t{engine.depth} - run.entryDepth; };
   for (const ExprInstruction* in = first; in != end;) {
-    const uint32_t cells = engine.depth - run.entryDepth;
     switch (in->step) {
       case ExprStep::Local:
         if (!pushLocalRef(run, in->local)) return 0;
@@ -1000,13 +1076,24 @@ int executeDecoded(Run& run, const DecodedExpr& expr) {
           continue;
         }
         return 0;
-      case ExprStep::Binary:
-        if (cells < in->pops) break;
-        if (!binaryOperator(run, in->op)) return 0;
+      case ExprStep::Binary: {
+        if (cells() < in->pops) break;
+        // Two integers under an integer operator: binaryOperator's fast path, in place.
+        ValueCell& left = engine.stack[engine.depth - 2];
+        const ValueCell& right = engine.stack[engine.depth - 1];
+        int32_t out = 0;
+        if (BaseType(left) == kTypeLong && BaseType(right) == kTypeLong &&
+            IntegerOperator(left.payload.integer, right.payload.integer, in->op, out)) {
+          SetLongCell(left, out);
+          --engine.depth;
+        } else if (!binaryOperator(run, in->op)) {
+          return 0;
+        }
         ++in;
         continue;
+      }
       case ExprStep::Index: {
-        if (cells < in->pops) break;
+        if (cells() < in->pops) break;
         // One index of quick shape into the array an element or variable refers to (the
         // second index of `a[i][k]`): the element near its cursor found in place.
         if (in->count == 1 && BaseType(cellAt(engine, top(engine))) == kTypeReference &&
@@ -1028,20 +1115,32 @@ int executeDecoded(Run& run, const DecodedExpr& expr) {
         ++in;
         continue;
       }
-      case ExprStep::Call: {
-        if (cells < in->pops) break;
-        const DecodedSub* sub = subs + in->subs;
-        if (!callWith(run, in->count, [&] { return runDecodedSub(run, *sub++); })) return 0;
+      case ExprStep::Call:
+        if (cells() < in->pops) break;
+        if (!callDecoded(run, *in)) return 0;
+        ++in;
+        continue;
+      case ExprStep::Assign: {
+        if (cells() < in->pops) break;
+        // A number or NIL into a plain local: assignOperator's steps for it, in place.
+        ValueCell& left = engine.stack[engine.depth - 2];
+        ValueCell& right = engine.stack[engine.depth - 1];
+        ValueCell* plain = nullptr;
+        if (in->op == kOpAssign && payloadFree(right) && BaseType(left) == kTypeLocalRef &&
+            (plain = plainLocal(run, left.length)) != nullptr) {
+          if (right.type & kNotOwned) right.type = BaseType(right);
+          *plain = right;
+          plain->binding = kBindingPlain;
+          left = right;
+          --engine.depth;
+        } else if (!assignOperator(run, in->op)) {
+          return 0;
+        }
         ++in;
         continue;
       }
-      case ExprStep::Assign:
-        if (cells < in->pops) break;
-        if (!assignOperator(run, in->op)) return 0;
-        ++in;
-        continue;
       case ExprStep::Step:
-        if (cells < in->pops) break;
+        if (cells() < in->pops) break;
         if (!incrementOperator(run, in->op)) return 0;
         ++in;
         continue;
@@ -1145,6 +1244,12 @@ int RunDecodedExpr(Engine& engine, const std::byte* localNames, const DecodedCod
       RunFittingQuickItems(engine, decoded.items.data() + stream.items, stream.itemCount, frameBase))
     return 1;
   return runGeneralDecoded(engine, localNames, decoded, stream, frameBase);
+}
+
+int RunDecodedGeneral(Engine& engine, const std::byte* localNames, const DecodedCode& decoded, uint32_t expr,
+                      uint16_t frameBase) {
+  if (!engine.stack) return fail(engine, ScriptError::InternalError);
+  return runGeneralDecoded(engine, localNames, decoded, decoded.exprs[expr], frameBase);
 }
 
 int RunExprCode(Engine& engine, const std::byte* block, size_t size, uint16_t frameBase) {

@@ -42,6 +42,10 @@ class WorkAreaSelector {
 [[nodiscard]] int RunDecodedExpr(Engine& engine, const std::byte* localNames, const DecodedCode& decoded,
                                  uint32_t expr, uint16_t frameBase);
 
+// RunDecodedExpr on a stream without quick items (its itemCount is 0): the general loop at once.
+[[nodiscard]] int RunDecodedGeneral(Engine& engine, const std::byte* localNames, const DecodedCode& decoded,
+                                    uint32_t expr, uint16_t frameBase);
+
 // Runs a complete ExprCode block whose locals are the cells from `frameBase` on. 1 / 0 as
 // runPcode; 0 with error 40 when the header does not describe a block of `size` bytes.
 [[nodiscard]] int RunExprCode(Engine& engine, const std::byte* block, size_t size, uint16_t frameBase);
