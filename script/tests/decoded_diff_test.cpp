@@ -68,12 +68,25 @@ int countSwitch(Engine&) {
   return gSwitches.endAt == 0 || gSwitches.taken < gSwitches.endAt;
 }
 
+// WHERE() answers the position registers and the last status as a built-in reads them.
+RoutineResult whereRoutine(BuiltinFrame& frame) {
+  RoutineResult r;
+  r.integer = frame.engine.positionLine * 1000000 + frame.engine.positionOffset * 100 +
+              frame.engine.lastStatus % 100 + (frame.engine.positionCode != nullptr ? 50 : 0);
+  return r;
+}
+
 void collect(void* context, std::string_view text) {
   static_cast<std::string*>(context)->append(text);
 }
 
+// Whether a switch hook is installed (with none, no switch point hands over: the registers
+// are read only by built-ins, errors and the run's end).
+enum class SwitchHook : uint8_t { Counting, None };
+
 // Compiles and runs `text` as MAIN of a fresh engine, from decoded forms or from the bytes.
-Outcome runOnce(const std::string& text, bool reference, int endAt = 0) {
+Outcome runOnce(const std::string& text, bool reference, int endAt = 0,
+                SwitchHook hook = SwitchHook::Counting) {
   Outcome o;
   Engine engine;
   EXPECT_EQ(InitEngine(engine), 1);
@@ -83,9 +96,10 @@ Outcome runOnce(const std::string& text, bool reference, int endAt = 0) {
   EXPECT_EQ(RegisterBuiltin(engine, collectRoutine, "COLLECT", "I"), 1);
   EXPECT_EQ(RegisterBuiltin(engine, argcRoutine, "ARGC", "I*"), 1);
   EXPECT_EQ(RegisterBuiltin(engine, secondRoutine, "SECOND", "*VV"), 1);
+  EXPECT_EQ(RegisterBuiltin(engine, whereRoutine, "WHERE", "I"), 1);
   engine.runningTaskId = kOwner;
   engine.referencePath = reference;
-  engine.switchTask = &countSwitch;
+  engine.switchTask = hook == SwitchHook::Counting ? &countSwitch : nullptr;
   gSwitches = SwitchCount{0, endAt};
   std::string source = text;
   o.status = CompileAndRunMain(engine, "TEST", source.data());
@@ -118,6 +132,11 @@ void expectSame(const std::string& text, int endAt = 0) {
   EXPECT_EQ(reference.decodedUnits, 0);
   if (decoded.status != -1) {
     EXPECT_GT(decoded.decodedUnits, 0) << "program:\n" << text;
+  }
+  if (endAt == 0) {
+    EXPECT_EQ(runOnce(text, false, 0, SwitchHook::None), runOnce(text, true, 0, SwitchHook::None))
+        << "program without a switch hook:\n"
+        << text;
   }
 }
 
@@ -342,6 +361,25 @@ TEST(DecodedDiff, UnitRedirectedAfterItRan) {
     FreeScriptUnits(engine);
     FreeEngine(engine);
   }
+}
+
+// The position registers and the last status as built-ins read them: after quick
+// statements, after an inner unit returned (its last marker's), after an error, inside
+// arguments and conditions, and at the end of a run that ends in a quick statement.
+const char* const kPositions[] = {
+    "i = 0\nj = 1\ni++\nPRINTLN(WHERE())\nIF (i < 3)\nPRINTLN(WHERE())\nEND",
+    "PRINTLN(f(2), WHERE())\nPRINTLN(WHERE(), f(0))\nFUNCTION f(n)\nIF (n < 1)\nRETURN WHERE()\nEND\nRETURN "
+    "n\nEND",
+    "x = f(3) + WHERE()\nPRINTLN(x)\nFUNCTION f(n)\nk = n\nk++\nRETURN k\nEND",
+    "PRINTLN(g(1 / 0), WHERE())\nFUNCTION g(n)\nRETURN n\nEND",
+    "i = 0\nWHILE (i < 3)\ni++\nEND\nIF (WHERE() > 0 && i == 3)\nPRINTLN('ok', WHERE())\nEND",
+    "PRINTLN(f(f(1)))\nFUNCTION f(n)\nm = n\nRETURN WHERE() + m\nEND",
+    "f(1)\nFUNCTION f(n)\nIF (n < 2)\nRETURN n\nEND\nRETURN 0\nEND",
+    "PRINTLN(h())\nFUNCTION h\nn = 1\nn++\nEND",
+};
+
+TEST(DecodedDiff, PositionRegistersAsBuiltinsSeeThem) {
+  for (const char* text : kPositions) expectSame(text);
 }
 
 // One call site meeting a unit, a code block and a built-in in turn, through a name.

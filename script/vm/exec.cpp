@@ -91,12 +91,163 @@ bool isTrueResult(const ValueCell& result) {
   return true;
 }
 
-// RunStatements over the decoded form: the same steps, registers and switch points, op for
-// op, with operands read once and quick shapes run without re-reading their bytes.
-int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, uint16_t frameBase) {
+// RunQuickItems on the one item of `RETURN local` or `RETURN constant`: the local's cell
+// copied whole when it is a plain integer, the constant, under the same conditions.
+[[gnu::always_inline]] inline bool returnsOneItem(Engine& engine, const QuickItem& item, uint16_t frameBase) {
+  const uint16_t depth = engine.depth;
+  if (size_t{depth} + kMaxQuickOperands > kValueStackCells) return false;
+  if (item.kind == QuickItemKind::Constant) {
+    SetLongCell(engine.result, item.constant);
+    return true;
+  }
+  if (item.kind != QuickItemKind::Local) return false;
+  const uint32_t local = uint32_t{frameBase} + item.local;
+  if (local >= depth) return false;
+  const ValueCell& cell = engine.stack[local];
+  if (cell.binding != kBindingPlain || BaseType(cell) != kTypeLong) return false;
+  CopyCell(engine.result, cell);
+  return true;
+}
+
+// The frame checks of a call of a unit with `locals` locals: error 18 (internal) when the
+// stack holds fewer cells than its parameters or it has fewer locals than parameters, error 1
+// when its further locals and the marker do not fit. 1 when they pass.
+int frameFits(Engine& engine, uint16_t parameters, size_t locals) {
+  const uint16_t entryTop = engine.depth;
+  if (entryTop < parameters || locals < parameters) {
+    SetScriptError(engine, ScriptError::InternalError);
+    return 0;
+  }
+  if (size_t{entryTop} + (locals - parameters) + 1 > kValueStackCells) {
+    SetScriptError(engine, ScriptError::OutOfMemory);
+    return 0;
+  }
+  return 1;
+}
+
+// Pushes the further locals of a frame local by local: a persistent one (GLOBAL, STATIC,
+// module STATIC) as a reference to its cell, made on first use, any other as a fresh cell
+// of its binding. 0 (the depth restored) when a cell cannot be made.
+int pushFurtherLocals(Engine& engine, FunctionRecord& record, const DecodedUnit* decoded, uint16_t parameters,
+                      uint16_t locals) {
+  const uint16_t entryTop = engine.depth;
+  for (uint16_t i = parameters; i < locals; ++i) {
+    const uint8_t localKindByte =
+        decoded != nullptr ? decoded->localKinds[i] : localKind(record.localNames.get(), i);
+    ValueCell cell;
+    if (localKindByte == kLocalGlobal || localKindByte == kLocalModuleStatic ||
+        localKindByte == kLocalStatic) {
+      ValueCell* target = persistentCell(engine, record, i, localKindByte);
+      if (target == nullptr) {
+        engine.depth = entryTop;
+        return 0;
+      }
+      cell = ReferenceValue(target);
+    } else {
+      cell.binding = localKindByte <= kLocalField ? localKindByte : uint8_t{kBindingPlain};
+    }
+    engine.stack[engine.depth++] = cell;
+  }
+  return 1;
+}
+
+// The frame marker, written in place a word at a time: a whole-cell copy of one built on the
+// native stack would stall on store forwarding.
+[[gnu::always_inline]] inline void pushFrameMarker(Engine& engine, uint16_t slot, uint16_t argumentCount,
+                                                   uint16_t frameBase, uint16_t entryTop) {
+  ValueCell& marker = engine.stack[engine.depth++];
+  marker.type = kTypeFrameMarker;
+  marker.binding = static_cast<uint8_t>(argumentCount > 0xFF ? 0xFF : argumentCount);
+  marker.length = frameBase;
+  marker.reserved = 0;
+  marker.aux.pointer = nullptr;
+  marker.aux.number = entryTop;
+  marker.payload.pointer = nullptr;
+  marker.payload.integer = slot;
+}
+
+// The code owner, call depth and stack of the caller, given back when a unit's run ends
+// however it ends. The innermost unit that fails names the error line; an outermost call
+// starts afresh, so a line left from an earlier failure is not reported again.
+class UnitRun {
+ public:
+  UnitRun(Engine& engine, uint32_t unitOwner, uint16_t entryTop)
+      : engine_(engine), callerOwner_(engine.codeOwner), entryTop_(entryTop) {
+    if (engine.callDepth == 0) engine.errorLine = 0;
+    ++engine.callDepth;
+    engine.codeOwner = unitOwner;
+  }
+  ~UnitRun() {
+    engine_.codeOwner = callerOwner_;
+    --engine_.callDepth;
+    engine_.depth = entryTop_;
+  }
+  UnitRun(const UnitRun&) = delete;
+  UnitRun& operator=(const UnitRun&) = delete;
+
+ private:
+  Engine& engine_;
+  uint32_t callerOwner_;
+  uint16_t entryTop_;
+};
+
+// The position registers of the last line marker passed, written when something may read
+// them: before any expression runs that is not a quick shape done in place (it may call a
+// built-in, a unit or fail), before a switch point hands over, and when the run ends. A quick
+// shape reads and writes none of them, so every reader sees what writing them at each
+// marker would have left.
+class LineRegisters {
+ public:
+  LineRegisters(Engine& engine, const char* moduleName, const std::byte* procCode)
+      : engine_(engine), moduleName_(moduleName), procCode_(procCode) {}
+  ~LineRegisters() { flush(); }
+  LineRegisters(const LineRegisters&) = delete;
+  LineRegisters& operator=(const LineRegisters&) = delete;
+
+  void pass(const DecodedStatement& line) { pending_ = &line; }
+  void flush() {
+    if (pending_ == nullptr) return;
+    engine_.positionModule = moduleName_;
+    engine_.positionCode = procCode_;
+    engine_.positionOffset = pending_->offset;
+    engine_.positionLine = pending_->line;
+    engine_.lastStatus = 0;
+    pending_ = nullptr;
+  }
+
+ private:
+  Engine& engine_;
+  const char* moduleName_;
+  const std::byte* procCode_;
+  const DecodedStatement* pending_ = nullptr;
+};
+
+// A call of a unit run from its decoded form: the frame (the arguments are on the stack,
+// argument 1 on top), then RunStatements over the decoded form: the same steps, registers and
+// switch points, op for op, with operands read once and quick shapes run without re-reading
+// their bytes. The caller keeps the switch value when the unit has a SWITCH.
+int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, uint16_t slot,
+               uint32_t unitOwner, uint16_t argumentCount) {
+  const uint16_t entryTop = engine.depth;
+  const uint16_t parameters = record.parameterCount;
+  const auto locals = static_cast<uint16_t>(unit.localKinds.size());
+  if (!frameFits(engine, parameters, locals)) return 0;
+  const auto frameBase = static_cast<uint16_t>(entryTop - parameters);
+  if (!unit.persistentLocals) {
+    // Every further local is a fresh cell of its binding: one copy of the unit's template.
+    if (const size_t further = unit.frameCells.size(); further != 0) {
+      std::memcpy(static_cast<void*>(&engine.stack[entryTop]), unit.frameCells.data(),
+                  further * sizeof(ValueCell));
+      engine.depth = static_cast<uint16_t>(entryTop + further);
+    }
+  } else if (!pushFurtherLocals(engine, record, &unit, parameters, locals)) {
+    return 0;
+  }
+  pushFrameMarker(engine, slot, argumentCount, frameBase, entryTop);
+  const UnitRun unitRun(engine, unitOwner, entryTop);
+
   std::byte* procCode = record.procCode.get();
   const std::byte* localNames = record.localNames.get();
-  const char* const moduleName = record.moduleName;
   const base::Bytes header(procCode, proccode::kHeaderSize);
   const DecodedStatement* statements = unit.statements.data();
   // Runs after the first start past the STATIC initialisers; the field is written only
@@ -105,16 +256,34 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
   const DecodedStatement* statement = statements + unit.startIndex(start);
   if (start != unit.staticsEnd) base::putU16(header, proccode::kStart, unit.staticsEnd);
   uint16_t lastLine = 0;
+  LineRegisters registers(engine, record.moduleName, procCode);
 
-  auto failed = [&]() { return statementFailed(engine, lastLine); };
+  auto failed = [&]() {
+    registers.flush();
+    return statementFailed(engine, lastLine);
+  };
+  // A switch point: the scheduler reads the position registers.
+  auto switchHere = [&]() {
+    if (engine.switchTask == nullptr) return true;
+    registers.flush();
+    return engine.switchTask(engine) != 0;
+  };
   // Runs the statement's expression into engine.result by the VM; false when it failed.
   auto general = [&](const DecodedStatement& s) __attribute__((noinline)) {
+    registers.flush();
     if (s.decodedExpr != kNoDecodedExpr)
       return RunDecodedExpr(engine, localNames, unit.code, s.decodedExpr, frameBase) != 0;
     return runPcode(engine, localNames, procCode + s.expr, s.exprLength, frameBase) != 0;
   };
+  // The same for an expression without a quick shape that has a decoded stream: that
+  // stream's general loop at once.
+  auto generalStream = [&](const DecodedStatement& s) {
+    registers.flush();
+    return RunDecodedGeneral(engine, localNames, unit.code, s.decodedExpr, frameBase) != 0;
+  };
   // The same, its quick shape first.
   auto evaluate = [&](const DecodedStatement& s) {
+    registers.flush();
     switch (s.shape) {
       case ExprShape::LocalConstant: {
         int32_t out = 0;
@@ -154,7 +323,7 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
       ++statement;
       return true;
     }
-    if (s.backward && !switchPoint(engine)) return false;
+    if (s.backward && !switchHere()) return false;
     statement = statements + s.target;
     return true;
   };
@@ -191,19 +360,15 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
 #endif
   STATEMENT(Jump) {
     const DecodedStatement& s = *statement;
-    if (s.backward && !switchPoint(engine)) return 0;
+    if (s.backward && !switchHere()) return 0;
     statement = statements + s.target;
     NEXT_STATEMENT();
   }
   STATEMENT(Line) {
     const DecodedStatement& s = *statement;
     lastLine = s.line;
-    engine.positionModule = moduleName;
-    engine.positionCode = procCode;
-    engine.positionOffset = s.offset;
-    engine.positionLine = lastLine;
-    engine.lastStatus = 0;
-    if (!switchPoint(engine)) return 0;
+    registers.pass(s);
+    if (!switchHere()) return 0;
     ++statement;
     NEXT_STATEMENT();
   }
@@ -268,7 +433,7 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
   STATEMENT(Expr) {
     const DecodedStatement& s = *statement;
     if (s.shape == ExprShape::General && s.decodedExpr != kNoDecodedExpr) {
-      if (!RunDecodedGeneral(engine, localNames, unit.code, s.decodedExpr, frameBase)) return failed();
+      if (!generalStream(s)) return failed();
     } else if (!evaluate(s)) {
       return failed();
     }
@@ -283,12 +448,15 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
     // A general expression (no quick shape) runs its decoded stream at once.
     const DecodedStatement& s = *statement;
     if (s.shape == ExprShape::General && s.decodedExpr != kNoDecodedExpr) {
-      if (!RunDecodedGeneral(engine, localNames, unit.code, s.decodedExpr, frameBase)) return failed();
+      if (!generalStream(s)) return failed();
       return 1;
     }
-    if (s.shape == ExprShape::Quick &&
-        RunFittingQuickItems(engine, unit.code.items.data() + s.items, s.itemCount, frameBase))
-      return 1;
+    if (s.shape == ExprShape::Quick) {
+      const QuickItem* items = unit.code.items.data() + s.items;
+      if (s.itemCount == 1 ? returnsOneItem(engine, *items, frameBase)
+                           : RunFittingQuickItems(engine, items, s.itemCount, frameBase))
+        return 1;
+    }
     if (!evaluate(s)) return failed();
     return 1;
   }
@@ -316,23 +484,41 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
 #undef NEXT_STATEMENT
 }
 
-// Runs a unit on the frame built for it (from its decoded form when it has one) as the
-// code of `unitOwner`, and takes the frame down.
-[[gnu::always_inline]] inline int runUnit(Engine& engine, FunctionRecord& record, const DecodedUnit* decoded,
-                                          uint16_t frameBase, uint16_t entryTop, uint32_t unitOwner) {
-  // The innermost unit that fails names the error line; an outermost call starts afresh,
-  // so a line left from an earlier failure is not reported again.
-  if (engine.callDepth == 0) engine.errorLine = 0;
-  ++engine.callDepth;
-  const uint32_t callerOwner = engine.codeOwner;
-  engine.codeOwner = unitOwner;
-  const int ok = decoded != nullptr
-                     ? runDecoded(engine, record, *decoded, frameBase)
-                     : RunStatements(engine, record.moduleName, record.slot, record.procCode.get(),
-                                     record.localNames.get(), frameBase);
-  engine.codeOwner = callerOwner;
-  --engine.callDepth;
-  engine.depth = entryTop;
+// A call of a unit run from its bytes: the frame built local by local, then RunStatements.
+int runFromBytes(Engine& engine, FunctionRecord& record, uint16_t slot, uint32_t unitOwner,
+                 uint16_t argumentCount) {
+  const uint16_t entryTop = engine.depth;
+  const uint16_t parameters = record.parameterCount;
+  const uint16_t locals = LocalNameCount(record.localNames.get());
+  if (!frameFits(engine, parameters, locals)) return 0;
+  const auto frameBase = static_cast<uint16_t>(entryTop - parameters);
+  if (!pushFurtherLocals(engine, record, nullptr, parameters, locals)) return 0;
+  pushFrameMarker(engine, slot, argumentCount, frameBase, entryTop);
+  const UnitRun unitRun(engine, unitOwner, entryTop);
+  return RunStatements(engine, record.moduleName, slot, record.procCode.get(), record.localNames.get(),
+                       frameBase);
+}
+
+// A call of a unit that may change the switch value: the caller's survives a SWITCH inside
+// the callee (a CASE value may call a unit); values in object memory are kept current
+// through a grip, taken once the frame is known to fit.
+[[gnu::noinline]] int callKeepingSwitch(Engine& engine, FunctionRecord& record, const DecodedUnit* decoded,
+                                        uint16_t slot, uint32_t unitOwner, uint16_t argumentCount) {
+  if (!frameFits(engine, record.parameterCount,
+                 decoded != nullptr ? decoded->localKinds.size() : LocalNameCount(record.localNames.get())))
+    return 0;
+  const ValueCell savedSwitch = engine.switchValue;
+  const uint8_t switchType = BaseType(savedSwitch);
+  const bool plainSwitch = switchType == kTypeNil || switchType == kTypeLong || switchType == kTypeDouble ||
+                           !OwnsPayload(savedSwitch);
+  std::optional<GripGuard> switchGrip;
+  if (!plainSwitch) {
+    switchGrip.emplace(engine, savedSwitch);
+    if (!switchGrip->ok()) return 0;
+  }
+  const int ok = decoded != nullptr ? runDecoded(engine, record, *decoded, slot, unitOwner, argumentCount)
+                                    : runFromBytes(engine, record, slot, unitOwner, argumentCount);
+  engine.switchValue = plainSwitch ? savedSwitch : *switchGrip->cell();
   return ok;
 }
 
@@ -370,80 +556,12 @@ int CallScriptFunction(Engine& engine, uint16_t slot, uint16_t argumentCount) {
 
 int CallScriptUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionRecord& record,
                    uint16_t argumentCount) {
-  const uint16_t entryTop = engine.depth;
-  const uint16_t parameters = record.parameterCount;
   const DecodedUnit* decoded = engine.referencePath ? nullptr : DecodedUnitOf(record);
-  const auto locals = static_cast<uint16_t>(decoded != nullptr ? decoded->localKinds.size()
-                                                               : LocalNameCount(record.localNames.get()));
-  if (entryTop < parameters || locals < parameters) {
-    SetScriptError(engine, ScriptError::InternalError);
-    return 0;
-  }
-  // The frame's further locals and the marker must fit on the stack.
-  if (size_t{entryTop} + (locals - parameters) + 1 > kValueStackCells) {
-    SetScriptError(engine, ScriptError::OutOfMemory);
-    return 0;
-  }
-  const auto frameBase = static_cast<uint16_t>(entryTop - parameters);
-  if (decoded != nullptr && !decoded->persistentLocals) {
-    // Every further local is a fresh cell of its binding: one copy of the unit's template.
-    const size_t further = decoded->frameCells.size();
-    if (further != 0) {
-      std::memcpy(static_cast<void*>(&engine.stack[entryTop]), decoded->frameCells.data(),
-                  further * sizeof(ValueCell));
-      engine.depth = static_cast<uint16_t>(entryTop + further);
-    }
-  } else {
-    for (uint16_t i = parameters; i < locals; ++i) {
-      const uint8_t localKindByte =
-          decoded != nullptr ? decoded->localKinds[i] : localKind(record.localNames.get(), i);
-      ValueCell cell;
-      if (localKindByte == kLocalGlobal || localKindByte == kLocalModuleStatic ||
-          localKindByte == kLocalStatic) {
-        ValueCell* target = persistentCell(engine, record, i, localKindByte);
-        if (target == nullptr) {
-          engine.depth = entryTop;
-          return 0;
-        }
-        cell = ReferenceValue(target);
-      } else {
-        cell.binding = localKindByte <= kLocalField ? localKindByte : uint8_t{kBindingPlain};
-      }
-      engine.stack[engine.depth++] = cell;
-    }
-  }
-  // The marker is written in place, a word at a time: a whole-cell copy of one built on the
-  // native stack would stall on store forwarding.
-  ValueCell& marker = engine.stack[engine.depth++];
-  marker.type = kTypeFrameMarker;
-  marker.binding = static_cast<uint8_t>(argumentCount > 0xFF ? 0xFF : argumentCount);
-  marker.length = frameBase;
-  marker.reserved = 0;
-  marker.aux.pointer = nullptr;
-  marker.aux.number = entryTop;
-  marker.payload.pointer = nullptr;
-  marker.payload.integer = slot;
-
-  // The caller's switch value survives a SWITCH inside the callee (a CASE value may call a
-  // unit); values in object memory are kept current through a grip. A callee without a
-  // SWITCH cannot change it (units it calls restore their own), so nothing is saved.
+  // A unit without a SWITCH cannot change the switch value (units it calls restore their
+  // own): nothing to save.
   if (decoded != nullptr && !decoded->hasSwitch)
-    return runUnit(engine, record, decoded, frameBase, entryTop, unitOwner);
-  const ValueCell savedSwitch = engine.switchValue;
-  const uint8_t switchType = BaseType(savedSwitch);
-  const bool plainSwitch = switchType == kTypeNil || switchType == kTypeLong || switchType == kTypeDouble ||
-                           !OwnsPayload(savedSwitch);
-  std::optional<GripGuard> switchGrip;
-  if (!plainSwitch) {
-    switchGrip.emplace(engine, savedSwitch);
-    if (!switchGrip->ok()) {
-      engine.depth = entryTop;
-      return 0;
-    }
-  }
-  const int ok = runUnit(engine, record, decoded, frameBase, entryTop, unitOwner);
-  engine.switchValue = plainSwitch ? savedSwitch : *switchGrip->cell();
-  return ok;
+    return runDecoded(engine, record, *decoded, slot, unitOwner, argumentCount);
+  return callKeepingSwitch(engine, record, decoded, slot, unitOwner, argumentCount);
 }
 
 int RunStatements(Engine& engine, const char* moduleName, uint16_t slot, std::byte* procCode,
