@@ -128,6 +128,10 @@ bool build(DecodedUnit& unit, const FunctionRecord& record) {
   }
   for (DecodedStatement& statement : unit.statements)
     statement.handler = handlerOf(statement, unit.code.items);
+  for (size_t i = 0; i + 1 < unit.statements.size(); ++i)
+    if (unit.statements[i].handler == StatementHandler::Line &&
+        unit.statements[i + 1].handler == StatementHandler::Line)
+      unit.statements[i].handler = StatementHandler::LineLine;
   DecodedStatement end;
   end.op = kDecodedEnd;
   end.offset = static_cast<uint16_t>(size);

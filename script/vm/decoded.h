@@ -32,6 +32,7 @@ enum class ExprShape : uint8_t {
 enum class StatementHandler : uint8_t {
   Jump,
   Line,
+  LineLine,  // a LINE right before another: both at once while no switch hook is installed
   IfFalse,
   IfFalseLocalConstant,  // IFFALSE [local <op> constant]
   IfFalseLocalLocal,     // IFFALSE [local <op> local]

@@ -135,9 +135,13 @@ uint32_t decodeStream(DecodedCode& out, const std::byte* code, size_t length, in
     instructions.push_back(in);
     at = op.end;
   }
-  for (size_t i = 0; i + 1 < instructions.size(); ++i)
+  for (size_t i = 0; i + 1 < instructions.size(); ++i) {
     if (instructions[i].step == ExprStep::Local && instructions[i + 1].step == ExprStep::Index)
       instructions[i].step = ExprStep::LocalIndex;
+    if (instructions[i].step == ExprStep::Symbol && instructions[i + 1].step == ExprStep::Call &&
+        instructions[i + 1].pops <= 1)
+      instructions[i].step = ExprStep::SymbolCall;
+  }
   DecodedExpr expr;
   expr.code = code;
   expr.length = static_cast<uint16_t>(length);

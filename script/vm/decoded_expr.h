@@ -21,6 +21,7 @@ enum class ExprStep : uint8_t {
   LocalIndex,  // Local, with the Index step after it done at once where it can be
   Constant,    // push a value of type `op` with payload `bits` (an integer, a double, NIL)
   Symbol,      // push the symbol whose slot the bytes hold (read at run time: redirects rewrite it)
+  SymbolCall,  // Symbol, with the Call step after it done at once
   Binary,      // operator `op` of two cells (not a step, an assignment or a special form)
   Index,       // `op` with `count` sub-blocks from `subs`
   Call,

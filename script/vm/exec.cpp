@@ -222,12 +222,14 @@ class LineRegisters {
   const DecodedStatement* pending_ = nullptr;
 };
 
-// A call of a unit run from its decoded form: the frame (the arguments are on the stack,
-// argument 1 on top), then RunStatements over the decoded form: the same steps, registers and
-// switch points, op for op, with operands read once and quick shapes run without re-reading
-// their bytes. The caller keeps the switch value when the unit has a SWITCH.
-int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, uint16_t slot,
-               uint32_t unitOwner, uint16_t argumentCount) {
+}  // namespace
+
+// The frame (the arguments are on the stack, argument 1 on top), then RunStatements over
+// the decoded form: the same steps, registers and switch points, op for op, with operands
+// read once and quick shapes run without re-reading their bytes. The caller keeps the
+// switch value when the unit has a SWITCH.
+int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionRecord& record,
+                    const DecodedUnit& unit, uint16_t argumentCount) {
   const uint16_t entryTop = engine.depth;
   const uint16_t parameters = record.parameterCount;
   const auto locals = static_cast<uint16_t>(unit.localKinds.size());
@@ -337,6 +339,7 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
   goto* handlers[static_cast<size_t>(statement->handler)]  // NOLINT(bugprone-macro-parentheses)
   static const void* const handlers[] = {&&handleJump,
                                          &&handleLine,
+                                         &&handleLineLine,
                                          &&handleIfFalse,
                                          &&handleIfFalseLocalConstant,
                                          &&handleIfFalseLocalLocal,
@@ -369,6 +372,21 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
     lastLine = s.line;
     registers.pass(s);
     if (!switchHere()) return 0;
+    ++statement;
+    NEXT_STATEMENT();
+  }
+  STATEMENT(LineLine) {
+    // Without a hook the first marker's registers are overwritten before anything reads them.
+    if (engine.switchTask != nullptr) {
+      lastLine = statement->line;
+      registers.pass(*statement);
+      if (!switchHere()) return 0;
+      ++statement;
+      NEXT_STATEMENT();
+    }
+    ++statement;
+    lastLine = statement->line;
+    registers.pass(*statement);
     ++statement;
     NEXT_STATEMENT();
   }
@@ -484,6 +502,8 @@ int runDecoded(Engine& engine, FunctionRecord& record, const DecodedUnit& unit, 
 #undef NEXT_STATEMENT
 }
 
+namespace {
+
 // A call of a unit run from its bytes: the frame built local by local, then RunStatements.
 int runFromBytes(Engine& engine, FunctionRecord& record, uint16_t slot, uint32_t unitOwner,
                  uint16_t argumentCount) {
@@ -516,8 +536,9 @@ int runFromBytes(Engine& engine, FunctionRecord& record, uint16_t slot, uint32_t
     switchGrip.emplace(engine, savedSwitch);
     if (!switchGrip->ok()) return 0;
   }
-  const int ok = decoded != nullptr ? runDecoded(engine, record, *decoded, slot, unitOwner, argumentCount)
-                                    : runFromBytes(engine, record, slot, unitOwner, argumentCount);
+  const int ok = decoded != nullptr
+                     ? CallDecodedUnit(engine, slot, unitOwner, record, *decoded, argumentCount)
+                     : runFromBytes(engine, record, slot, unitOwner, argumentCount);
   engine.switchValue = plainSwitch ? savedSwitch : *switchGrip->cell();
   return ok;
 }
@@ -560,7 +581,7 @@ int CallScriptUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionRe
   // A unit without a SWITCH cannot change the switch value (units it calls restore their
   // own): nothing to save.
   if (decoded != nullptr && !decoded->hasSwitch)
-    return runDecoded(engine, record, *decoded, slot, unitOwner, argumentCount);
+    return CallDecodedUnit(engine, slot, unitOwner, record, *decoded, argumentCount);
   return callKeepingSwitch(engine, record, decoded, slot, unitOwner, argumentCount);
 }
 

@@ -20,6 +20,7 @@
 #include "script/units.h"
 #include "script/vm/array.h"
 #include "script/vm/calls.h"
+#include "script/vm/decoded.h"
 #include "script/vm/decoded_expr.h"
 #include "script/vm/operators.h"
 #include "script/vm/quick.h"
@@ -604,7 +605,7 @@ int callWith(Run& run, uint8_t count, NextSub&& nextSub) {
 // through the step's call site) is called directly, its arguments computed into their
 // cells; anything else, and a unit whose slot changed while the arguments ran, takes the
 // general call. Both do what callWith does, step for step.
-int callDecoded(Run& run, const ExprInstruction& in) {
+[[gnu::always_inline]] inline int callDecoded(Run& run, const ExprInstruction& in) {
   Engine& engine = run.engine;
   const uint16_t callee = top(engine);
   const DecodedSub* sub = run.decoded->subs.data() + in.subs;
@@ -625,7 +626,23 @@ int callDecoded(Run& run, const ExprInstruction& in) {
     if (height + (expected - count) > kValueStackCells) return fail(engine, ScriptError::OutOfMemory);
     for (uint32_t missing = count; missing < expected; ++missing) engine.stack[engine.depth++] = NilValue();
   }
-  for (const DecodedSub* end = sub + count; sub != end; ++sub) {
+  const DecodedSub* const end = sub + count;
+  // Arguments of quick shape first, in a loop that calls nothing; from the first other one
+  // on, each runs as its shape allows.
+  for (; sub != end; ++sub) {
+    int32_t value = 0;
+    if (!quickDecodedValue(run, *sub, value)) break;
+    ValueCell& argument = engine.stack[engine.depth++];
+    if (sub->shape == SubShape::Local) {
+      const ValueCell& local = engine.stack[run.frameBase + sub->local];
+      CopyCell(engine.result, local);
+      CopyCell(argument, local);
+    } else {
+      SetLongCell(engine.result, value);
+      SetLongCell(argument, value);
+    }
+  }
+  for (; sub != end; ++sub) {
     int32_t value = 0;
     if (quickDecodedValue(run, *sub, value)) {
       // An integer computed in place: into the result register, as the sub-block's run
@@ -645,9 +662,15 @@ int callDecoded(Run& run, const ExprInstruction& in) {
     }
     if (!runDecodedSub(run, *sub) || !pushCell(engine, engine.result)) return 0;
   }
-  const int ok = engine.names.generation == generation
-                     ? CallScriptUnit(engine, slot, unitOwner, *record, count)
-                     : CallCallee(engine, cellAt(engine, callee), slot, count);
+  int ok = 0;
+  if (engine.names.generation != generation) {
+    ok = CallCallee(engine, cellAt(engine, callee), slot, count);
+  } else if (const DecodedUnit* unit = DecodedUnitOf(*record);
+             unit != nullptr && !unit->hasSwitch && !engine.referencePath) {
+    ok = CallDecodedUnit(engine, slot, unitOwner, *record, *unit, count);
+  } else {
+    ok = CallScriptUnit(engine, slot, unitOwner, *record, count);
+  }
   engine.depth = height;
   if (!ok) return 0;
   cellAt(engine, callee) = engine.result;
@@ -1076,6 +1099,17 @@ int executeDecoded(Run& run, const DecodedExpr& expr) {
           continue;
         }
         return 0;
+      case ExprStep::SymbolCall:
+        // The callee cell, then the Call step (whose one cell is there now).
+        if (ValueCell* slot = pushSlot(engine)) {
+          slot->type = in->op;
+          slot->payload.integer = getU16(code, size_t{in->at} + 1);
+          ++in;
+          if (!callDecoded(run, *in)) return 0;
+          ++in;
+          continue;
+        }
+        return 0;
       case ExprStep::Binary: {
         if (cells() < in->pops) break;
         // Two integers under an integer operator: binaryOperator's fast path, in place.
@@ -1170,7 +1204,7 @@ namespace {
 
 // Ends a run of the general loop that returned `ok`: the result register from the top
 // cell, selections undone, the entry depth restored.
-int finishRun(Run& run, int ok) {
+[[gnu::always_inline]] inline int finishRun(Run& run, int ok) {
   Engine& engine = run.engine;
   if (ok) {
     if (engine.depth > run.entryDepth) {
