@@ -154,6 +154,9 @@ bool build(DecodedUnit& unit, const FunctionRecord& record) {
       unit.persistentLocals = true;
     unit.localKinds.push_back(kind);
   }
+  unit.fewerLocalsThanParameters = locals < record.parameterCount;
+  unit.furtherLocals =
+      unit.fewerLocalsThanParameters ? 0 : static_cast<uint16_t>(locals - record.parameterCount);
   if (!unit.persistentLocals) {
     for (uint16_t i = record.parameterCount; i < locals; ++i) {
       ValueCell cell;

@@ -77,6 +77,9 @@ struct DecodedUnit final : DecodedForm {
   // The fresh cells of the locals after the parameters, copied into each frame as they are
   // (empty when a local is persistent: those frames are built local by local).
   std::vector<ValueCell> frameCells;
+  // Locals after the record's parameters (0 when there are fewer locals than parameters).
+  uint16_t furtherLocals = 0;
+  bool fewerLocalsThanParameters = false;
   // Whether any local is GLOBAL, STATIC or module STATIC (a cell outside the frame).
   bool persistentLocals = false;
   // Whether a SWITCH op is present: only then can a run change the switch value.

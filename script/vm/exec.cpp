@@ -58,8 +58,13 @@ bool isTrueResult(const ValueCell& result) {
   const uint16_t depth = engine.depth;
   if (local >= depth || size_t{depth} + kMaxQuickOperands > kValueStackCells) return false;
   const ValueCell& cell = engine.stack[local];
-  return cell.binding == kBindingPlain && BaseType(cell) == kTypeLong &&
-         IntegerOperator(cell.payload.integer, s.constant, s.operatorCode, out);
+  if (cell.binding != kBindingPlain || BaseType(cell) != kTypeLong) return false;
+  // `<` (a loop's or a recursion's test) before the operator's jump table.
+  if (s.operatorCode == kOpLess) {
+    out = cell.payload.integer < s.constant;
+    return true;
+  }
+  return IntegerOperator(cell.payload.integer, s.constant, s.operatorCode, out);
 }
 
 // `local <integer fast operator> local` of a statement computed in place, as localConstant.
@@ -233,7 +238,11 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
   const uint16_t entryTop = engine.depth;
   const uint16_t parameters = record.parameterCount;
   const auto locals = static_cast<uint16_t>(unit.localKinds.size());
-  if (!frameFits(engine, parameters, locals)) return 0;
+  // frameFits, with the unit's part of it decided when it was decoded.
+  if (entryTop < parameters || unit.fewerLocalsThanParameters ||
+      size_t{entryTop} + unit.furtherLocals + 1 > kValueStackCells) {
+    if (!frameFits(engine, parameters, locals)) return 0;
+  }
   const auto frameBase = static_cast<uint16_t>(entryTop - parameters);
   if (!unit.persistentLocals) {
     // Every further local is a fresh cell of its binding: one copy of the unit's template.

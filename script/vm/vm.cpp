@@ -1099,17 +1099,18 @@ int executeDecoded(Run& run, const DecodedExpr& expr) {
           continue;
         }
         return 0;
-      case ExprStep::SymbolCall:
-        // The callee cell, then the Call step (whose one cell is there now).
-        if (ValueCell* slot = pushSlot(engine)) {
-          slot->type = in->op;
-          slot->payload.integer = getU16(code, size_t{in->at} + 1);
-          ++in;
-          if (!callDecoded(run, *in)) return 0;
-          ++in;
-          continue;
-        }
-        return 0;
+      case ExprStep::SymbolCall: {
+        // The callee cell (the Symbol step's, its payload's upper half zero), then the Call
+        // step, whose one cell is there now.
+        if (engine.depth >= kValueStackCells) return fail(engine, ScriptError::OutOfMemory);
+        ValueCell& callee = engine.stack[engine.depth++];
+        SetLongCell(callee, getU16(code, size_t{in->at} + 1));
+        callee.type = in->op;
+        ++in;
+        if (!callDecoded(run, *in)) return 0;
+        ++in;
+        continue;
+      }
       case ExprStep::Binary: {
         if (cells() < in->pops) break;
         // Two integers under an integer operator: binaryOperator's fast path, in place.
