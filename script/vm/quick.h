@@ -54,15 +54,6 @@ namespace script {
 [[gnu::always_inline]] inline bool IntegerOperator(int32_t a, int32_t b, uint8_t op, int32_t& out) {
   const auto l = static_cast<uint32_t>(a);
   const auto r = static_cast<uint32_t>(b);
-  // `+` and `-` (the commonest: `n - 1`, `i + 1`) before the jump table.
-  if (op == kOpAdd) {
-    out = static_cast<int32_t>(l + r);
-    return true;
-  }
-  if (op == kOpSubtract) {
-    out = static_cast<int32_t>(l - r);
-    return true;
-  }
   switch (op) {
     case kOpAdd:
       out = static_cast<int32_t>(l + r);

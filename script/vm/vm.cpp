@@ -426,6 +426,16 @@ int runSubAt(Run& run, base::ConstBytes code, size_t& at) {
     out = cell.payload.integer;
     return true;
   }
+  // `n - 1` and `i + 1` (the commonest arguments) before the operator's jump table.
+  const auto value = static_cast<uint32_t>(cell.payload.integer);
+  if (sub.op == kOpSubtract) {
+    out = static_cast<int32_t>(value - static_cast<uint32_t>(sub.constant));
+    return true;
+  }
+  if (sub.op == kOpAdd) {
+    out = static_cast<int32_t>(value + static_cast<uint32_t>(sub.constant));
+    return true;
+  }
   return IntegerOperator(cell.payload.integer, sub.constant, sub.op, out);
 }
 
