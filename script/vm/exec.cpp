@@ -227,6 +227,54 @@ class LineRegisters {
   const DecodedStatement* pending_ = nullptr;
 };
 
+// Runs a statement's expression into engine.result by the VM; false when it failed.
+[[gnu::noinline]] bool generalOf(Engine& engine, LineRegisters& registers, const DecodedUnit& unit,
+                                 const std::byte* localNames, std::byte* procCode, uint16_t frameBase,
+                                 const DecodedStatement& s) {
+  registers.flush();
+  if (s.decodedExpr != kNoDecodedExpr)
+    return RunDecodedExpr(engine, localNames, unit.code, s.decodedExpr, frameBase) != 0;
+  return runPcode(engine, localNames, procCode + s.expr, s.exprLength, frameBase) != 0;
+}
+
+// The same, its quick shape first.
+[[gnu::noinline]] bool evaluateOf(Engine& engine, LineRegisters& registers, const DecodedUnit& unit,
+                                  const std::byte* localNames, std::byte* procCode, uint16_t frameBase,
+                                  const DecodedStatement& s) {
+  registers.flush();
+  switch (s.shape) {
+    case ExprShape::LocalConstant: {
+      int32_t out = 0;
+      if (localConstant(engine, s, frameBase, out)) {
+        SetLongCell(engine.result, out);
+        return true;
+      }
+      break;
+    }
+    case ExprShape::LocalLocal: {
+      int32_t out = 0;
+      if (localLocal(engine, s, frameBase, out)) {
+        SetLongCell(engine.result, out);
+        return true;
+      }
+      break;
+    }
+    case ExprShape::LocalStep:
+      if (localStep(engine, s, frameBase)) return true;
+      break;
+    case ExprShape::Quick:
+      if (RunFittingQuickItems(engine, unit.code.items.data() + s.items, s.itemCount, frameBase)) return true;
+      break;
+    case ExprShape::Fast:
+      if (RunFastItems(engine, unit.code.fastItems.data() + s.items, s.itemCount, frameBase)) return true;
+      break;
+    case ExprShape::General:
+    case ExprShape::None:
+      break;
+  }
+  return generalOf(engine, registers, unit, localNames, procCode, frameBase, s);
+}
+
 }  // namespace
 
 // The frame (the arguments are on the stack, argument 1 on top), then RunStatements over
@@ -269,7 +317,7 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
   uint16_t lastLine = 0;
   LineRegisters registers(engine, record.moduleName, procCode);
 
-  auto failed = [&]() {
+  auto failed = [&]() __attribute__((always_inline)) {
     registers.flush();
     return statementFailed(engine, lastLine);
   };
@@ -279,12 +327,8 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
     registers.flush();
     return engine.switchTask(engine) != 0;
   };
-  // Runs the statement's expression into engine.result by the VM; false when it failed.
-  auto general = [&](const DecodedStatement& s) __attribute__((noinline)) {
-    registers.flush();
-    if (s.decodedExpr != kNoDecodedExpr)
-      return RunDecodedExpr(engine, localNames, unit.code, s.decodedExpr, frameBase) != 0;
-    return runPcode(engine, localNames, procCode + s.expr, s.exprLength, frameBase) != 0;
+  auto general = [&](const DecodedStatement& s) __attribute__((always_inline)) {
+    return generalOf(engine, registers, unit, localNames, procCode, frameBase, s);
   };
   // The same for an expression without a quick shape that has a decoded stream: that
   // stream's general loop at once.
@@ -292,41 +336,10 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
     registers.flush();
     return RunDecodedGeneral(engine, localNames, unit.code, s.decodedExpr, frameBase) != 0;
   };
-  // The same, its quick shape first.
-  auto evaluate = [&](const DecodedStatement& s) {
-    registers.flush();
-    switch (s.shape) {
-      case ExprShape::LocalConstant: {
-        int32_t out = 0;
-        if (localConstant(engine, s, frameBase, out)) {
-          SetLongCell(engine.result, out);
-          return true;
-        }
-        break;
-      }
-      case ExprShape::LocalLocal: {
-        int32_t out = 0;
-        if (localLocal(engine, s, frameBase, out)) {
-          SetLongCell(engine.result, out);
-          return true;
-        }
-        break;
-      }
-      case ExprShape::LocalStep:
-        if (localStep(engine, s, frameBase)) return true;
-        break;
-      case ExprShape::Quick:
-        if (RunFittingQuickItems(engine, unit.code.items.data() + s.items, s.itemCount, frameBase))
-          return true;
-        break;
-      case ExprShape::Fast:
-        if (RunFastItems(engine, unit.code.fastItems.data() + s.items, s.itemCount, frameBase)) return true;
-        break;
-      case ExprShape::General:
-      case ExprShape::None:
-        break;
-    }
-    return general(s);
+  // The two runs of an expression by the VM (apart: the handlers stay small); called
+  // with the run's state, so no closure is built for them.
+  auto evaluate = [&](const DecodedStatement& s) __attribute__((always_inline)) {
+    return evaluateOf(engine, registers, unit, localNames, procCode, frameBase, s);
   };
   // Continues after an IFFALSE or a CASE: on, or to its target (a switch point when backward).
   auto branch = [&](const DecodedStatement& s, bool on) {
