@@ -144,6 +144,8 @@ int RedirectOwnerCalls(Engine& engine, uint32_t owner) {
     }
   }
   if (redirects.empty()) return 0;
+  // The references change in place: what a call site found through them is stale.
+  ++engine.names.generation;
   int changed = 0;
   for (uint32_t slot = 1; slot <= engine.names.capacity; ++slot) {
     const auto s = static_cast<uint16_t>(slot);

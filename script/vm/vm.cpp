@@ -637,40 +637,34 @@ int callWith(Run& run, uint8_t count, NextSub&& nextSub) {
     for (uint32_t missing = count; missing < expected; ++missing) engine.stack[engine.depth++] = NilValue();
   }
   const DecodedSub* const end = sub + count;
-  // Arguments of quick shape first, in a loop that calls nothing; from the first other one
-  // on, each runs as its shape allows.
-  for (; sub != end; ++sub) {
-    int32_t value = 0;
-    if (!quickDecodedValue(run, *sub, value)) break;
+  // An argument of quick shape computed in place (quickDecodedValue leaves the stack room):
+  // into the result register, as the sub-block's run leaves it, and into the argument's cell
+  // without copying the register back; a local's cell is copied as quickDecodedSub copies it.
+  auto pushQuick = [&](const DecodedSub& quick, int32_t value) __attribute__((always_inline)) {
     ValueCell& argument = engine.stack[engine.depth++];
-    if (sub->shape == SubShape::Local) {
-      const ValueCell& local = engine.stack[run.frameBase + sub->local];
+    if (quick.shape == SubShape::Local) {
+      const ValueCell& local = engine.stack[run.frameBase + quick.local];
       CopyCell(engine.result, local);
       CopyCell(argument, local);
     } else {
       SetLongCell(engine.result, value);
       SetLongCell(argument, value);
     }
+  };
+  // Arguments of quick shape first, in a loop that calls nothing; from the first other one
+  // on, each runs as its shape allows.
+  for (; sub != end; ++sub) {
+    int32_t value = 0;
+    if (!quickDecodedValue(run, *sub, value)) break;
+    pushQuick(*sub, value);
   }
   for (; sub != end; ++sub) {
     int32_t value = 0;
     if (quickDecodedValue(run, *sub, value)) {
-      // An integer computed in place: into the result register, as the sub-block's run
-      // leaves it, and into the argument's cell without copying the register back (a
-      // local's cell is copied as quickDecodedSub copies it).
-      if (engine.depth >= kValueStackCells) return fail(engine, ScriptError::OutOfMemory);
-      ValueCell& argument = engine.stack[engine.depth++];
-      if (sub->shape == SubShape::Local) {
-        const ValueCell& local = engine.stack[run.frameBase + sub->local];
-        CopyCell(engine.result, local);
-        CopyCell(argument, local);
-      } else {
-        SetLongCell(engine.result, value);
-        SetLongCell(argument, value);
-      }
-      continue;
+      pushQuick(*sub, value);
+    } else if (!runDecodedSub(run, *sub) || !pushCell(engine, engine.result)) {
+      return 0;
     }
-    if (!runDecodedSub(run, *sub) || !pushCell(engine, engine.result)) return 0;
   }
   int ok = 0;
   if (engine.names.generation != generation) {
