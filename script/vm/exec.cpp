@@ -237,11 +237,11 @@ class LineRegisters {
   return runPcode(engine, localNames, procCode + s.expr, s.exprLength, frameBase) != 0;
 }
 
-// The same, its quick shape first.
-[[gnu::noinline]] bool evaluateOf(Engine& engine, LineRegisters& registers, const DecodedUnit& unit,
-                                  const std::byte* localNames, std::byte* procCode, uint16_t frameBase,
-                                  const DecodedStatement& s) {
-  registers.flush();
+// A statement's expression run by its quick shape into engine.result: false, with nothing
+// changed, when it has none or the frame does not fit it (the VM then runs it). A quick
+// shape reads and writes no position register.
+[[gnu::noinline]] bool evaluateShape(Engine& engine, const DecodedUnit& unit, uint16_t frameBase,
+                                     const DecodedStatement& s) {
   switch (s.shape) {
     case ExprShape::LocalConstant: {
       int32_t out = 0;
@@ -272,7 +272,7 @@ class LineRegisters {
     case ExprShape::None:
       break;
   }
-  return generalOf(engine, registers, unit, localNames, procCode, frameBase, s);
+  return false;
 }
 
 }  // namespace
@@ -339,7 +339,8 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
   // The two runs of an expression by the VM (apart: the handlers stay small); called
   // with the run's state, so no closure is built for them.
   auto evaluate = [&](const DecodedStatement& s) __attribute__((always_inline)) {
-    return evaluateOf(engine, registers, unit, localNames, procCode, frameBase, s);
+    return evaluateShape(engine, unit, frameBase, s) ||
+           generalOf(engine, registers, unit, localNames, procCode, frameBase, s);
   };
   // Continues after an IFFALSE or a CASE: on, or to its target (a switch point when backward).
   auto branch = [&](const DecodedStatement& s, bool on) {
