@@ -17,18 +17,22 @@ void readShape(DecodedUnit& unit, DecodedStatement& statement, base::ConstBytes 
   statement.decodedExpr = DecodeExprStream(unit.code, expression.data(), expression.size());
   QuickItem items[kMaxQuickItems];
   const int count = ReadQuickItems(expression, items);
-  if (count == 0) {
+  // Fast items also take the longer quick shapes that end in an operator: their operands
+  // folded into the operators, they run in fewer steps.
+  if (count == 0 || (count > 3 && items[count - 1].kind == QuickItemKind::Operator)) {
     FastItem fast[kMaxFastItems];
     const int fastCount = ReadFastItems(expression, fast);
-    if (fastCount == 0) {
+    if (fastCount > 0) {
+      statement.shape = ExprShape::Fast;
+      statement.items = static_cast<uint32_t>(unit.code.fastItems.size());
+      statement.itemCount = static_cast<uint8_t>(fastCount);
+      unit.code.fastItems.insert(unit.code.fastItems.end(), fast, fast + fastCount);
+      return;
+    }
+    if (count == 0) {
       statement.shape = ExprShape::General;
       return;
     }
-    statement.shape = ExprShape::Fast;
-    statement.items = static_cast<uint32_t>(unit.code.fastItems.size());
-    statement.itemCount = static_cast<uint8_t>(fastCount);
-    unit.code.fastItems.insert(unit.code.fastItems.end(), fast, fast + fastCount);
-    return;
   }
   if (count == 3 && items[0].kind == QuickItemKind::Local && items[1].kind == QuickItemKind::Constant &&
       items[2].kind == QuickItemKind::Operator) {
