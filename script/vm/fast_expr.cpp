@@ -177,6 +177,9 @@ bool merge(FastItem& previous, const FastItem& item) {
         case Kind::CellOf:
           previous = {Kind::CellOfAtLocal, 0, 0, local, 0};
           return true;
+        case Kind::Operator:
+          previous = {Kind::OperatorLocal, item.op, local, 0, 0};
+          return true;
         default:
           return false;
       }
@@ -326,8 +329,9 @@ bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t fram
                                        &&fastAssignLocal,
                                        &&fastAssignCell,
                                        &&fastEnd,
-                                       &&fastOperatorEnd};
-  static_assert(sizeof labels / sizeof labels[0] == static_cast<size_t>(FastItemKind::OperatorEnd) + 1);
+                                       &&fastOperatorEnd,
+                                       &&fastOperatorLocal};
+  static_assert(sizeof labels / sizeof labels[0] == static_cast<size_t>(FastItemKind::OperatorLocal) + 1);
   // The first item, Frame: every local lies in the frame, and the general loop, which
   // pushes no more cells than the code has items and a few scratch cells, cannot fail for a
   // full stack either.
@@ -474,6 +478,12 @@ bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t fram
     if (!IntegerOperator(value[-2], value[-1], item->op, out)) return false;
     SetLongCell(engine.result, out);
     return true;
+  }
+  FAST_ITEM(OperatorLocal) {
+    int32_t right = 0;
+    if (!integer(item->local, right) || !IntegerOperator(value[-1], right, item->op, value[-1])) return false;
+    read = nullptr;
+    NEXT_FAST_ITEM();
   }
 #undef FAST_ITEM
 #undef NEXT_FAST_ITEM

@@ -40,7 +40,8 @@ enum class FastItemKind : uint8_t {
   AssignLocal,             // assignment-class `op` of the top into local `local`; the run ends
   AssignCell,              // the same into the cell on top; the run ends
   End,                     // the top is the result
-  OperatorEnd              // Operator, then End
+  OperatorEnd,             // Operator, then End
+  OperatorLocal            // replace the top by top <op> local `local`
 };
 
 struct FastItem {
