@@ -13,7 +13,7 @@ namespace script {
 namespace {
 
 // Reads the shape of a statement's expression into `statement` (and `unit.items`).
-void readShape(DecodedUnit& unit, DecodedStatement& statement, base::ConstBytes expression) {
+void readShape(DecodedUnit& unit, DecodedStatement& statement, base::ConstBytes expression, uint16_t locals) {
   statement.decodedExpr = DecodeExprStream(unit.code, expression.data(), expression.size());
   QuickItem items[kMaxQuickItems];
   const int count = ReadQuickItems(expression, items);
@@ -21,7 +21,7 @@ void readShape(DecodedUnit& unit, DecodedStatement& statement, base::ConstBytes 
   // folded into the operators, they run in fewer steps.
   if (count == 0 || (count > 3 && items[count - 1].kind == QuickItemKind::Operator)) {
     FastItem fast[kMaxFastItems];
-    const int fastCount = ReadFastItems(expression, fast);
+    const int fastCount = ReadFastItems(expression, locals, fast);
     if (fastCount > 0) {
       statement.shape = ExprShape::Fast;
       statement.items = static_cast<uint32_t>(unit.code.fastItems.size());
@@ -122,7 +122,8 @@ bool build(DecodedUnit& unit, const FunctionRecord& record) {
       case kProcSwitch:
         if (op.op == kProcSwitch) unit.hasSwitch = true;
         if (op.exprLength == 0 && op.op == kProcReturn) break;
-        readShape(unit, statement, code.subspan(op.expr, op.exprLength));
+        readShape(unit, statement, code.subspan(op.expr, op.exprLength),
+                  LocalNameCount(record.localNames.get()));
         break;
       default:
         return false;

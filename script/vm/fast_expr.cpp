@@ -241,10 +241,11 @@ int fuse(FastItem* items, int count) {
 
 }  // namespace
 
-int ReadFastItems(base::ConstBytes code, FastItem (&out)[kMaxFastItems]) {
+int ReadFastItems(base::ConstBytes code, uint16_t locals, FastItem (&out)[kMaxFastItems]) {
   if (code.size() < 2 || code.size() > UINT16_MAX) return 0;
   Reader reader{out};
-  if (!reader.emit(FastItemKind::Frame) || !readStream(reader, code, true)) return 0;
+  if (!reader.emit(FastItemKind::Frame) || !readStream(reader, code, true) || reader.highestLocal >= locals)
+    return 0;
   out[0].local = reader.highestLocal;
   return fuse(out, reader.items);
 }
@@ -332,12 +333,9 @@ bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t fram
                                        &&fastOperatorEnd,
                                        &&fastOperatorLocal};
   static_assert(sizeof labels / sizeof labels[0] == static_cast<size_t>(FastItemKind::OperatorLocal) + 1);
-  // The first item, Frame: every local lies in the frame, and the general loop, which
-  // pushes no more cells than the code has items and a few scratch cells, cannot fail for a
-  // full stack either.
-  if (uint32_t{frameBase} + item->local >= depth ||
-      size_t{depth} + kMaxFastItems + kMaxQuickOperands > kValueStackCells)
-    return false;
+  // The first item, Frame: the general loop, which pushes no more cells than the code has
+  // items and a few scratch cells, cannot fail for a full stack either.
+  if (size_t{depth} + kMaxFastItems + kMaxQuickOperands > kValueStackCells) return false;
   NEXT_FAST_ITEM();
 
   FAST_ITEM(Frame) {

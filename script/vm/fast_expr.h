@@ -19,7 +19,7 @@ namespace script {
 // index further). A read integer is remembered with its cell, as its whole cell is what an
 // assignment stores and a run returns.
 enum class FastItemKind : uint8_t {
-  Frame,                   // first item: every local read lies in the frame (`local`: the highest)
+  Frame,                   // first item (`local`: the highest local read)
   Constant,                // push `constant`
   Local,                   // push local `local` (a plain variable holding an integer)
   LocalOperator,           // push local `local` <op> `constant`
@@ -56,12 +56,14 @@ struct FastItem {
 inline constexpr int kMaxFastItems = 48;
 inline constexpr int kMaxFastOperands = 16;
 
-// Reads an expression stream (from its has-symbols byte) into items when every op of it
-// and of its index sub-blocks has one: the number of items, or 0. Code that the quick
-// items take (quick.h) is read by them instead.
-[[nodiscard]] int ReadFastItems(base::ConstBytes code, FastItem (&out)[kMaxFastItems]);
+// Reads an expression stream (from its has-symbols byte) of a unit with `locals` locals into
+// items when every op of it and of its index sub-blocks has one and every local it names is
+// one of the unit's: the number of items, or 0. The longer quick shapes (quick.h) are read
+// by both.
+[[nodiscard]] int ReadFastItems(base::ConstBytes code, uint16_t locals, FastItem (&out)[kMaxFastItems]);
 
-// Runs items read by ReadFastItems on the frame at `frameBase` with the result in
+// Runs items read by ReadFastItems on the frame at `frameBase`, which holds all of the
+// unit's locals (a decoded unit's statements run on its whole frame), with the result in
 // engine.result: true with what the general loop leaves (values stored, elements found or
 // made, the result register). False when the run does not fit them: a local bound
 // otherwise, a value that is not an integer where one is computed with or stored, a level
