@@ -352,6 +352,16 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
     statement = statements + s.target;
     return true;
   };
+  // IFFALSE of a shape computed in place: on with `out` when it `fitted`, else through the
+  // VM. 1 to go on, 0 when the task is ending, -1 when the expression failed.
+  auto branchInPlace = [&](const DecodedStatement& s, bool fitted, int32_t out) {
+    if (fitted) {
+      SetLongCell(engine.result, out);
+      return branch(s, out != 0) ? 1 : 0;
+    }
+    if (!general(s)) return -1;
+    return branch(s, isTrueResult(engine.result)) ? 1 : 0;
+  };
 
   // Dispatch: threaded through a table of handler labels where the compiler has them
   // (GCC, Clang), else a switch in a loop; the handlers are the same either way.
@@ -414,27 +424,15 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
     NEXT_STATEMENT();
   }
   STATEMENT(IfFalseLocalConstant) {
-    const DecodedStatement& s = *statement;
     int32_t out = 0;
-    if (localConstant(engine, s, frameBase, out)) {
-      SetLongCell(engine.result, out);
-      if (!branch(s, out != 0)) return 0;
-      NEXT_STATEMENT();
-    }
-    if (!general(s)) return failed();
-    if (!branch(s, isTrueResult(engine.result))) return 0;
+    const bool fitted = localConstant(engine, *statement, frameBase, out);
+    if (const int on = branchInPlace(*statement, fitted, out); on <= 0) return on < 0 ? failed() : 0;
     NEXT_STATEMENT();
   }
   STATEMENT(IfFalseLocalLocal) {
-    const DecodedStatement& s = *statement;
     int32_t out = 0;
-    if (localLocal(engine, s, frameBase, out)) {
-      SetLongCell(engine.result, out);
-      if (!branch(s, out != 0)) return 0;
-      NEXT_STATEMENT();
-    }
-    if (!general(s)) return failed();
-    if (!branch(s, isTrueResult(engine.result))) return 0;
+    const bool fitted = localLocal(engine, *statement, frameBase, out);
+    if (const int on = branchInPlace(*statement, fitted, out); on <= 0) return on < 0 ? failed() : 0;
     NEXT_STATEMENT();
   }
   STATEMENT(IfFalseFast) {

@@ -282,6 +282,12 @@ bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t fram
     if (ValueCell* found = ArrayElementNearby(engine, array, static_cast<int16_t>(index))) return found;
     return elementAt(engine, array, static_cast<int16_t>(index), collections);
   };
+  auto pushCell = [&](ValueCell* found) {
+    if (found == nullptr) return false;
+    *cell++ = found;
+    read = nullptr;
+    return true;
+  };
   auto pushElement = [&](ValueCell* found) {
     if (found == nullptr || BaseType(*found) != kTypeLong) return false;
     *value++ = found->payload.integer;
@@ -401,39 +407,29 @@ bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t fram
   }
   FAST_ITEM(Cell) {
     ValueCell* array = plain(item->local);
-    if (array == nullptr || (*cell = element(array, *--value)) == nullptr) return false;
-    ++cell;
-    read = nullptr;
+    if (array == nullptr || !pushCell(element(array, *--value))) return false;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(CellAtLocal) {
     ValueCell* array = plain(item->local);
     int32_t index = 0;
-    if (array == nullptr || !integer(item->index, index) || (*cell = element(array, index)) == nullptr)
-      return false;
-    ++cell;
-    read = nullptr;
+    if (array == nullptr || !integer(item->index, index) || !pushCell(element(array, index))) return false;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(CellAtLocalOperator) {
     ValueCell* array = plain(item->local);
     int32_t index = 0;
     if (array == nullptr || !integer(item->index, index) ||
-        !IntegerOperator(index, item->constant, item->op, index) ||
-        (*cell = element(array, index)) == nullptr)
+        !IntegerOperator(index, item->constant, item->op, index) || !pushCell(element(array, index)))
       return false;
-    ++cell;
-    read = nullptr;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(CellAtLocals) {
     ValueCell* array = plain(item->local);
     int32_t index = 0;
     if (array == nullptr || !integer(item->index, index) || (array = element(array, index)) == nullptr ||
-        !integer(static_cast<uint16_t>(item->constant), index) || (*cell = element(array, index)) == nullptr)
+        !integer(static_cast<uint16_t>(item->constant), index) || !pushCell(element(array, index)))
       return false;
-    ++cell;
-    read = nullptr;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(ElementOf) {
