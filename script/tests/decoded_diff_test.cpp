@@ -368,8 +368,8 @@ TEST(DecodedDiff, UnitRedirectedAfterItRan) {
 // arguments and conditions, and at the end of a run that ends in a quick statement.
 const char* const kPositions[] = {
     "i = 0\nj = 1\ni++\nPRINTLN(WHERE())\nIF (i < 3)\nPRINTLN(WHERE())\nEND",
-    "PRINTLN(f(2), WHERE())\nPRINTLN(WHERE(), f(0))\nFUNCTION f(n)\nIF (n < 1)\nRETURN WHERE()\nEND\nRETURN "
-    "n\nEND",
+    ("PRINTLN(f(2), WHERE())\nPRINTLN(WHERE(), f(0))\nFUNCTION f(n)\nIF (n < 1)\nRETURN WHERE()\nEND\n"
+     "RETURN n\nEND"),
     "x = f(3) + WHERE()\nPRINTLN(x)\nFUNCTION f(n)\nk = n\nk++\nRETURN k\nEND",
     "PRINTLN(g(1 / 0), WHERE())\nFUNCTION g(n)\nRETURN n\nEND",
     "i = 0\nWHILE (i < 3)\ni++\nEND\nIF (WHERE() > 0 && i == 3)\nPRINTLN('ok', WHERE())\nEND",
