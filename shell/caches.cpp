@@ -65,7 +65,7 @@ uint64_t nextUse() {
   return ++clock;
 }
 
-// The part after the last "\" or ":", cut to 8 characters, a dot and 3 characters.
+// The file name after the last "\" or ":", cut to 8 characters, a dot and 3 characters.
 std::string shortName(std::string_view name) {
   const size_t cut = name.find_last_of("\\:");
   if (cut != std::string_view::npos) name.remove_prefix(cut + 1);
@@ -75,7 +75,7 @@ std::string shortName(std::string_view name) {
   return out;
 }
 
-// The part after the last "\" or ":".
+// The file name after the last "\" or ":".
 std::string_view fileNamePart(std::string_view name) {
   const size_t cut = name.find_last_of("\\:");
   return cut == std::string_view::npos ? name : name.substr(cut + 1);
