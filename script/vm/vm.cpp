@@ -943,6 +943,15 @@ int operatorOp(Run& run, base::ConstBytes code, size_t& at) {
 int executeOp(Run& run, base::ConstBytes code, size_t& at) {
   Engine& engine = run.engine;
   uint8_t op = getU8(code, at++);
+  // A number or a symbol of `width` operand bytes: a fresh cell that `fill` sets.
+  auto pushScalar = [&](size_t width, auto&& fill) {
+    if (!spanFits(code.size(), at, width)) return fail(engine, ScriptError::InternalError);
+    ValueCell* slot = pushSlot(engine);
+    if (!slot) return 0;
+    fill(*slot);
+    at += width;
+    return 1;
+  };
   switch (op) {
     case kExprLocal:
       if (!spanFits(code.size(), at, 2)) return fail(engine, ScriptError::InternalError);
@@ -950,35 +959,20 @@ int executeOp(Run& run, base::ConstBytes code, size_t& at) {
       at += 2;
       break;
     case kExprInteger:
-      if (!spanFits(code.size(), at, 4)) return fail(engine, ScriptError::InternalError);
-      if (ValueCell* slot = pushSlot(engine)) {
-        slot->type = kTypeLong;
-        slot->payload.integer = getI32(code, at);
-      } else {
-        return 0;
-      }
-      at += 4;
-      break;
+      return pushScalar(4, [&](ValueCell& slot) {
+        slot.type = kTypeLong;
+        slot.payload.integer = getI32(code, at);
+      });
     case kExprDouble:
-      if (!spanFits(code.size(), at, 8)) return fail(engine, ScriptError::InternalError);
-      if (ValueCell* slot = pushSlot(engine)) {
-        slot->type = kTypeDouble;
-        slot->payload.real = getF64(code, at);
-      } else {
-        return 0;
-      }
-      at += 8;
-      break;
+      return pushScalar(8, [&](ValueCell& slot) {
+        slot.type = kTypeDouble;
+        slot.payload.real = getF64(code, at);
+      });
     case kExprSymbol:
-      if (!spanFits(code.size(), at, 2)) return fail(engine, ScriptError::InternalError);
-      if (ValueCell* slot = pushSlot(engine)) {
-        slot->type = kTypeSymbol | kNotOwned;
-        slot->payload.integer = getU16(code, at);
-      } else {
-        return 0;
-      }
-      at += 2;
-      break;
+      return pushScalar(2, [&](ValueCell& slot) {
+        slot.type = kTypeSymbol | kNotOwned;
+        slot.payload.integer = getU16(code, at);
+      });
     case kExprString:
     case kExprField: {
       if (!spanFits(code.size(), at, 2)) return fail(engine, ScriptError::InternalError);
