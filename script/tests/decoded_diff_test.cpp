@@ -247,6 +247,67 @@ TEST(DecodedDiff, DecodedExpressionStreams) {
   for (const char* text : kStreams) expectSame(text);
 }
 
+// Statements that call a unit with simple arguments (`x = f(...)`, `f(...)`, `f(...) op
+// g(...)`), run without the general loop while they fit it: arguments of every simple
+// shape, with missing and extra ones; results that are not numbers; targets that are not
+// plain locals; arguments that do not compute in place; callees that fail, are built-ins,
+// unknown or have a SWITCH; stack overflow with and without padding; a collection while a
+// first call's result is held; the position registers the callee and the caller see.
+const char* const kCallForms[] = {
+    "a = 5\nx = 0\nFOR (i = 0; i < 6; i++)\nx = m(x, i, 7, i % 4, a - 2)\nEND\nPRINTLN(x)\ny = m(1)\n"
+    "z = m(1, 2, 3, 4, 5, 6, 7)\nPRINTLN(y, z, m(2) + m(3, 1), m(a + 1, a * 2) - m(-1))\n"
+    "FUNCTION m(a, b, c, d, e)\nRETURN (a * 3 + (b == NIL ? 0 : b) - (c == NIL ? 1 : c) + (d == NIL ? 2 : d) "
+    "+ "
+    "(e == NIL ? 5 : e)) % 1000\nEND",
+    "s = t(1)\nt(2)\nPRINTLN(s, t(3) + t(4), u(), t(5) + 1)\nx = 5\nx = none(1)\nPRINTLN(x == NIL)\n"
+    "d = half(3)\nPRINTLN(d, half(1) + half(2), half(1) < t(1))\na = mk(2)\nPRINTLN(a[1])\nmk(3)\n"
+    "FUNCTION t(n)\nRETURN 'x' + n\nEND\nFUNCTION u\nRETURN t(6) + t(7)\nEND\nFUNCTION none(n)\nRETURN\nEND\n"
+    "FUNCTION half(n)\nRETURN n / 2\nEND\nFUNCTION mk(n)\nv[1] = n\nRETURN v\nEND",
+    "GLOBAL g\ng = f(2)\nn = 1\nset(@n)\nPRINTLN(g, n, c(), c())\na[1] = 1\nb = a\na = f(1)\nPRINTLN(a, "
+    "b[1])\n"
+    "FUNCTION set(v)\nv = f(3)\nEND\nFUNCTION c\nSTATIC s := 0\ns = f(s)\nRETURN s\nEND\n"
+    "FUNCTION f(k)\nRETURN k * 2\nEND",
+    "s = 'ab'\nd = 1.5\nPRINTLN(f(s), f(d), f(s + 1), f(1) + f(s), f(s) + f(1))\nx = f(s)\n"
+    "i = 2147483647\nx = f(i + 1)\nPRINTLN(x, f(i * 2))\nx += f(2)\nPRINTLN(x)\nPRINTLN(f(nothing))\n"
+    "FUNCTION f(k)\nRETURN k + k\nEND",
+    "i = 3\nj = 0\nx = 1\nx = f(i % j)\nPRINTLN(x)\nFUNCTION f(k)\nRETURN k\nEND",
+    "i = 3\nPRINTLN(f(1) + f(i % 0))\nFUNCTION f(k)\nRETURN k\nEND",
+    "PRINTLN(g(3))\nFUNCTION g(i)\nRETURN f(i % 0) + f(1)\nEND\nFUNCTION f(k)\nRETURN k\nEND",
+    "x = 1\nx = bad(1)\nPRINTLN(x)\nFUNCTION bad(n)\nRETURN n / 0 + 'a'\nEND",
+    "PRINTLN(ok(1) + bad(2))\nFUNCTION ok(n)\nRETURN n\nEND\nFUNCTION bad(n)\nRETURN 'a' - n\nEND",
+    "PRINTLN(two())\nFUNCTION two\nRETURN bad(1) + ok(2)\nEND\nFUNCTION ok(n)\nRETURN n\nEND\n"
+    "FUNCTION bad(n)\nRETURN 'a' - n\nEND",
+    "ok(1)\nbad(3)\nFUNCTION ok(n)\nRETURN n\nEND\nFUNCTION bad(n)\nRETURN 'a' - n\nEND",
+    "x = ARGC(1, 2)\nPRINTLN(x, ARGC(1) + ARGC(2, 3), f(1) + ARGC(4), ARGC(5) + f(1))\nARGC(9)\n"
+    "FUNCTION f(k)\nRETURN k\nEND",
+    "s = 'x'\nPRINTLN(p(1) + ARGC(2), p(3) + p(s))\nFUNCTION p(n)\nPRINT(n)\nRETURN n\nEND",
+    "PRINTLN(f(1) + nosuch(2))\nFUNCTION f(k)\nRETURN k\nEND",
+    "x = nosuch(1)",
+    "nosuch(1)",
+    "x = sw(2)\nPRINTLN(x, sw(1) + sw(2))\nsw(3)\nFUNCTION sw(n)\nSWITCH (n)\nCASE 1\nRETURN 10\nCASE 2\n"
+    "RETURN 20\nEND\nRETURN 0\nEND",
+    "PRINTLN(f(1) < f(2), f(2) == f(2), f(3) * f(4), f(-2147483647 - 1) - f(1))\n"
+    "PRINTLN(f(9) % f(0))\n"
+    "FUNCTION f(k)\nRETURN k\nEND",
+    "PRINTLN(f(f(f(1))))\nx = f(f(2))\nPRINTLN(x)\nFUNCTION f(k)\nRETURN k + 1\nEND",
+    "x = r(0)\nFUNCTION r(n)\nx = r(n + 1)\nRETURN x\nEND",
+    "PRINTLN(r(0))\nFUNCTION r(n)\nPRINT(n, ' ')\nRETURN r(n + 1) + r(n)\nEND",
+    "r(0)\nFUNCTION r(n, a, b, c, d, e, f, g, h, i, j)\nPRINT(n, ' ')\nr(n + 1)\nEND",
+    "PRINTLN(r(0))\nFUNCTION r(n)\nPRINT(n, ' ')\nRETURN ARGC(n) + r(n + 1, 1, 2)\nEND",
+    "PRINTLN(r(0))\nFUNCTION r(n)\nIF (n > 20)\nRETURN 1\nEND\nRETURN r(n + 1) + OMCOLLECT()\nEND",
+    "PRINTLN(f())\nx = s(1)\nh(1)\nPRINTLN(x)\nFUNCTION f\nRETURN s(1) + h(2)\nEND\nFUNCTION s(n)\n"
+    "RETURN 'str' + n\nEND\nFUNCTION h(n)\nt = 'a' + n\nOMCOLLECT()\nRETURN t\nEND",
+    "x = w(1)\nPRINTLN(x)\nw(2)\nPRINTLN(WHERE())\nPRINTLN(w(3) + w(4))\nPRINTLN(WHERE())\nx = w(5)\n"
+    "FUNCTION w(n)\nRETURN WHERE() + n\nEND",
+    "PRINTLN(f(2))\nFUNCTION f(n)\nIF (n < 1)\nRETURN WHERE()\nEND\nRETURN f(n - 1) + f(n - 2)\nEND",
+    "x = f(1)\nFUNCTION f(k)\nRETURN k + 1\nEND",
+    "f(1)\nFUNCTION f(k)\nRETURN 'r' + k\nEND",
+};
+
+TEST(DecodedDiff, CallStatementForms) {
+  for (const char* text : kCallForms) expectSame(text);
+}
+
 // Array elements read and written near their array's cursor and through the list index of
 // a long array: descending and scattered reads, a new lowest element while the list is
 // indexed, a collection between lookups, arrays shared by two cells and passed by
@@ -442,7 +503,9 @@ TEST(DecodedDiff, CallSitesFollowUnitsChangedUnderThem) {
     std::string callers =
         "FUNCTION caller(n)\nRETURN g(n) * 10 + g(n)\nEND\n"
         "FUNCTION dropper(n)\nRETURN g(DROP())\nEND\n"
-        "FUNCTION replacer(n)\nRETURN g(REPLACE()) * 10 + g(n)\nEND";
+        "FUNCTION replacer(n)\nRETURN g(REPLACE()) * 10 + g(n)\nEND\n"
+        "FUNCTION forms(n)\nx = g(n)\ng(n)\nRETURN g(n) + x\nEND\n"
+        "FUNCTION dropping(n)\nRETURN h(n) + g(n)\nEND\nFUNCTION h(n)\nRETURN DROP()\nEND";
     ASSERT_EQ(CompileScript(engine, "TEST", callers.data(), nullptr, kCompileLineMarkers, false, kOwner), 1);
     EXPECT_EQ(call("CALLER", 1), "22");
     EXPECT_EQ(call("CALLER", 2), "33");
@@ -465,6 +528,15 @@ TEST(DecodedDiff, CallSitesFollowUnitsChangedUnderThem) {
     // Replaced by a built-in while the arguments run: the first call and the second reach it.
     ASSERT_EQ(defineG("n + 4"), slot);
     EXPECT_EQ(call("REPLACER", 1), "77");
+    // Statements that call it with simple arguments; then released by the first call of a
+    // statement whose second call names it.
+    ASSERT_EQ(ReleaseSymbol(engine.names, slot), 1);
+    ASSERT_EQ(defineG("n + 5"), slot);
+    EXPECT_EQ(call("FORMS", 1), "12");
+    EXPECT_EQ(call("FORMS", 2), "14");
+    EXPECT_EQ(call("DROPPING", 1), "E43");
+    ASSERT_EQ(defineG("n + 6"), slot);
+    EXPECT_EQ(call("FORMS", 3), "18");
     FreeScriptUnits(engine);
     FreeEngine(engine);
   }

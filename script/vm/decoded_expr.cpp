@@ -67,6 +67,28 @@ bool readSubs(DecodedCode& out, base::ConstBytes code, size_t at, int nesting,
   return true;
 }
 
+// Whether `symbol` and the instruction after it are a call step of a symbol whose arguments
+// all have a sub-block quick shape.
+bool quickCall(const DecodedCode& out, const ExprInstruction* symbol) {
+  const ExprInstruction& call = symbol[1];
+  if (symbol->step != ExprStep::SymbolCall || call.site == kNoCallSite) return false;
+  for (uint32_t i = 0; i < call.count; ++i)
+    if (out.subs[call.subs + i].shape == SubShape::None) return false;
+  return true;
+}
+
+// The call form of a stream's instructions (see CallForm).
+CallForm callFormOf(const DecodedCode& out, const std::vector<ExprInstruction>& in) {
+  if (in.size() == 2 && quickCall(out, in.data())) return CallForm::Alone;
+  if (in.size() == 4 && in[0].step == ExprStep::Local && quickCall(out, in.data() + 1) &&
+      in[3].step == ExprStep::Assign && in[3].op == kOpAssign && in[3].pops == 2)
+    return CallForm::Assign;
+  if (in.size() == 5 && quickCall(out, in.data()) && quickCall(out, in.data() + 2) &&
+      in[4].step == ExprStep::Binary && in[4].pops == 2)
+    return CallForm::TwoCalls;
+  return CallForm::None;
+}
+
 uint32_t decodeStream(DecodedCode& out, const std::byte* code, size_t length, int nesting) {
   if (code == nullptr || length < 1 || length > UINT16_MAX) return kNoDecodedExpr;
   const base::ConstBytes bytes(code, length);
@@ -145,6 +167,7 @@ uint32_t decodeStream(DecodedCode& out, const std::byte* code, size_t length, in
   DecodedExpr expr;
   expr.code = code;
   expr.length = static_cast<uint16_t>(length);
+  expr.callForm = callFormOf(out, instructions);
   QuickItem items[kMaxQuickItems];
   if (const int count = ReadRunQuickItems(code, length, items); count > 0) {
     expr.itemCount = static_cast<uint8_t>(count);

@@ -75,12 +75,23 @@ struct DecodedSub {
   uint32_t expr = kNoDecodedExpr;
 };
 
+// The common shapes of a stream around calls whose arguments are all of a sub-block quick
+// shape (`f` a symbol, the call one step with it): the VM runs them without its general
+// loop while the callee is a unit it can enter directly (vm.cpp, runCallForm).
+enum class CallForm : uint8_t {
+  None,
+  Alone,    // f(args)
+  Assign,   // local = f(args)
+  TwoCalls  // f(args) <binary operator> g(args)
+};
+
 struct DecodedExpr {
   const std::byte* code = nullptr;  // has-symbols byte, then the ops
   uint16_t length = 0;
   uint8_t itemCount = 0;  // quick items; 0 when the stream has no quick shape
-  uint32_t items = 0;     // first of DecodedCode::items
-  uint32_t first = 0;     // first of DecodedCode::instructions
+  CallForm callForm = CallForm::None;
+  uint32_t items = 0;  // first of DecodedCode::items
+  uint32_t first = 0;  // first of DecodedCode::instructions
   uint32_t count = 0;
 };
 

@@ -410,15 +410,15 @@ int runSubAt(Run& run, base::ConstBytes code, size_t& at) {
 
 // The integer a decoded sub-block of shape Constant or LocalConstant (or Local, as a value)
 // computes, under quickSub's conditions; false, with nothing changed, when they do not hold.
-[[gnu::always_inline]] inline bool quickDecodedValue(const Run& run, const DecodedSub& sub, int32_t& out) {
-  const Engine& engine = run.engine;
+[[gnu::always_inline]] inline bool quickDecodedValue(const Engine& engine, uint16_t frameBase,
+                                                     const DecodedSub& sub, int32_t& out) {
   const uint16_t depth = engine.depth;
   if (sub.shape == SubShape::None || size_t{depth} + kMaxQuickOperands > kValueStackCells) return false;
   if (sub.shape == SubShape::Constant) {
     out = sub.constant;
     return true;
   }
-  const uint32_t local = uint32_t{run.frameBase} + sub.local;
+  const uint32_t local = uint32_t{frameBase} + sub.local;
   if (local >= depth) return false;
   const ValueCell& cell = engine.stack[local];
   if (cell.binding != kBindingPlain || BaseType(cell) != kTypeLong) return false;
@@ -655,12 +655,12 @@ int callWith(Run& run, uint8_t count, NextSub&& nextSub) {
   // on, each runs as its shape allows.
   for (; sub != end; ++sub) {
     int32_t value = 0;
-    if (!quickDecodedValue(run, *sub, value)) break;
+    if (!quickDecodedValue(engine, run.frameBase, *sub, value)) break;
     pushQuick(*sub, value);
   }
   for (; sub != end; ++sub) {
     int32_t value = 0;
-    if (quickDecodedValue(run, *sub, value)) {
+    if (quickDecodedValue(engine, run.frameBase, *sub, value)) {
       pushQuick(*sub, value);
     } else if (!runDecodedSub(run, *sub) || !pushCell(engine, engine.result)) {
       return 0;
@@ -1038,8 +1038,9 @@ int execute(Run& run, base::ConstBytes code, size_t at = 1) {
 // execute over a decoded stream: each instruction runs its own step when it has one and the
 // run fits it (the checks the byte loop makes before that step pass), else the byte loop's
 // op at its offset. Where the byte loop moves off the next instruction (`&&`, `||`), the
-// run goes on at the instruction there.
-int executeDecoded(Run& run, const DecodedExpr& expr) {
+// run goes on at the instruction there. The run starts at instruction `start`, with the
+// stack as the instructions before it leave it.
+int executeDecoded(Run& run, const DecodedExpr& expr, uint32_t start) {
   Engine& engine = run.engine;
   const base::ConstBytes code(expr.code, expr.length);
   const ExprInstruction* const first = run.decoded->instructions.data() + expr.first;
@@ -1047,7 +1048,7 @@ int executeDecoded(Run& run, const DecodedExpr& expr) {
   const DecodedSub* const subs = run.decoded->subs.data();
   // The cells the stream has pushed, read only by the steps that check it.
   auto cells = [&] { return uint32_t{engine.depth} - run.entryDepth; };
-  for (const ExprInstruction* in = first; in != end;) {
+  for (const ExprInstruction* in = first + start; in != end;) {
     switch (in->step) {
       case ExprStep::Local:
         if (!pushLocalRef(run, in->local)) return 0;
@@ -1228,11 +1229,179 @@ namespace {
   return finishRun(run, execute(run, base::ConstBytes(code, codeLength)));
 }
 
+// The general loop over a decoded stream from instruction `start`, its run entered at
+// `entryDepth` (the stack above it as the instructions before `start` leave it).
 [[gnu::noinline]] int runGeneralDecoded(Engine& engine, const std::byte* localNames,
                                         const DecodedCode& decoded, const DecodedExpr& expr,
-                                        uint16_t frameBase) {
-  Run run{engine, localNames, frameBase, engine.depth, 0, &decoded};
-  return finishRun(run, executeDecoded(run, expr));
+                                        uint16_t frameBase, uint16_t entryDepth, uint32_t start) {
+  Run run{engine, localNames, frameBase, entryDepth, 0, &decoded};
+  return finishRun(run, executeDecoded(run, expr, start));
+}
+
+// ---- Call forms -----------------------------------------------------------------------------
+
+enum class QuickCall : uint8_t { Called, Failed, Unfit };
+
+// The call step `symbol` (its SymbolCall instruction, the Call after it) with every argument
+// of quick shape, as callDecoded does it when the callee is a unit entered directly: the
+// callee cell pushed on top, the NIL padding and the arguments in their cells, the result
+// register holding the last argument's value, the unit called and its result in the callee
+// cell. Unfit when the callee is not such a unit, an argument does not compute in place or
+// the stack lacks room for every cell the general call would push in place: the general
+// loop then does it all, errors included, and nothing it can see has changed (cells above
+// the stack top are written only once the top moves over them). Failed with the stack top
+// back on the callee cell when the unit failed.
+[[gnu::always_inline]] inline QuickCall quickCall(Engine& engine, const DecodedCode& decoded,
+                                                  const DecodedExpr& expr, const ExprInstruction* symbol,
+                                                  uint16_t frameBase) {
+  const ExprInstruction& call = symbol[1];
+  const uint16_t slot = getU16(base::ConstBytes(expr.code, expr.length), size_t{symbol->at} + 1);
+  CallSite& site = decoded.sites[call.site];
+  FunctionRecord* record = CallSiteUnit(engine, site, slot);
+  if (record == nullptr) return QuickCall::Unfit;
+  const DecodedUnit* unit = DecodedUnitOf(*record);
+  if (unit == nullptr || unit->hasSwitch || engine.referencePath) return QuickCall::Unfit;
+  const uint16_t callee = engine.depth;
+  const uint8_t count = call.count;
+  const uint32_t padding = site.expected > count ? site.expected - count : 0;
+  if (size_t{callee} + 1 + padding + count + kMaxQuickOperands > kValueStackCells) return QuickCall::Unfit;
+  ValueCell* const cells = engine.stack + callee;
+  ValueCell* argument = cells + 1 + padding;
+  const DecodedSub* sub = decoded.subs.data() + call.subs;
+  for (const DecodedSub* const end = sub + count; sub != end; ++sub, ++argument) {
+    if (sub->shape == SubShape::Constant) {
+      SetLongCell(*argument, sub->constant);
+      continue;
+    }
+    const ValueCell& local = engine.stack[frameBase + sub->local];
+    if (uint32_t{frameBase} + sub->local >= callee || local.binding != kBindingPlain ||
+        BaseType(local) != kTypeLong)
+      return QuickCall::Unfit;
+    if (sub->shape == SubShape::Local) {
+      CopyCell(*argument, local);
+      continue;
+    }
+    const auto value = static_cast<uint32_t>(local.payload.integer);
+    int32_t out = 0;
+    if (sub->op == kOpSubtract)
+      out = static_cast<int32_t>(value - static_cast<uint32_t>(sub->constant));
+    else if (sub->op == kOpAdd)
+      out = static_cast<int32_t>(value + static_cast<uint32_t>(sub->constant));
+    else if (!IntegerOperator(local.payload.integer, sub->constant, sub->op, out))
+      return QuickCall::Unfit;
+    SetLongCell(*argument, out);
+  }
+  SetLongCell(cells[0], slot);
+  cells[0].type = symbol->op;
+  for (uint32_t i = 1; i <= padding; ++i) cells[i] = NilValue();
+  if (count > 0) CopyCell(engine.result, argument[-1]);
+  engine.depth = static_cast<uint16_t>(callee + 1 + padding + count);
+  const int ok = CallDecodedUnit(engine, slot, site.unitOwner, *record, *unit, count);
+  engine.depth = static_cast<uint16_t>(callee + 1);
+  if (!ok) return QuickCall::Failed;
+  cells[0] = engine.result;
+  return QuickCall::Called;
+}
+
+// Ends a call form whose value is the top cell, a number or NIL there, as finishRun does.
+[[gnu::always_inline]] inline int finishNumber(Engine& engine, uint16_t entry) {
+  ValueCell& top = engine.stack[engine.depth - 1];
+  if (top.type & kNotOwned) top.type = BaseType(top);
+  CopyCell(engine.result, top);
+  engine.depth = entry;
+  return 1;
+}
+
+// A stream of a call form (decoded_expr.h, CallForm) run as the general loop runs it, step
+// for step: the same cells, result register and errors. Where a step does not fit, the
+// general loop takes over from that step, or runs the whole stream when nothing has run.
+int runCallForm(Engine& engine, const std::byte* localNames, const DecodedCode& decoded,
+                const DecodedExpr& expr, uint16_t frameBase) {
+  const uint16_t entry = engine.depth;
+  const ExprInstruction* const in = decoded.instructions.data() + expr.first;
+#define general(start) runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, start)
+  switch (expr.callForm) {
+    case CallForm::Alone:
+      switch (quickCall(engine, decoded, expr, in, frameBase)) {
+        case QuickCall::Unfit:
+          return general(0);
+        case QuickCall::Failed:
+          engine.depth = entry;
+          return 0;
+        case QuickCall::Called:
+          break;
+      }
+      if (!payloadFree(engine.stack[entry])) return general(2);
+      return finishNumber(engine, entry);
+    case CallForm::Assign: {
+      // The Local step's reference (its local lies in the frame, or the general loop
+      // reports the error), then the call above it.
+      const uint16_t local = in[0].local;
+      if (uint32_t{frameBase} + local >= entry || entry >= kValueStackCells) return general(0);
+      ValueCell& reference = engine.stack[entry];
+      reference.type = kTypeLocalRef | kNotOwned;
+      reference.binding = kBindingPlain;
+      reference.length = local;
+      reference.aux.pointer = nullptr;
+      reference.payload.pointer = nullptr;
+      engine.depth = static_cast<uint16_t>(entry + 1);
+      switch (quickCall(engine, decoded, expr, in + 1, frameBase)) {
+        case QuickCall::Unfit:
+          engine.depth = entry;
+          return general(0);
+        case QuickCall::Failed:
+          engine.depth = entry;
+          return 0;
+        case QuickCall::Called:
+          break;
+      }
+      // A number or NIL into a plain local, as the Assign step does it in place.
+      ValueCell& value = engine.stack[entry + 1];
+      ValueCell& target = engine.stack[frameBase + local];
+      if (!payloadFree(value) || target.binding != kBindingPlain || BaseType(target) == kTypeReference)
+        return general(3);
+      if (value.type & kNotOwned) value.type = BaseType(value);
+      target = value;
+      target.binding = kBindingPlain;
+      reference = value;
+      engine.depth = static_cast<uint16_t>(entry + 1);
+      return finishNumber(engine, entry);
+    }
+    case CallForm::TwoCalls: {
+      switch (quickCall(engine, decoded, expr, in, frameBase)) {
+        case QuickCall::Unfit:
+          return general(0);
+        case QuickCall::Failed:
+          engine.depth = entry;
+          return 0;
+        case QuickCall::Called:
+          break;
+      }
+      switch (quickCall(engine, decoded, expr, in + 2, frameBase)) {
+        case QuickCall::Unfit:
+          return general(2);
+        case QuickCall::Failed:
+          engine.depth = entry;
+          return 0;
+        case QuickCall::Called:
+          break;
+      }
+      // Two integers under an integer operator: the Binary step's fast path.
+      ValueCell& left = engine.stack[entry];
+      const ValueCell& right = engine.stack[entry + 1];
+      int32_t out = 0;
+      if (BaseType(left) != kTypeLong || BaseType(right) != kTypeLong ||
+          !IntegerOperator(left.payload.integer, right.payload.integer, in[4].op, out))
+        return general(4);
+      SetLongCell(left, out);
+      engine.depth = static_cast<uint16_t>(entry + 1);
+      return finishNumber(engine, entry);
+    }
+    case CallForm::None:
+      break;
+  }
+  return general(0);
+#undef general
 }
 
 // The index step of a decoded stream: indexes of the sub-block quick shapes are computed
@@ -1276,13 +1445,16 @@ int RunDecodedExpr(Engine& engine, const std::byte* localNames, const DecodedCod
   if (stream.itemCount > 0 &&
       RunFittingQuickItems(engine, decoded.items.data() + stream.items, stream.itemCount, frameBase))
     return 1;
-  return runGeneralDecoded(engine, localNames, decoded, stream, frameBase);
+  if (stream.callForm != CallForm::None) return runCallForm(engine, localNames, decoded, stream, frameBase);
+  return runGeneralDecoded(engine, localNames, decoded, stream, frameBase, engine.depth, 0);
 }
 
 int RunDecodedGeneral(Engine& engine, const std::byte* localNames, const DecodedCode& decoded, uint32_t expr,
                       uint16_t frameBase) {
   if (!engine.stack) return fail(engine, ScriptError::InternalError);
-  return runGeneralDecoded(engine, localNames, decoded, decoded.exprs[expr], frameBase);
+  const DecodedExpr& stream = decoded.exprs[expr];
+  if (stream.callForm != CallForm::None) return runCallForm(engine, localNames, decoded, stream, frameBase);
+  return runGeneralDecoded(engine, localNames, decoded, stream, frameBase, engine.depth, 0);
 }
 
 int RunExprCode(Engine& engine, const std::byte* block, size_t size, uint16_t frameBase) {
