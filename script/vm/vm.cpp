@@ -1319,25 +1319,26 @@ int runCallForm(Engine& engine, const std::byte* localNames, const DecodedCode& 
                 const DecodedExpr& expr, uint16_t frameBase) {
   const uint16_t entry = engine.depth;
   const ExprInstruction* const in = decoded.instructions.data() + expr.first;
-#define general(start) runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, start)
   switch (expr.callForm) {
     case CallForm::Alone:
       switch (quickCall(engine, decoded, expr, in, frameBase)) {
         case QuickCall::Unfit:
-          return general(0);
+          return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 0);
         case QuickCall::Failed:
           engine.depth = entry;
           return 0;
         case QuickCall::Called:
           break;
       }
-      if (!payloadFree(engine.stack[entry])) return general(2);
+      if (!payloadFree(engine.stack[entry]))
+        return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 2);
       return finishNumber(engine, entry);
     case CallForm::Assign: {
       // The Local step's reference (its local lies in the frame, or the general loop
       // reports the error), then the call above it.
       const uint16_t local = in[0].local;
-      if (uint32_t{frameBase} + local >= entry || entry >= kValueStackCells) return general(0);
+      if (uint32_t{frameBase} + local >= entry || entry >= kValueStackCells)
+        return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 0);
       ValueCell& reference = engine.stack[entry];
       reference.type = kTypeLocalRef | kNotOwned;
       reference.binding = kBindingPlain;
@@ -1348,7 +1349,7 @@ int runCallForm(Engine& engine, const std::byte* localNames, const DecodedCode& 
       switch (quickCall(engine, decoded, expr, in + 1, frameBase)) {
         case QuickCall::Unfit:
           engine.depth = entry;
-          return general(0);
+          return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 0);
         case QuickCall::Failed:
           engine.depth = entry;
           return 0;
@@ -1359,7 +1360,7 @@ int runCallForm(Engine& engine, const std::byte* localNames, const DecodedCode& 
       ValueCell& value = engine.stack[entry + 1];
       ValueCell& target = engine.stack[frameBase + local];
       if (!payloadFree(value) || target.binding != kBindingPlain || BaseType(target) == kTypeReference)
-        return general(3);
+        return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 3);
       if (value.type & kNotOwned) value.type = BaseType(value);
       target = value;
       target.binding = kBindingPlain;
@@ -1370,7 +1371,7 @@ int runCallForm(Engine& engine, const std::byte* localNames, const DecodedCode& 
     case CallForm::TwoCalls: {
       switch (quickCall(engine, decoded, expr, in, frameBase)) {
         case QuickCall::Unfit:
-          return general(0);
+          return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 0);
         case QuickCall::Failed:
           engine.depth = entry;
           return 0;
@@ -1379,7 +1380,7 @@ int runCallForm(Engine& engine, const std::byte* localNames, const DecodedCode& 
       }
       switch (quickCall(engine, decoded, expr, in + 2, frameBase)) {
         case QuickCall::Unfit:
-          return general(2);
+          return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 2);
         case QuickCall::Failed:
           engine.depth = entry;
           return 0;
@@ -1392,7 +1393,7 @@ int runCallForm(Engine& engine, const std::byte* localNames, const DecodedCode& 
       int32_t out = 0;
       if (BaseType(left) != kTypeLong || BaseType(right) != kTypeLong ||
           !IntegerOperator(left.payload.integer, right.payload.integer, in[4].op, out))
-        return general(4);
+        return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 4);
       SetLongCell(left, out);
       engine.depth = static_cast<uint16_t>(entry + 1);
       return finishNumber(engine, entry);
@@ -1400,8 +1401,7 @@ int runCallForm(Engine& engine, const std::byte* localNames, const DecodedCode& 
     case CallForm::None:
       break;
   }
-  return general(0);
-#undef general
+  return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 0);
 }
 
 // The index step of a decoded stream: indexes of the sub-block quick shapes are computed
