@@ -1251,6 +1251,7 @@ enum class QuickCall : uint8_t { Called, Failed, Unfit };
 // loop then does it all, errors included, and nothing it can see has changed (cells above
 // the stack top are written only once the top moves over them). Failed with the stack top
 // back on the callee cell when the unit failed.
+template <bool kOneApart>
 [[gnu::always_inline]] inline QuickCall quickCall(Engine& engine, const DecodedCode& decoded,
                                                   const DecodedExpr& expr, const ExprInstruction* symbol,
                                                   uint16_t frameBase) {
@@ -1267,29 +1268,37 @@ enum class QuickCall : uint8_t { Called, Failed, Unfit };
   if (size_t{callee} + 1 + padding + count + kMaxQuickOperands > kValueStackCells) return QuickCall::Unfit;
   ValueCell* const cells = engine.stack + callee;
   ValueCell* argument = cells + 1 + padding;
-  const DecodedSub* sub = decoded.subs.data() + call.subs;
-  for (const DecodedSub* const end = sub + count; sub != end; ++sub, ++argument) {
-    if (sub->shape == SubShape::Constant) {
-      SetLongCell(*argument, sub->constant);
-      continue;
+  // An argument into its cell; false when it does not compute in place.
+  auto put = [&](const DecodedSub& sub, ValueCell& cell) __attribute__((always_inline)) {
+    if (sub.shape == SubShape::Constant) {
+      SetLongCell(cell, sub.constant);
+      return true;
     }
-    const ValueCell& local = engine.stack[frameBase + sub->local];
-    if (uint32_t{frameBase} + sub->local >= callee || local.binding != kBindingPlain ||
+    const ValueCell& local = engine.stack[frameBase + sub.local];
+    if (uint32_t{frameBase} + sub.local >= callee || local.binding != kBindingPlain ||
         BaseType(local) != kTypeLong)
-      return QuickCall::Unfit;
-    if (sub->shape == SubShape::Local) {
-      CopyCell(*argument, local);
-      continue;
+      return false;
+    if (sub.shape == SubShape::Local) {
+      CopyCell(cell, local);
+      return true;
     }
     const auto value = static_cast<uint32_t>(local.payload.integer);
     int32_t out = 0;
-    if (sub->op == kOpSubtract)
-      out = static_cast<int32_t>(value - static_cast<uint32_t>(sub->constant));
-    else if (sub->op == kOpAdd)
-      out = static_cast<int32_t>(value + static_cast<uint32_t>(sub->constant));
-    else if (!IntegerOperator(local.payload.integer, sub->constant, sub->op, out))
-      return QuickCall::Unfit;
-    SetLongCell(*argument, out);
+    if (sub.op == kOpSubtract)
+      out = static_cast<int32_t>(value - static_cast<uint32_t>(sub.constant));
+    else if (sub.op == kOpAdd)
+      out = static_cast<int32_t>(value + static_cast<uint32_t>(sub.constant));
+    else if (!IntegerOperator(local.payload.integer, sub.constant, sub.op, out))
+      return false;
+    SetLongCell(cell, out);
+    return true;
+  };
+  const DecodedSub* const subs = decoded.subs.data() + call.subs;
+  if (kOneApart && count == 1) {
+    if (!put(subs[0], *argument++)) return QuickCall::Unfit;
+  } else {
+    for (const DecodedSub *sub = subs, *const end = subs + count; sub != end; ++sub)
+      if (!put(*sub, *argument++)) return QuickCall::Unfit;
   }
   SetLongCell(cells[0], slot);
   cells[0].type = symbol->op;
@@ -1321,7 +1330,7 @@ int runCallForm(Engine& engine, const std::byte* localNames, const DecodedCode& 
   const ExprInstruction* const in = decoded.instructions.data() + expr.first;
   switch (expr.callForm) {
     case CallForm::Alone:
-      switch (quickCall(engine, decoded, expr, in, frameBase)) {
+      switch (quickCall<false>(engine, decoded, expr, in, frameBase)) {
         case QuickCall::Unfit:
           return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 0);
         case QuickCall::Failed:
@@ -1346,7 +1355,7 @@ int runCallForm(Engine& engine, const std::byte* localNames, const DecodedCode& 
       reference.aux.pointer = nullptr;
       reference.payload.pointer = nullptr;
       engine.depth = static_cast<uint16_t>(entry + 1);
-      switch (quickCall(engine, decoded, expr, in + 1, frameBase)) {
+      switch (quickCall<false>(engine, decoded, expr, in + 1, frameBase)) {
         case QuickCall::Unfit:
           engine.depth = entry;
           return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 0);
@@ -1369,7 +1378,7 @@ int runCallForm(Engine& engine, const std::byte* localNames, const DecodedCode& 
       return finishNumber(engine, entry);
     }
     case CallForm::TwoCalls: {
-      switch (quickCall(engine, decoded, expr, in, frameBase)) {
+      switch (quickCall<true>(engine, decoded, expr, in, frameBase)) {
         case QuickCall::Unfit:
           return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 0);
         case QuickCall::Failed:
@@ -1378,7 +1387,7 @@ int runCallForm(Engine& engine, const std::byte* localNames, const DecodedCode& 
         case QuickCall::Called:
           break;
       }
-      switch (quickCall(engine, decoded, expr, in + 2, frameBase)) {
+      switch (quickCall<true>(engine, decoded, expr, in + 2, frameBase)) {
         case QuickCall::Unfit:
           return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 2);
         case QuickCall::Failed:
