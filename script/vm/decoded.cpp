@@ -131,8 +131,15 @@ bool build(DecodedUnit& unit, const FunctionRecord& record) {
     unit.statements.push_back(statement);
     at = op.end;
   }
-  for (DecodedStatement& statement : unit.statements)
+  for (DecodedStatement& statement : unit.statements) {
     statement.handler = handlerOf(statement, unit.code.items);
+    // A general expression of a call form: the VM's runner of it at once.
+    if (statement.shape == ExprShape::General && statement.decodedExpr != kNoDecodedExpr &&
+        unit.code.exprs[statement.decodedExpr].callForm != CallForm::None) {
+      if (statement.handler == StatementHandler::Expr) statement.handler = StatementHandler::ExprCall;
+      if (statement.handler == StatementHandler::Return) statement.handler = StatementHandler::ReturnCall;
+    }
+  }
   for (size_t i = 0; i + 1 < unit.statements.size(); ++i)
     if (unit.statements[i].handler == StatementHandler::Line &&
         unit.statements[i + 1].handler == StatementHandler::Line)

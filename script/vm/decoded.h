@@ -41,8 +41,10 @@ enum class StatementHandler : uint8_t {
   Expr,
   ExprLocalStep,  // EXPR [local++] and the other step forms
   ExprFast,       // EXPR [fast items]
+  ExprCall,       // EXPR [a call form of the VM's]
   Return,
-  ReturnNil,  // RETURN without a value
+  ReturnNil,   // RETURN without a value
+  ReturnCall,  // RETURN [a call form of the VM's]
   Switch,
   Case,
   End

@@ -381,8 +381,10 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
                                          &&handleExpr,
                                          &&handleExprLocalStep,
                                          &&handleExprFast,
+                                         &&handleExprCall,
                                          &&handleReturn,
                                          &&handleReturnNil,
+                                         &&handleReturnCall,
                                          &&handleSwitch,
                                          &&handleCase,
                                          &&handleEnd};
@@ -478,6 +480,16 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
     }
     ++statement;
     NEXT_STATEMENT();
+  }
+  STATEMENT(ExprCall) {
+    registers.flush();
+    if (!RunCallForm(engine, localNames, unit.code, statement->decodedExpr, frameBase)) return failed();
+    ++statement;
+    NEXT_STATEMENT();
+  }
+  STATEMENT(ReturnCall) {
+    registers.flush();
+    return RunCallForm(engine, localNames, unit.code, statement->decodedExpr, frameBase) ? 1 : failed();
   }
   STATEMENT(ReturnNil) {
     engine.result = NilValue();

@@ -1324,8 +1324,9 @@ template <bool kOneApart>
 // A stream of a call form (decoded_expr.h, CallForm) run as the general loop runs it, step
 // for step: the same cells, result register and errors. Where a step does not fit, the
 // general loop takes over from that step, or runs the whole stream when nothing has run.
-int runCallForm(Engine& engine, const std::byte* localNames, const DecodedCode& decoded,
-                const DecodedExpr& expr, uint16_t frameBase) {
+[[gnu::always_inline]] inline int runCallForm(Engine& engine, const std::byte* localNames,
+                                              const DecodedCode& decoded, const DecodedExpr& expr,
+                                              uint16_t frameBase) {
   const uint16_t entry = engine.depth;
   const ExprInstruction* const in = decoded.instructions.data() + expr.first;
   switch (expr.callForm) {
@@ -1396,12 +1397,17 @@ int runCallForm(Engine& engine, const std::byte* localNames, const DecodedCode& 
         case QuickCall::Called:
           break;
       }
-      // Two integers under an integer operator: the Binary step's fast path.
+      // Two integers under an integer operator: the Binary step's fast path (`+`, the
+      // commonest, before the operator's jump table).
       ValueCell& left = engine.stack[entry];
       const ValueCell& right = engine.stack[entry + 1];
       int32_t out = 0;
-      if (BaseType(left) != kTypeLong || BaseType(right) != kTypeLong ||
-          !IntegerOperator(left.payload.integer, right.payload.integer, in[4].op, out))
+      if (BaseType(left) != kTypeLong || BaseType(right) != kTypeLong)
+        return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 4);
+      if (in[4].op == kOpAdd)
+        out = static_cast<int32_t>(static_cast<uint32_t>(left.payload.integer) +
+                                   static_cast<uint32_t>(right.payload.integer));
+      else if (!IntegerOperator(left.payload.integer, right.payload.integer, in[4].op, out))
         return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 4);
       SetLongCell(left, out);
       engine.depth = static_cast<uint16_t>(entry + 1);
@@ -1454,7 +1460,7 @@ int RunDecodedExpr(Engine& engine, const std::byte* localNames, const DecodedCod
   if (stream.itemCount > 0 &&
       RunFittingQuickItems(engine, decoded.items.data() + stream.items, stream.itemCount, frameBase))
     return 1;
-  if (stream.callForm != CallForm::None) return runCallForm(engine, localNames, decoded, stream, frameBase);
+  if (stream.callForm != CallForm::None) return RunCallForm(engine, localNames, decoded, expr, frameBase);
   return runGeneralDecoded(engine, localNames, decoded, stream, frameBase, engine.depth, 0);
 }
 
@@ -1462,8 +1468,13 @@ int RunDecodedGeneral(Engine& engine, const std::byte* localNames, const Decoded
                       uint16_t frameBase) {
   if (!engine.stack) return fail(engine, ScriptError::InternalError);
   const DecodedExpr& stream = decoded.exprs[expr];
-  if (stream.callForm != CallForm::None) return runCallForm(engine, localNames, decoded, stream, frameBase);
+  if (stream.callForm != CallForm::None) return RunCallForm(engine, localNames, decoded, expr, frameBase);
   return runGeneralDecoded(engine, localNames, decoded, stream, frameBase, engine.depth, 0);
+}
+
+int RunCallForm(Engine& engine, const std::byte* localNames, const DecodedCode& decoded, uint32_t expr,
+                uint16_t frameBase) {
+  return runCallForm(engine, localNames, decoded, decoded.exprs[expr], frameBase);
 }
 
 int RunExprCode(Engine& engine, const std::byte* block, size_t size, uint16_t frameBase) {

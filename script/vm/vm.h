@@ -46,6 +46,11 @@ class WorkAreaSelector {
 [[nodiscard]] int RunDecodedGeneral(Engine& engine, const std::byte* localNames, const DecodedCode& decoded,
                                     uint32_t expr, uint16_t frameBase);
 
+// RunDecodedGeneral on a stream of a call form (its callForm is not None) of a statement run
+// by a decoded unit (the stack is there).
+[[nodiscard]] int RunCallForm(Engine& engine, const std::byte* localNames, const DecodedCode& decoded,
+                              uint32_t expr, uint16_t frameBase);
+
 // Runs a complete ExprCode block whose locals are the cells from `frameBase` on. 1 / 0 as
 // runPcode; 0 with error 40 when the header does not describe a block of `size` bytes.
 [[nodiscard]] int RunExprCode(Engine& engine, const std::byte* block, size_t size, uint16_t frameBase);
