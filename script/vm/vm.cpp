@@ -1245,12 +1245,12 @@ enum class QuickCall : uint8_t { Called, Failed, Unfit };
 // The call step `symbol` (its SymbolCall instruction, the Call after it) with every argument
 // of quick shape, as callDecoded does it when the callee is a unit entered directly: the
 // callee cell pushed on top, the NIL padding and the arguments in their cells, the result
-// register holding the last argument's value, the unit called and its result in the callee
-// cell. Unfit when the callee is not such a unit, an argument does not compute in place or
-// the stack lacks room for every cell the general call would push in place: the general
-// loop then does it all, errors included, and nothing it can see has changed (cells above
-// the stack top are written only once the top moves over them). Failed with the stack top
-// back on the callee cell when the unit failed.
+// register holding the last argument's value, the unit called (its result in the result
+// register; the caller puts it in the callee cell where anything may see that). Unfit when the callee is not
+// such a unit, an argument does not compute in place or the stack lacks room for every cell the general call
+// would push in place: the general loop then does it all, errors included, and nothing it can see has changed
+// (cells above the stack top are written only once the top moves over them). Failed with the stack top back
+// on the callee cell when the unit failed.
 template <bool kOneApart>
 [[gnu::always_inline]] inline QuickCall quickCall(Engine& engine, const DecodedCode& decoded,
                                                   const DecodedExpr& expr, const ExprInstruction* symbol,
@@ -1307,16 +1307,14 @@ template <bool kOneApart>
   engine.depth = static_cast<uint16_t>(callee + 1 + padding + count);
   const int ok = CallDecodedUnit(engine, slot, site.unitOwner, *record, *unit, count);
   engine.depth = static_cast<uint16_t>(callee + 1);
-  if (!ok) return QuickCall::Failed;
-  cells[0] = engine.result;
-  return QuickCall::Called;
+  return ok ? QuickCall::Called : QuickCall::Failed;
 }
 
-// Ends a call form whose value is the top cell, a number or NIL there, as finishRun does.
+// Ends a call form whose value, a number or NIL, is in the result register, as finishRun
+// ends it with that value on top: the stack back at `entry` (the cells above it are seen by
+// no one, so the value is not stored there first).
 [[gnu::always_inline]] inline int finishNumber(Engine& engine, uint16_t entry) {
-  ValueCell& top = engine.stack[engine.depth - 1];
-  if (top.type & kNotOwned) top.type = BaseType(top);
-  CopyCell(engine.result, top);
+  if (engine.result.type & kNotOwned) engine.result.type = BaseType(engine.result);
   engine.depth = entry;
   return 1;
 }
@@ -1340,8 +1338,10 @@ template <bool kOneApart>
         case QuickCall::Called:
           break;
       }
-      if (!payloadFree(engine.stack[entry]))
+      if (!payloadFree(engine.result)) {
+        engine.stack[entry] = engine.result;
         return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 2);
+      }
       return finishNumber(engine, entry);
     case CallForm::Assign: {
       // The Local step's reference (its local lies in the frame, or the general loop
@@ -1367,16 +1367,16 @@ template <bool kOneApart>
           break;
       }
       // A number or NIL into a plain local, as the Assign step does it in place.
-      ValueCell& value = engine.stack[entry + 1];
       ValueCell& target = engine.stack[frameBase + local];
-      if (!payloadFree(value) || target.binding != kBindingPlain || BaseType(target) == kTypeReference)
+      if (!payloadFree(engine.result) || target.binding != kBindingPlain ||
+          BaseType(target) == kTypeReference) {
+        engine.stack[entry + 1] = engine.result;
         return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 3);
-      if (value.type & kNotOwned) value.type = BaseType(value);
-      target = value;
+      }
+      finishNumber(engine, entry);
+      target = engine.result;
       target.binding = kBindingPlain;
-      reference = value;
-      engine.depth = static_cast<uint16_t>(entry + 1);
-      return finishNumber(engine, entry);
+      return 1;
     }
     case CallForm::TwoCalls: {
       switch (quickCall<true>(engine, decoded, expr, in, frameBase)) {
@@ -1386,6 +1386,7 @@ template <bool kOneApart>
           engine.depth = entry;
           return 0;
         case QuickCall::Called:
+          engine.stack[entry] = engine.result;
           break;
       }
       switch (quickCall<true>(engine, decoded, expr, in + 2, frameBase)) {
@@ -1398,20 +1399,24 @@ template <bool kOneApart>
           break;
       }
       // Two integers under an integer operator: the Binary step's fast path (`+`, the
-      // commonest, before the operator's jump table).
-      ValueCell& left = engine.stack[entry];
-      const ValueCell& right = engine.stack[entry + 1];
+      // commonest, before the operator's jump table), its value straight into the result
+      // register as finishRun would copy it there.
+      const ValueCell& left = engine.stack[entry];
+      const ValueCell& right = engine.result;
       int32_t out = 0;
-      if (BaseType(left) != kTypeLong || BaseType(right) != kTypeLong)
-        return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 4);
-      if (in[4].op == kOpAdd)
+      bool fits = BaseType(left) == kTypeLong && BaseType(right) == kTypeLong;
+      if (fits && in[4].op == kOpAdd)
         out = static_cast<int32_t>(static_cast<uint32_t>(left.payload.integer) +
                                    static_cast<uint32_t>(right.payload.integer));
-      else if (!IntegerOperator(left.payload.integer, right.payload.integer, in[4].op, out))
+      else if (fits)
+        fits = IntegerOperator(left.payload.integer, right.payload.integer, in[4].op, out);
+      if (!fits) {
+        engine.stack[entry + 1] = engine.result;
         return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 4);
-      SetLongCell(left, out);
-      engine.depth = static_cast<uint16_t>(entry + 1);
-      return finishNumber(engine, entry);
+      }
+      SetLongCell(engine.result, out);
+      engine.depth = entry;
+      return 1;
     }
     case CallForm::None:
       break;
