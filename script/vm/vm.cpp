@@ -1471,10 +1471,9 @@ int RunDecodedExpr(Engine& engine, const std::byte* localNames, const DecodedCod
 
 int RunDecodedGeneral(Engine& engine, const std::byte* localNames, const DecodedCode& decoded, uint32_t expr,
                       uint16_t frameBase) {
+  // A call form runs here by the general loop, to the same end (its statements use RunCallForm).
   if (!engine.stack) return fail(engine, ScriptError::InternalError);
-  const DecodedExpr& stream = decoded.exprs[expr];
-  if (stream.callForm != CallForm::None) return RunCallForm(engine, localNames, decoded, expr, frameBase);
-  return runGeneralDecoded(engine, localNames, decoded, stream, frameBase, engine.depth, 0);
+  return runGeneralDecoded(engine, localNames, decoded, decoded.exprs[expr], frameBase, engine.depth, 0);
 }
 
 int RunCallForm(Engine& engine, const std::byte* localNames, const DecodedCode& decoded, uint32_t expr,
