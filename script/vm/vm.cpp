@@ -1319,6 +1319,12 @@ template <bool kOneApart>
   return 1;
 }
 
+// Ends a call form whose unit failed, as finishRun ends a failed run.
+[[gnu::always_inline]] inline int callFailed(Engine& engine, uint16_t entry) {
+  engine.depth = entry;
+  return 0;
+}
+
 // A stream of a call form (decoded_expr.h, CallForm) run as the general loop runs it, step
 // for step: the same cells, result register and errors. Where a step does not fit, the
 // general loop takes over from that step, or runs the whole stream when nothing has run.
@@ -1333,8 +1339,7 @@ template <bool kOneApart>
         case QuickCall::Unfit:
           return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 0);
         case QuickCall::Failed:
-          engine.depth = entry;
-          return 0;
+          return callFailed(engine, entry);
         case QuickCall::Called:
           break;
       }
@@ -1358,11 +1363,9 @@ template <bool kOneApart>
       engine.depth = static_cast<uint16_t>(entry + 1);
       switch (quickCall<false>(engine, decoded, expr, in + 1, frameBase)) {
         case QuickCall::Unfit:
-          engine.depth = entry;
-          return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 0);
+          return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 1);
         case QuickCall::Failed:
-          engine.depth = entry;
-          return 0;
+          return callFailed(engine, entry);
         case QuickCall::Called:
           break;
       }
@@ -1383,18 +1386,16 @@ template <bool kOneApart>
         case QuickCall::Unfit:
           return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 0);
         case QuickCall::Failed:
-          engine.depth = entry;
-          return 0;
+          return callFailed(engine, entry);
         case QuickCall::Called:
-          engine.stack[entry] = engine.result;
           break;
       }
+      engine.stack[entry] = engine.result;
       switch (quickCall<true>(engine, decoded, expr, in + 2, frameBase)) {
         case QuickCall::Unfit:
           return runGeneralDecoded(engine, localNames, decoded, expr, frameBase, entry, 2);
         case QuickCall::Failed:
-          engine.depth = entry;
-          return 0;
+          return callFailed(engine, entry);
         case QuickCall::Called:
           break;
       }
