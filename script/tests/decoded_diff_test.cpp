@@ -382,6 +382,58 @@ TEST(DecodedDiff, FastIntegerItems) {
   for (const char* text : kFastItems) expectSame(text);
 }
 
+// Consecutive statements of fast items run as one run, and a FOR loop's end, step and test
+// as one step (both while no switch hook is installed): a bubble sort; a statement of a
+// run that hands back (a text stored, `%` by zero, a missing element read, an error) after
+// the statements before it are done, with the error naming its line; look-ups whose checks
+// are made once for the run, failing them (an array local that is NIL, a text, assigned an
+// integer within the run; an index that is NIL, a double, assigned within the run; a local
+// indexed by itself); loop steps and tests that do not fit (a counter past 2147483647, made
+// a text or a double, a bound that is a text); a run that ends the program.
+const char* const kJoinedStatements[] = {
+    "FOR (k = 1; k <= 30; k++)\nv[k] = (k * 7919) % 101\nEND\nPRINTLN(f(v, 30), v[1], v[15], v[30])\n"
+    "FUNCTION f(a, n)\nFOR (i = n; i > 1; i--)\nFOR (j = 1; j < i; j++)\nIF (a[j] > a[j + 1])\nt = a[j]\n"
+    "a[j] = a[j + 1]\na[j + 1] = t\nEND\nEND\nEND\nRETURN t\nEND",
+    "PRINTLN(f())\nFUNCTION f\na[1] = 3\na[2] = 4\nt = a[1]\na[1] = 'x'\na[2] = t + a[2]\n"
+    "RETURN a[2]\nEND",
+    "PRINTLN(f(0))\nFUNCTION f(z)\na[1] = 3\nt = a[1] * 2\nu = t % z\nv = 1\nRETURN v\nEND",
+    "PRINTLN(f(0))\nFUNCTION f(z)\na[1] = 3\nt = a[1] * 2\nu = t + 1\nv = a[1] % z\nRETURN v\nEND",
+    "PRINTLN(f())\nFUNCTION f\na[1] = 3\nt = a[1]\nu = a[5] + t\nRETURN u\nEND",
+    "PRINTLN(f())\nFUNCTION f\nt = 1\ns = 'q'\nt = s[1] + 2\nRETURN t\nEND",
+    "PRINTLN(f(NIL, 'ab', 2))\nFUNCTION f(a, b, k)\na[k] = a[k - 1] + 0\nc[k] = 4\nc[k + 1] = c[k] + c[k]\n"
+    "t = b[k] + b[k]\nRETURN t\nEND",
+    "PRINTLN(f())\nFUNCTION f\na[1] = 1\na[2] = 2\nt = a[1] + a[2]\na = 5\nu = a[1] + a[2]\n"
+    "RETURN u\nEND",
+    "PRINTLN(f(NIL), f(1.5), f(1))\nFUNCTION f(k)\na[1] = 5\na[2] = 6\nt = a[k] + a[k + 1]\nk = 1\n"
+    "u = a[k] + a[k + 1]\nRETURN t + u\nEND",
+    "PRINTLN(f())\nFUNCTION f\na[1] = 2\na[2] = 3\nk = 1\nt = a[k] + a[k + 1]\nk = a[2]\n"
+    "a[k] = a[k - 1] * a[k - 2]\nRETURN a[3]\nEND",
+    "PRINTLN(f())\nFUNCTION f\na = 1\na[a] = 2\nt = a[a] + a[a]\nRETURN t\nEND",
+    "PRINTLN(f())\nFUNCTION f\ns = 0\nFOR (i = 2147483645; i > 0; i++)\ns++\nEND\nRETURN s * 10 + i\nEND",
+    "PRINTLN(f())\nFUNCTION f\nFOR (i = 1; i < 5; i++)\nIF (i == 3)\ni = 'x'\nEND\nEND\nRETURN i\nEND",
+    "PRINTLN(f())\nFUNCTION f\nFOR (i = 1; i < 5; i++)\nIF (i == 2)\ni = 2.5\nEND\nEND\nRETURN i\nEND",
+    "PRINTLN(f(3), f('9'))\nFUNCTION f(n)\ns = 0\nFOR (i = 0; i < n; i++)\ns += i\nEND\nRETURN s\nEND",
+    "PRINTLN(f())\nFUNCTION f\nFOR (i = 1; i <= 3; i++)\nFOR (j = 5; j >= i; j -= 2)\nk = j\nEND\nEND\n"
+    "RETURN k * 100 + j * 10 + i\nEND",
+    "a[1] = 3\nb = 7\nt = a[1] + b\na[2] = t * 2",
+};
+
+TEST(DecodedDiff, JoinedStatementsAndLoops) {
+  for (const char* text : kJoinedStatements) expectSame(text);
+}
+
+// The same programs end at every switch point alike.
+TEST(DecodedDiff, JoinedStatementsEndAtTheSameSwitchPoint) {
+  for (const char* text : {kJoinedStatements[0], kJoinedStatements[15]}) {
+    const int all = runOnce(text, true).switchPoints;
+    ASSERT_GT(all, 10);
+    for (int endAt = 1; endAt <= all; endAt += 7) {
+      SCOPED_TRACE(endAt);
+      expectSame(text, endAt);
+    }
+  }
+}
+
 // A task that the scheduler ends stops at the same switch point either way.
 TEST(DecodedDiff, TaskEndsAtTheSameSwitchPoint) {
   const std::string text =

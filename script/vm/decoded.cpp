@@ -8,6 +8,7 @@
 
 #include "script/procode.h"
 #include "script/variables.h"
+#include "script/vm/fast_expr.h"
 
 namespace script {
 namespace {
@@ -93,6 +94,69 @@ StatementHandler handlerOf(const DecodedStatement& statement, const std::vector<
   }
 }
 
+// Gives each LINE before EXPR [fast items ending in an assignment] the items of that
+// statement and of every such LINE and EXPR pair right after it, joined into one run.
+void joinFastStatements(DecodedUnit& unit) {
+  std::vector<DecodedStatement>& statements = unit.statements;
+  std::vector<FastItem>& items = unit.code.fastItems;
+  auto joinable = [&](size_t i) {
+    return i + 1 < statements.size() && statements[i].handler == StatementHandler::Line &&
+           statements[i + 1].handler == StatementHandler::ExprFast &&
+           EndsInAssignment(items.data() + statements[i + 1].items, statements[i + 1].itemCount);
+  };
+  for (size_t i = 0; i < statements.size(); ++i) {
+    if (!joinable(i)) continue;
+    const auto first = static_cast<uint32_t>(items.size());
+    size_t count = 0;
+    uint8_t length = 0;
+    for (size_t at = i; joinable(at) && count + statements[at + 1].itemCount <= UINT8_MAX; at += 2) {
+      const DecodedStatement& expr = statements[at + 1];
+      if (length > 0) JoinFastStatements(items.back());
+      // Copied by index: the insertion may move the vector.
+      for (uint32_t k = 0; k < expr.itemCount; ++k) items.push_back(items[expr.items + k]);
+      count += expr.itemCount;
+      ++length;
+    }
+    statements[i].handler = StatementHandler::LineFast;
+    statements[i].items = first;
+    statements[i].itemCount = static_cast<uint8_t>(count);
+    statements[i].runLength = length;
+    i += 2 * size_t{length} - 1;
+  }
+}
+
+// Gives every statement with fast items (and every joined run) its items with the checks
+// of their element look-ups made once, where that can be done.
+void guardFastItems(DecodedUnit& unit) {
+  std::vector<FastItem>& items = unit.code.fastItems;
+  for (DecodedStatement& statement : unit.statements) {
+    if (statement.shape != ExprShape::Fast && statement.handler != StatementHandler::LineFast) continue;
+    const auto first = static_cast<uint32_t>(items.size());
+    // Copied first: the items are appended to the vector they are in.
+    const std::vector<FastItem> plain(items.begin() + statement.items,
+                                      items.begin() + statement.items + statement.itemCount);
+    const int count = AppendGuardedFastItems(items, plain.data(), statement.itemCount, UINT8_MAX);
+    if (count == 0) continue;
+    statement.items = first;
+    statement.itemCount = static_cast<uint8_t>(count);
+  }
+}
+
+// Marks the LINEs that end a FOR loop (see StatementHandler::LineLoop).
+void findLoopEnds(DecodedUnit& unit) {
+  std::vector<DecodedStatement>& statements = unit.statements;
+  for (size_t i = 0; i + 1 < statements.size(); ++i) {
+    const DecodedStatement& jump = statements[i + 1];
+    if (statements[i].handler != StatementHandler::Line || jump.handler != StatementHandler::Jump ||
+        !jump.backward || jump.target + 1 >= statements.size())
+      continue;
+    const StatementHandler test = statements[jump.target + 1].handler;
+    if (statements[jump.target].handler == StatementHandler::ExprLocalStep &&
+        (test == StatementHandler::IfFalseLocalLocal || test == StatementHandler::IfFalseLocalConstant))
+      statements[i].handler = StatementHandler::LineLoop;
+  }
+}
+
 bool build(DecodedUnit& unit, const FunctionRecord& record) {
   const std::byte* procCode = record.procCode.get();
   const size_t size = base::getU16(base::ConstBytes(procCode, proccode::kHeaderSize), proccode::kSize);
@@ -144,6 +208,8 @@ bool build(DecodedUnit& unit, const FunctionRecord& record) {
     if (unit.statements[i].handler == StatementHandler::Line &&
         unit.statements[i + 1].handler == StatementHandler::Line)
       unit.statements[i].handler = StatementHandler::LineLine;
+  joinFastStatements(unit);
+  guardFastItems(unit);
   DecodedStatement end;
   end.op = kDecodedEnd;
   end.offset = static_cast<uint16_t>(size);
@@ -155,6 +221,7 @@ bool build(DecodedUnit& unit, const FunctionRecord& record) {
     statement.target = unit.indexOf(offset);
     if (unit.statements[statement.target].offset != offset) return false;
   }
+  findLoopEnds(unit);
   unit.staticsEnd = base::getU16(code, proccode::kStaticsEnd);
   unit.staticsEndIndex = unit.indexOf(unit.staticsEnd);
   const uint16_t locals = LocalNameCount(record.localNames.get());

@@ -33,6 +33,14 @@ enum class StatementHandler : uint8_t {
   Jump,
   Line,
   LineLine,  // a LINE right before another: both at once while no switch hook is installed
+  // A LINE before EXPR [fast items ending in an assignment], and any more such pairs
+  // after it: their items joined into one run while no switch hook is installed.
+  LineFast,
+  // A LINE before a backward JUMP to a FOR loop's step (EXPR [local++] and the other step
+  // forms) and test (IFFALSE [local <op> local] or [local <op> constant]): the marker, the
+  // step and the test at once while no switch hook is installed (the jump's switch point
+  // then does nothing).
+  LineLoop,
   IfFalse,
   IfFalseLocalConstant,  // IFFALSE [local <op> constant]
   IfFalseLocalLocal,     // IFFALSE [local <op> local]
@@ -55,7 +63,8 @@ struct DecodedStatement {
   uint8_t op = 0;  // ProcOpValue
   ExprShape shape = ExprShape::None;
   uint8_t operatorCode = 0;  // LocalConstant, LocalLocal, LocalStep
-  uint8_t itemCount = 0;     // Quick, Fast
+  uint8_t itemCount = 0;     // Quick, Fast; LineFast: of the joined items
+  uint8_t runLength = 0;     // LineFast: the EXPR statements joined
   uint16_t offset = 0;       // of the op byte in the ProcCode (positionOffset)
   uint16_t line = 0;         // LINE
   uint32_t target = 0;       // JUMP, IFFALSE, CASE: index of the statement jumped to
@@ -64,7 +73,7 @@ struct DecodedStatement {
   uint16_t exprLength = 0;
   uint16_t local = 0;                     // LocalConstant, LocalLocal, LocalStep
   int32_t constant = 0;                   // LocalConstant; LocalLocal: the second local
-  uint32_t items = 0;                     // Quick: first of DecodedCode::items; Fast: of fastItems
+  uint32_t items = 0;                     // Quick: first of DecodedCode::items; Fast, LineFast: of fastItems
   uint32_t decodedExpr = kNoDecodedExpr;  // the expression's stream in DecodedUnit::code
 };
 

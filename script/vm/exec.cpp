@@ -82,8 +82,10 @@ bool isTrueResult(const ValueCell& result) {
 }
 
 // A step (`local++` and the other forms) of a statement done in place, with the result
-// register set; false, with nothing changed, when the frame does not fit the shape.
-[[gnu::always_inline]] inline bool localStep(Engine& engine, const DecodedStatement& s, uint16_t frameBase) {
+// register set unless the caller overwrites it at once (`result` false); false, with
+// nothing changed, when the frame does not fit the shape.
+[[gnu::always_inline]] inline bool localStep(Engine& engine, const DecodedStatement& s, uint16_t frameBase,
+                                             bool result = true) {
   const uint32_t local = uint32_t{frameBase} + s.local;
   const uint16_t depth = engine.depth;
   if (local >= depth || size_t{depth} + kMaxQuickOperands > kValueStackCells) return false;
@@ -92,7 +94,8 @@ bool isTrueResult(const ValueCell& result) {
   const auto old = static_cast<uint32_t>(cell.payload.integer);
   const uint32_t now = IsStepUpOperator(s.operatorCode) ? old + 1 : old - 1;
   SetLongCell(cell, static_cast<int32_t>(now));
-  SetLongCell(engine.result, static_cast<int32_t>(IsPostfixStepOperator(s.operatorCode) ? old : now));
+  if (result)
+    SetLongCell(engine.result, static_cast<int32_t>(IsPostfixStepOperator(s.operatorCode) ? old : now));
   return true;
 }
 
@@ -373,6 +376,8 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
   static const void* const handlers[] = {&&handleJump,
                                          &&handleLine,
                                          &&handleLineLine,
+                                         &&handleLineFast,
+                                         &&handleLineLoop,
                                          &&handleIfFalse,
                                          &&handleIfFalseLocalConstant,
                                          &&handleIfFalseLocalLocal,
@@ -423,6 +428,64 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
     lastLine = statement->line;
     registers.pass(*statement);
     ++statement;
+    NEXT_STATEMENT();
+  }
+  STATEMENT(LineFast) {
+    const DecodedStatement& s = *statement;
+    lastLine = s.line;
+    registers.pass(s);
+    if (engine.switchTask != nullptr) {
+      if (!switchHere()) return 0;
+      ++statement;
+      NEXT_STATEMENT();
+    }
+    // Without a hook the markers between the statements are only recorded: the run
+    // records the one before the statement it stopped at, or the last.
+    const int done = RunFastItems(engine, unit.code.fastItems.data() + s.items, s.itemCount, frameBase);
+    statement += 2 * done;  // the marker before the statement not done, or past the run
+    if (done > 0) {
+      const DecodedStatement& line = statement[done == s.runLength ? -2 : 0];
+      lastLine = line.line;
+      registers.pass(line);
+    }
+    if (done == s.runLength) NEXT_STATEMENT();
+    ++statement;
+    if (!general(*statement)) return failed();
+    ++statement;
+    NEXT_STATEMENT();
+  }
+  STATEMENT(LineLoop) {
+    const DecodedStatement& s = *statement;
+    lastLine = s.line;
+    registers.pass(s);
+    if (engine.switchTask != nullptr) {
+      if (!switchHere()) return 0;
+      ++statement;
+      NEXT_STATEMENT();
+    }
+    // The jump's switch point does nothing without a hook.
+    // The step's result register is the test's at once, whether the test fits or not.
+    statement = statements + statement[1].target;
+    if (!localStep(engine, *statement, frameBase, false)) NEXT_STATEMENT();
+    ++statement;
+    int32_t out = 0;
+    const bool fitted = statement->handler == StatementHandler::IfFalseLocalLocal
+                            ? localLocal(engine, *statement, frameBase, out)
+                            : localConstant(engine, *statement, frameBase, out);
+    if (!fitted) NEXT_STATEMENT();
+    SetLongCell(engine.result, out);
+    if (out == 0) {
+      if (statement->backward && !switchHere()) return 0;
+      statement = statements + statement->target;
+      NEXT_STATEMENT();
+    }
+    ++statement;
+    // The loop's body usually starts with a marker, recorded at once.
+    if (statement->handler == StatementHandler::Line) {
+      lastLine = statement->line;
+      registers.pass(*statement);
+      ++statement;
+    }
     NEXT_STATEMENT();
   }
   STATEMENT(IfFalseLocalConstant) {

@@ -2,6 +2,9 @@
 // either run as the general loop does or hand back untouched, and the runner.
 #include "script/vm/fast_expr.h"
 
+#include <bit>
+#include <cstring>
+
 #include "script/exprcode.h"
 #include "script/optable.h"
 #include "script/vm/array.h"
@@ -223,6 +226,26 @@ int fuse(FastItem* items, int count) {
   return copy;
 }
 
+// `read` stored into `target` as the general loop stores it (storedCopy) and, unless
+// `result` is null, into it as the general loop returns it (CopyCell of that copy), read
+// once in the widths the cells are written in (see SetLongCell).
+[[gnu::always_inline]] inline void storeRead(ValueCell& target, ValueCell* result, const ValueCell& read) {
+  static_assert(std::endian::native == std::endian::little && offsetof(ValueCell, reserved) == 4 &&
+                offsetof(ValueCell, aux) == 8 && offsetof(ValueCell, payload) == 16);
+  uint32_t head = 0;
+  std::memcpy(&head, &read, sizeof head);
+  head = (head & 0xFFFF0000U) | (head & 0x7FU) | uint32_t{kBindingPlain} << 8;
+  const uint32_t reserved = read.reserved;
+  uint64_t tail[2];
+  std::memcpy(tail, &read.aux, sizeof tail);
+  std::memcpy(static_cast<void*>(&target), &head, sizeof head);
+  target.reserved = reserved;
+  std::memcpy(static_cast<void*>(&target.aux), tail, sizeof tail);
+  if (result == nullptr) return;
+  std::memcpy(static_cast<void*>(result), &head, sizeof head);
+  std::memcpy(static_cast<void*>(&result->aux), tail, sizeof tail);
+}
+
 // The element at `index` of the array cell `array`, found or made by ArrayElementAt: null
 // when that fails (the error registers then as they were) or collects (the cells a run
 // holds have moved).
@@ -250,8 +273,10 @@ int ReadFastItems(base::ConstBytes code, uint16_t locals, FastItem (&out)[kMaxFa
   return fuse(out, reader.items);
 }
 
-bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t frameBase) {
+int RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t frameBase) {
   (void)count;
+  int done = 0;  // statements done
+  const FastItem* const first = item;
   const uint16_t depth = engine.depth;
   const uint32_t collections = engine.memory.collections;
   int32_t values[kMaxFastOperands];
@@ -282,6 +307,12 @@ bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t fram
     if (ValueCell* found = ArrayElementNearby(engine, array, static_cast<int16_t>(index))) return found;
     return elementAt(engine, array, static_cast<int16_t>(index), collections);
   };
+  // The element at `index` of the array in local `local`, which a Guard has checked.
+  auto known = [&](uint16_t local, int32_t index) -> ValueCell* {
+    ValueCell* array = frame + local;
+    if (ValueCell* found = ArrayElementNearby(engine, array, static_cast<int16_t>(index))) return found;
+    return elementAt(engine, array, static_cast<int16_t>(index), collections);
+  };
   auto pushCell = [&](ValueCell* found) {
     if (found == nullptr) return false;
     *cell++ = found;
@@ -295,12 +326,12 @@ bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t fram
     return true;
   };
 
-  // Assignment `op` of the integer on top into `target`; the run ends.
-  auto assign = [&](ValueCell* target, uint8_t op) {
+  // Assignment `op` of the integer on top into `target`; the statement ends. The result
+  // register is written for the `last` statement only: a statement after it writes its own
+  // (or runs by the general loop, which writes it) before anything can read it.
+  auto assign = [&](ValueCell* target, uint8_t op, bool last) {
     if (op == kOpAssign && read != nullptr) {
-      const ValueCell copy = storedCopy(*read);
-      *target = copy;
-      CopyCell(engine.result, copy);
+      storeRead(*target, last ? &engine.result : nullptr, *read);
       return true;
     }
     int32_t out = value[-1];
@@ -308,7 +339,7 @@ bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t fram
                             !IntegerOperator(target->payload.integer, out, CompoundAssignmentBase(op), out)))
       return false;
     SetLongCell(*target, out);
-    SetLongCell(engine.result, out);
+    if (last) SetLongCell(engine.result, out);
     return true;
   };
 
@@ -337,15 +368,23 @@ bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t fram
                                        &&fastAssignCell,
                                        &&fastEnd,
                                        &&fastOperatorEnd,
-                                       &&fastOperatorLocal};
-  static_assert(sizeof labels / sizeof labels[0] == static_cast<size_t>(FastItemKind::OperatorLocal) + 1);
+                                       &&fastOperatorLocal,
+                                       &&fastAssignLocalNext,
+                                       &&fastAssignCellNext,
+                                       &&fastGuard,
+                                       &&fastElementAtKnown,
+                                       &&fastElementAtKnownOperator,
+                                       &&fastCellAtKnown,
+                                       &&fastCellAtKnownOperator};
+  static_assert(sizeof labels / sizeof labels[0] ==
+                static_cast<size_t>(FastItemKind::CellAtKnownOperator) + 1);
   // The first item, Frame: the general loop, which pushes no more cells than the code has
   // items and a few scratch cells, cannot fail for a full stack either.
-  if (size_t{depth} + kMaxFastItems + kMaxQuickOperands > kValueStackCells) return false;
+  if (size_t{depth} + kMaxFastItems + kMaxQuickOperands > kValueStackCells) return 0;
   NEXT_FAST_ITEM();
 
   FAST_ITEM(Frame) {
-    return false;
+    return done;
   }  // only ever first
   FAST_ITEM(Constant) {
     *value++ = item->constant;
@@ -355,38 +394,38 @@ bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t fram
   FAST_ITEM(Local) {
     // Exactly an integer, without the not-owned mark: a copy of the cell is its stored form.
     ValueCell* at = plain(item->local);
-    if (at == nullptr || at->type != kTypeLong) return false;
+    if (at == nullptr || at->type != kTypeLong) return done;
     *value++ = at->payload.integer;
     read = at;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(LocalOperator) {
     int32_t left = 0;
-    if (!integer(item->local, left) || !IntegerOperator(left, item->constant, item->op, *value)) return false;
+    if (!integer(item->local, left) || !IntegerOperator(left, item->constant, item->op, *value)) return done;
     ++value;
     read = nullptr;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(Operator) {
     --value;
-    if (!IntegerOperator(value[-1], value[0], item->op, value[-1])) return false;
+    if (!IntegerOperator(value[-1], value[0], item->op, value[-1])) return done;
     read = nullptr;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(OperatorConstant) {
-    if (!IntegerOperator(value[-1], item->constant, item->op, value[-1])) return false;
+    if (!IntegerOperator(value[-1], item->constant, item->op, value[-1])) return done;
     read = nullptr;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(Element) {
     ValueCell* array = plain(item->local);
-    if (array == nullptr || !pushElement(element(array, *--value))) return false;
+    if (array == nullptr || !pushElement(element(array, *--value))) return done;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(ElementAtLocal) {
     ValueCell* array = plain(item->local);
     int32_t index = 0;
-    if (array == nullptr || !integer(item->index, index) || !pushElement(element(array, index))) return false;
+    if (array == nullptr || !integer(item->index, index) || !pushElement(element(array, index))) return done;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(ElementAtLocalOperator) {
@@ -394,7 +433,7 @@ bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t fram
     int32_t index = 0;
     if (array == nullptr || !integer(item->index, index) ||
         !IntegerOperator(index, item->constant, item->op, index) || !pushElement(element(array, index)))
-      return false;
+      return done;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(ElementAtLocals) {
@@ -402,18 +441,18 @@ bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t fram
     int32_t index = 0;
     if (array == nullptr || !integer(item->index, index) || (array = element(array, index)) == nullptr ||
         !integer(static_cast<uint16_t>(item->constant), index) || !pushElement(element(array, index)))
-      return false;
+      return done;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(Cell) {
     ValueCell* array = plain(item->local);
-    if (array == nullptr || !pushCell(element(array, *--value))) return false;
+    if (array == nullptr || !pushCell(element(array, *--value))) return done;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(CellAtLocal) {
     ValueCell* array = plain(item->local);
     int32_t index = 0;
-    if (array == nullptr || !integer(item->index, index) || !pushCell(element(array, index))) return false;
+    if (array == nullptr || !integer(item->index, index) || !pushCell(element(array, index))) return done;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(CellAtLocalOperator) {
@@ -421,7 +460,7 @@ bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t fram
     int32_t index = 0;
     if (array == nullptr || !integer(item->index, index) ||
         !IntegerOperator(index, item->constant, item->op, index) || !pushCell(element(array, index)))
-      return false;
+      return done;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(CellAtLocals) {
@@ -429,35 +468,35 @@ bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t fram
     int32_t index = 0;
     if (array == nullptr || !integer(item->index, index) || (array = element(array, index)) == nullptr ||
         !integer(static_cast<uint16_t>(item->constant), index) || !pushCell(element(array, index)))
-      return false;
+      return done;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(ElementOf) {
-    if (!pushElement(element(*--cell, *--value))) return false;
+    if (!pushElement(element(*--cell, *--value))) return done;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(ElementOfAtLocal) {
     int32_t index = 0;
-    if (!integer(item->index, index) || !pushElement(element(*--cell, index))) return false;
+    if (!integer(item->index, index) || !pushElement(element(*--cell, index))) return done;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(CellOf) {
-    if ((cell[-1] = element(cell[-1], *--value)) == nullptr) return false;
+    if ((cell[-1] = element(cell[-1], *--value)) == nullptr) return done;
     read = nullptr;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(CellOfAtLocal) {
     int32_t index = 0;
-    if (!integer(item->index, index) || (cell[-1] = element(cell[-1], index)) == nullptr) return false;
+    if (!integer(item->index, index) || (cell[-1] = element(cell[-1], index)) == nullptr) return done;
     read = nullptr;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(AssignLocal) {
     ValueCell* target = plain(item->local);
-    return target != nullptr && assign(target, item->op);
+    return target != nullptr && assign(target, item->op, true) ? done + 1 : done;
   }
   FAST_ITEM(AssignCell) {
-    return assign(cell[-1], item->op);
+    return assign(cell[-1], item->op, true) ? done + 1 : done;
   }
   FAST_ITEM(End) {
     if (read != nullptr) {
@@ -465,22 +504,160 @@ bool RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t fram
     } else {
       SetLongCell(engine.result, value[-1]);
     }
-    return true;
+    return done + 1;
   }
   FAST_ITEM(OperatorEnd) {
     int32_t out = 0;
-    if (!IntegerOperator(value[-2], value[-1], item->op, out)) return false;
+    if (!IntegerOperator(value[-2], value[-1], item->op, out)) return done;
     SetLongCell(engine.result, out);
-    return true;
+    return done + 1;
   }
   FAST_ITEM(OperatorLocal) {
     int32_t right = 0;
-    if (!integer(item->local, right) || !IntegerOperator(value[-1], right, item->op, value[-1])) return false;
+    if (!integer(item->local, right) || !IntegerOperator(value[-1], right, item->op, value[-1])) return done;
     read = nullptr;
+    NEXT_FAST_ITEM();
+  }
+  FAST_ITEM(AssignLocalNext) {
+    ValueCell* target = plain(item->local);
+    if (target == nullptr || !assign(target, item->op, false)) return done;
+    ++done;
+    value = values;
+    cell = cells;
+    read = nullptr;
+    ++item;  // the next statement's Frame
+    NEXT_FAST_ITEM();
+  }
+  FAST_ITEM(AssignCellNext) {
+    if (!assign(cell[-1], item->op, false)) return done;
+    ++done;
+    value = values;
+    cell = cells;
+    read = nullptr;
+    ++item;
+    NEXT_FAST_ITEM();
+  }
+  FAST_ITEM(Guard) {
+    const ValueCell* array = frame + item->local;
+    const ValueCell* index = frame + item->index;
+    if ((item->local != kNoLocal && (array->binding != kBindingPlain || BaseType(*array) != kTypeArray)) ||
+        (item->index != kNoLocal && (index->binding != kBindingPlain || BaseType(*index) != kTypeLong)))
+      item = first + item->constant;
+    NEXT_FAST_ITEM();
+  }
+  FAST_ITEM(ElementAtKnown) {
+    if (!pushElement(known(item->local, frame[item->index].payload.integer))) return done;
+    NEXT_FAST_ITEM();
+  }
+  FAST_ITEM(ElementAtKnownOperator) {
+    int32_t index = 0;
+    if (!IntegerOperator(frame[item->index].payload.integer, item->constant, item->op, index) ||
+        !pushElement(known(item->local, index)))
+      return done;
+    NEXT_FAST_ITEM();
+  }
+  FAST_ITEM(CellAtKnown) {
+    if (!pushCell(known(item->local, frame[item->index].payload.integer))) return done;
+    NEXT_FAST_ITEM();
+  }
+  FAST_ITEM(CellAtKnownOperator) {
+    int32_t index = 0;
+    if (!IntegerOperator(frame[item->index].payload.integer, item->constant, item->op, index) ||
+        !pushCell(known(item->local, index)))
+      return done;
     NEXT_FAST_ITEM();
   }
 #undef FAST_ITEM
 #undef NEXT_FAST_ITEM
+}
+
+bool EndsInAssignment(const FastItem* items, int count) {
+  return count > 0 && (items[count - 1].kind == FastItemKind::AssignLocal ||
+                       items[count - 1].kind == FastItemKind::AssignCell);
+}
+
+int AppendGuardedFastItems(std::vector<FastItem>& out, const FastItem* items, int count, int limit) {
+  using Kind = FastItemKind;
+  constexpr int kMaxChecked = 4;
+  auto known = [](Kind kind) {
+    switch (kind) {
+      case Kind::ElementAtLocal:
+        return Kind::ElementAtKnown;
+      case Kind::ElementAtLocalOperator:
+        return Kind::ElementAtKnownOperator;
+      case Kind::CellAtLocal:
+        return Kind::CellAtKnown;
+      case Kind::CellAtLocalOperator:
+        return Kind::CellAtKnownOperator;
+      default:
+        return kind;
+    }
+  };
+  auto assigned = [&](uint16_t local) {
+    for (int i = 0; i < count; ++i)
+      if ((items[i].kind == Kind::AssignLocal || items[i].kind == Kind::AssignLocalNext) &&
+          items[i].local == local)
+        return true;
+    return false;
+  };
+  uint16_t arrays[kMaxChecked];
+  uint16_t indexes[kMaxChecked];
+  int arrayCount = 0;
+  int indexCount = 0;
+  auto note = [](uint16_t(&set)[kMaxChecked], int& size, uint16_t local) {
+    for (int i = 0; i < size; ++i)
+      if (set[i] == local) return true;
+    if (size == kMaxChecked) return false;
+    set[size++] = local;
+    return true;
+  };
+  auto has = [](const uint16_t(&set)[kMaxChecked], int size, uint16_t local) {
+    for (int i = 0; i < size; ++i)
+      if (set[i] == local) return true;
+    return false;
+  };
+  // Which look-ups take their checks from the guards.
+  bool guarded[UINT8_MAX + 1] = {};
+  if (count > UINT8_MAX) return 0;
+  int any = 0;  // look-ups guarded
+  for (int i = 0; i < count; ++i) {
+    const FastItem& item = items[i];
+    if (known(item.kind) == item.kind || assigned(item.local) || item.local == item.index) continue;
+    // Both noted, or neither: a set that is full leaves the look-up checked.
+    const int arraysBefore = arrayCount;
+    const int indexesBefore = indexCount;
+    if (!note(arrays, arrayCount, item.local) || !note(indexes, indexCount, item.index)) {
+      arrayCount = arraysBefore;
+      indexCount = indexesBefore;
+      continue;
+    }
+    guarded[i] = true;
+    ++any;
+  }
+  // A local checked as an array and as an integer fails one of them: nothing gained.
+  for (int i = 0; i < arrayCount; ++i)
+    if (has(indexes, indexCount, arrays[i])) return 0;
+  // A guard costs about what the checks of one look-up do.
+  const int guards = arrayCount > indexCount ? arrayCount : indexCount;
+  const int total = 2 * count + guards;
+  if (any <= guards || total > limit) return 0;
+  const auto checked = static_cast<int32_t>(count + guards);
+  out.push_back(items[0]);
+  for (int g = 0; g < guards; ++g)
+    out.push_back(FastItem{Kind::Guard, 0, g < arrayCount ? arrays[g] : kNoLocal,
+                           g < indexCount ? indexes[g] : kNoLocal, checked});
+  for (int i = 1; i < count; ++i) {
+    FastItem item = items[i];
+    if (guarded[i]) item.kind = known(item.kind);
+    out.push_back(item);
+  }
+  out.insert(out.end(), items, items + count);
+  return total;
+}
+
+void JoinFastStatements(FastItem& assignment) {
+  assignment.kind = assignment.kind == FastItemKind::AssignLocal ? FastItemKind::AssignLocalNext
+                                                                 : FastItemKind::AssignCellNext;
 }
 
 }  // namespace script

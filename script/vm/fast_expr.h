@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "base/bytes.h"
 #include "script/engine.h"
@@ -41,7 +42,17 @@ enum class FastItemKind : uint8_t {
   AssignCell,              // the same into the cell on top; the run ends
   End,                     // the top is the result
   OperatorEnd,             // Operator, then End
-  OperatorLocal            // replace the top by top <op> local `local`
+  OperatorLocal,           // replace the top by top <op> local `local`
+  AssignLocalNext,         // AssignLocal, then the next statement's items (after its Frame)
+  AssignCellNext,          // AssignCell, the same
+  // Checks made once for the items after it (GuardFastItems): local `local` (unless
+  // kNoLocal) a plain variable holding an array, local `index` (unless kNoLocal) one
+  // holding an integer; else the run goes on at item `constant` (a Frame) of its items.
+  Guard,
+  ElementAtKnown,          // ElementAtLocal of locals a Guard has checked
+  ElementAtKnownOperator,  // ElementAtLocalOperator, the same
+  CellAtKnown,             // CellAtLocal, the same
+  CellAtKnownOperator      // CellAtLocalOperator, the same
 };
 
 struct FastItem {
@@ -51,6 +62,8 @@ struct FastItem {
   uint16_t index;
   int32_t constant;
 };
+
+inline constexpr uint16_t kNoLocal = 0xFFFF;
 
 // Most items and operands such code holds; longer code is not tried.
 inline constexpr int kMaxFastItems = 48;
@@ -70,6 +83,27 @@ inline constexpr int kMaxFastOperands = 16;
 // that is not an array, `%` by zero, a collection while an element was being found, the
 // stack near full. Nothing is changed then but elements the general loop makes as well,
 // at the same point of its run; it then runs the code, errors included.
-[[nodiscard]] bool RunFastItems(Engine& engine, const FastItem* items, int count, uint16_t frameBase);
+//
+// Items of consecutive statements joined by JoinFastStatements run as one: the statements
+// run in turn, each leaving what its own run leaves; the number of statements done is
+// returned (a single statement's items: 1, or 0 when the run did not fit), the statement
+// after them having changed nothing the general loop would not change.
+[[nodiscard]] int RunFastItems(Engine& engine, const FastItem* items, int count, uint16_t frameBase);
+
+// Whether the items of a statement end in an assignment, so that the items of another
+// statement may follow them (JoinFastStatements).
+[[nodiscard]] bool EndsInAssignment(const FastItem* items, int count);
+// Turns the last item of a statement's items (an assignment) into its form that goes on to
+// the items after it, the next statement's (from its Frame item).
+void JoinFastStatements(FastItem& assignment);
+
+// Appends to `out` the `count` items at `items` (of one statement, or joined) with the
+// checks of the arrays and indexes their element look-ups name made once, by Guard items
+// before them, and the items themselves after them for when a check fails: the number of
+// items appended, or 0 (nothing appended) when no check can be made once or they would be
+// more than `limit` (or the guards would cost what they save). A local that the items
+// assign to is not checked once as an array.
+[[nodiscard]] int AppendGuardedFastItems(std::vector<FastItem>& out, const FastItem* items, int count,
+                                         int limit);
 
 }  // namespace script
