@@ -404,8 +404,9 @@ const char* const kJoinedStatements[] = {
     "t = b[k] + b[k]\nRETURN t\nEND",
     "PRINTLN(f())\nFUNCTION f\na[1] = 1\na[2] = 2\nt = a[1] + a[2]\na = 5\nu = a[1] + a[2]\n"
     "RETURN u\nEND",
-    "PRINTLN(f(NIL), f(1.5), f(1))\nFUNCTION f(k)\na[1] = 5\na[2] = 6\nt = a[k] + a[k + 1]\nk = 1\n"
-    "u = a[k] + a[k + 1]\nRETURN t + u\nEND",
+    "v[0] = 9\nv[1] = 5\nv[2] = 6\nv[3] = 7\nPRINTLN(f(v, 1), f(v, 2.0000000000000004))\nPRINTLN(f(v, NIL))\n"
+    "FUNCTION f(a, k)\nt = 0\nu = 0\nt = a[k] + a[k + 1]\nk = 1\nu = a[k] + a[k + 1]\nRETURN t + u\nEND",
+    "PRINTLN(f('abc'), f(NIL))\nFUNCTION f(s)\nk = 1\nt = s[k] + s[k + 1]\nRETURN t\nEND",
     "PRINTLN(f())\nFUNCTION f\na[1] = 2\na[2] = 3\nk = 1\nt = a[k] + a[k + 1]\nk = a[2]\n"
     "a[k] = a[k - 1] * a[k - 2]\nRETURN a[3]\nEND",
     "PRINTLN(f())\nFUNCTION f\na = 1\na[a] = 2\nt = a[a] + a[a]\nRETURN t\nEND",
