@@ -382,14 +382,15 @@ TEST(DecodedDiff, FastIntegerItems) {
   for (const char* text : kFastItems) expectSame(text);
 }
 
-// Consecutive statements of fast items run as one run, and a FOR loop's end, step and test
-// as one step (both while no switch hook is installed): a bubble sort; a statement of a
-// run that hands back (a text stored, `%` by zero, a missing element read, an error) after
-// the statements before it are done, with the error naming its line; look-ups whose checks
-// are made once for the run, failing them (an array local that is NIL, a text, assigned an
-// integer within the run; an index that is NIL, a double, assigned within the run; a local
-// indexed by itself); loop steps and tests that do not fit (a counter past 2147483647, made
-// a text or a double, a bound that is a text); a run that ends the program.
+// Consecutive statements of fast items run as one run, a FOR loop's end, step and test (a
+// WHILE loop's end and test) as one step, while no switch hook is installed: a bubble sort;
+// a statement of a run that hands back (a text stored, `%` by zero, a missing element read,
+// an error) after the statements before it are done, the error naming its line; look-ups
+// whose checks are made once for the run, failing them (an array local that is NIL, a text,
+// assigned an integer within the run; an index that is NIL, a double, assigned within the
+// run; a local indexed by itself); loop steps and tests that do not fit (a counter past
+// 2147483647, made a text or a double, a bound that is a text or a double); a run that ends
+// the program.
 const char* const kJoinedStatements[] = {
     "FOR (k = 1; k <= 30; k++)\nv[k] = (k * 7919) % 101\nEND\nPRINTLN(f(v, 30), v[1], v[15], v[30])\n"
     "FUNCTION f(a, n)\nFOR (i = n; i > 1; i--)\nFOR (j = 1; j < i; j++)\nIF (a[j] > a[j + 1])\nt = a[j]\n"
@@ -417,6 +418,10 @@ const char* const kJoinedStatements[] = {
     "PRINTLN(f())\nFUNCTION f\nFOR (i = 1; i <= 3; i++)\nFOR (j = 5; j >= i; j -= 2)\nk = j\nEND\nEND\n"
     "RETURN k * 100 + j * 10 + i\nEND",
     "a[1] = 3\nb = 7\nt = a[1] + b\na[2] = t * 2",
+    "PRINTLN(f(5, 2), f(5, 2.5), f('5', 2))\nFUNCTION f(n, m)\ni = 0\nWHILE (i < n)\ni++\nEND\n"
+    "WHILE (i >= m)\ni -= 2\nIF (i == 1)\ni = 'x'\nEND\nEND\nRETURN i\nEND",
+    "PRINTLN(f(2147483646))\nFUNCTION f(i)\nk = 0\nWHILE (i > 0)\ni++\nk++\nEND\nWHILE (k != 0)\n"
+    "k--\nEND\nRETURN i\nEND",
 };
 
 TEST(DecodedDiff, JoinedStatementsAndLoops) {

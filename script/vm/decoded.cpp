@@ -142,18 +142,29 @@ void guardFastItems(DecodedUnit& unit) {
   }
 }
 
-// Marks the LINEs that end a FOR loop (see StatementHandler::LineLoop).
-void findLoopEnds(DecodedUnit& unit) {
+// Marks the LINEs that end a WHILE or FOR loop (see StatementHandler::LineTest, LineLoop)
+// whose step and test name locals of the unit's `locals` only (they are then in the frame).
+void findLoopEnds(DecodedUnit& unit, uint16_t locals) {
   std::vector<DecodedStatement>& statements = unit.statements;
   for (size_t i = 0; i + 1 < statements.size(); ++i) {
     const DecodedStatement& jump = statements[i + 1];
     if (statements[i].handler != StatementHandler::Line || jump.handler != StatementHandler::Jump ||
         !jump.backward || jump.target + 1 >= statements.size())
       continue;
-    const StatementHandler test = statements[jump.target + 1].handler;
-    if (statements[jump.target].handler == StatementHandler::ExprLocalStep &&
-        (test == StatementHandler::IfFalseLocalLocal || test == StatementHandler::IfFalseLocalConstant))
+    // The test's own jump forward: no switch point.
+    auto inFrame = [&](const DecodedStatement& test) {
+      return !test.backward && test.local < locals &&
+             (test.handler == StatementHandler::IfFalseLocalConstant ||
+              (test.handler == StatementHandler::IfFalseLocalLocal &&
+               static_cast<uint16_t>(test.constant) < locals));
+    };
+    const DecodedStatement& step = statements[jump.target];
+    if (inFrame(step)) {
+      statements[i].handler = StatementHandler::LineTest;
+    } else if (step.handler == StatementHandler::ExprLocalStep && step.local < locals &&
+               inFrame(statements[jump.target + 1])) {
       statements[i].handler = StatementHandler::LineLoop;
+    }
   }
 }
 
@@ -221,7 +232,7 @@ bool build(DecodedUnit& unit, const FunctionRecord& record) {
     statement.target = unit.indexOf(offset);
     if (unit.statements[statement.target].offset != offset) return false;
   }
-  findLoopEnds(unit);
+  findLoopEnds(unit, LocalNameCount(record.localNames.get()));
   unit.staticsEnd = base::getU16(code, proccode::kStaticsEnd);
   unit.staticsEndIndex = unit.indexOf(unit.staticsEnd);
   const uint16_t locals = LocalNameCount(record.localNames.get());

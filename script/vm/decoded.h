@@ -41,6 +41,9 @@ enum class StatementHandler : uint8_t {
   // step and the test at once while no switch hook is installed (the jump's switch point
   // then does nothing).
   LineLoop,
+  // A LINE before a backward JUMP to IFFALSE [local <op> local] or [local <op> constant] (a
+  // WHILE loop's end and test): both at once, as LineLoop.
+  LineTest,
   IfFalse,
   IfFalseLocalConstant,  // IFFALSE [local <op> constant]
   IfFalseLocalLocal,     // IFFALSE [local <op> local]

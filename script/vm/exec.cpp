@@ -82,10 +82,8 @@ bool isTrueResult(const ValueCell& result) {
 }
 
 // A step (`local++` and the other forms) of a statement done in place, with the result
-// register set unless the caller overwrites it at once (`result` false); false, with
-// nothing changed, when the frame does not fit the shape.
-[[gnu::always_inline]] inline bool localStep(Engine& engine, const DecodedStatement& s, uint16_t frameBase,
-                                             bool result = true) {
+// register set; false, with nothing changed, when the frame does not fit the shape.
+[[gnu::always_inline]] inline bool localStep(Engine& engine, const DecodedStatement& s, uint16_t frameBase) {
   const uint32_t local = uint32_t{frameBase} + s.local;
   const uint16_t depth = engine.depth;
   if (local >= depth || size_t{depth} + kMaxQuickOperands > kValueStackCells) return false;
@@ -94,9 +92,56 @@ bool isTrueResult(const ValueCell& result) {
   const auto old = static_cast<uint32_t>(cell.payload.integer);
   const uint32_t now = IsStepUpOperator(s.operatorCode) ? old + 1 : old - 1;
   SetLongCell(cell, static_cast<int32_t>(now));
-  if (result)
-    SetLongCell(engine.result, static_cast<int32_t>(IsPostfixStepOperator(s.operatorCode) ? old : now));
+  SetLongCell(engine.result, static_cast<int32_t>(IsPostfixStepOperator(s.operatorCode) ? old : now));
   return true;
+}
+
+// The test of a loop's end (StatementHandler::LineLoop, LineTest) in place, its locals known
+// to be in the frame (checked when the unit was decoded) and the stack's room checked: false,
+// with nothing changed, when it does not fit the shape, else true with its value in `out`.
+[[gnu::always_inline]] inline bool loopTest(const Engine& engine, const DecodedStatement& test,
+                                            uint16_t frameBase, int32_t& out) {
+  const ValueCell* const frame = engine.stack + frameBase;
+  const ValueCell& left = frame[test.local];
+  if (left.binding != kBindingPlain || BaseType(left) != kTypeLong) return false;
+  int32_t right = test.constant;
+  if (test.handler == StatementHandler::IfFalseLocalLocal) {
+    const ValueCell& cell = frame[static_cast<uint16_t>(test.constant)];
+    if (cell.binding != kBindingPlain || BaseType(cell) != kTypeLong) return false;
+    right = cell.payload.integer;
+  }
+  // A loop's comparisons before the operator's jump table.
+  const int32_t value = left.payload.integer;
+  switch (test.operatorCode) {
+    case kOpLess:
+      out = value < right;
+      return true;
+    case kOpGreater:
+      out = value > right;
+      return true;
+    case kOpLessEqual:
+      out = value <= right;
+      return true;
+    case kOpGreaterEqual:
+      out = value >= right;
+      return true;
+    default:
+      return IntegerOperator(value, right, test.operatorCode, out);
+  }
+}
+
+// The step and the test of a FOR loop's end (StatementHandler::LineLoop) in place, as
+// loopTest: 0 when the step does not fit the shape (nothing changed), 1 when only the step
+// did (done, without its result register, which the test's overwrites), 2 when both did.
+[[gnu::always_inline]] inline int loopStepAndTest(Engine& engine, const DecodedStatement& step,
+                                                  const DecodedStatement& test, uint16_t frameBase,
+                                                  int32_t& out) {
+  if (size_t{engine.depth} + kMaxQuickOperands > kValueStackCells) return 0;
+  ValueCell& counter = engine.stack[frameBase + step.local];
+  if (counter.binding != kBindingPlain || BaseType(counter) != kTypeLong) return 0;
+  const auto old = static_cast<uint32_t>(counter.payload.integer);
+  SetLongCell(counter, static_cast<int32_t>(IsStepUpOperator(step.operatorCode) ? old + 1 : old - 1));
+  return loopTest(engine, test, frameBase, out) ? 2 : 1;
 }
 
 // RunQuickItems on the one item of `RETURN local` or `RETURN constant`: the local's cell
@@ -366,8 +411,24 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
     return branch(s, isTrueResult(engine.result)) ? 1 : 0;
   };
 
-  // Dispatch: threaded through a table of handler labels where the compiler has them
-  // (GCC, Clang), else a switch in a loop; the handlers are the same either way.
+  // Continues after a loop's test done in place (LineLoop, LineTest) with its value `out`:
+  // into the body, its first marker recorded at once, or to the test's target.
+  auto loopBranch = [&](int32_t out) __attribute__((always_inline))->void {
+    SetLongCell(engine.result, out);
+    if (out == 0) {
+      statement = statements + statement->target;  // forward (see findLoopEnds)
+      return;
+    }
+    ++statement;
+    if (statement->handler == StatementHandler::Line) {
+      lastLine = statement->line;
+      registers.pass(*statement);
+      ++statement;
+    }
+  };
+
+    // Dispatch: threaded through a table of handler labels where the compiler has them
+    // (GCC, Clang), else a switch in a loop; the handlers are the same either way.
 #if defined(__GNUC__)
 #define STATEMENT(name) handle##name:
 // A goto statement, not an expression: parentheses would not compile.
@@ -378,6 +439,7 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
                                          &&handleLineLine,
                                          &&handleLineFast,
                                          &&handleLineLoop,
+                                         &&handleLineTest,
                                          &&handleIfFalse,
                                          &&handleIfFalseLocalConstant,
                                          &&handleIfFalseLocalLocal,
@@ -408,6 +470,8 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
     NEXT_STATEMENT();
   }
   STATEMENT(Line) {
+  // The markers that do more while no hook is installed are plain markers with one.
+  plainLine:
     const DecodedStatement& s = *statement;
     lastLine = s.line;
     registers.pass(s);
@@ -431,14 +495,10 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
     NEXT_STATEMENT();
   }
   STATEMENT(LineFast) {
+    if (engine.switchTask != nullptr) goto plainLine;
     const DecodedStatement& s = *statement;
     lastLine = s.line;
     registers.pass(s);
-    if (engine.switchTask != nullptr) {
-      if (!switchHere()) return 0;
-      ++statement;
-      NEXT_STATEMENT();
-    }
     // Without a hook the markers between the statements are only recorded: the run
     // records the one before the statement it stopped at, or the last.
     const int done = RunFastItems(engine, unit.code.fastItems.data() + s.items, s.itemCount, frameBase);
@@ -455,37 +515,31 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
     NEXT_STATEMENT();
   }
   STATEMENT(LineLoop) {
+    if (engine.switchTask != nullptr) goto plainLine;
     const DecodedStatement& s = *statement;
     lastLine = s.line;
     registers.pass(s);
-    if (engine.switchTask != nullptr) {
-      if (!switchHere()) return 0;
-      ++statement;
-      NEXT_STATEMENT();
-    }
-    // The jump's switch point does nothing without a hook.
-    // The step's result register is the test's at once, whether the test fits or not.
+    // The jump's switch point does nothing without a hook. A step or test that does not
+    // fit runs by its own handler.
     statement = statements + statement[1].target;
-    if (!localStep(engine, *statement, frameBase, false)) NEXT_STATEMENT();
-    ++statement;
     int32_t out = 0;
-    const bool fitted = statement->handler == StatementHandler::IfFalseLocalLocal
-                            ? localLocal(engine, *statement, frameBase, out)
-                            : localConstant(engine, *statement, frameBase, out);
-    if (!fitted) NEXT_STATEMENT();
-    SetLongCell(engine.result, out);
-    if (out == 0) {
-      if (statement->backward && !switchHere()) return 0;
-      statement = statements + statement->target;
+    const int fitted = loopStepAndTest(engine, statement[0], statement[1], frameBase, out);
+    statement += fitted > 0;
+    if (fitted < 2) NEXT_STATEMENT();
+    loopBranch(out);
+    NEXT_STATEMENT();
+  }
+  STATEMENT(LineTest) {
+    if (engine.switchTask != nullptr) goto plainLine;
+    const DecodedStatement& s = *statement;
+    lastLine = s.line;
+    registers.pass(s);
+    statement = statements + statement[1].target;
+    int32_t out = 0;
+    if (size_t{engine.depth} + kMaxQuickOperands > kValueStackCells ||
+        !loopTest(engine, *statement, frameBase, out))
       NEXT_STATEMENT();
-    }
-    ++statement;
-    // The loop's body usually starts with a marker, recorded at once.
-    if (statement->handler == StatementHandler::Line) {
-      lastLine = statement->line;
-      registers.pass(*statement);
-      ++statement;
-    }
+    loopBranch(out);
     NEXT_STATEMENT();
   }
   STATEMENT(IfFalseLocalConstant) {

@@ -313,6 +313,16 @@ int RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t frame
     if (ValueCell* found = ArrayElementNearby(engine, array, static_cast<int16_t>(index))) return found;
     return elementAt(engine, array, static_cast<int16_t>(index), collections);
   };
+  // The index local `index` <op> `constant` of an item, its local checked by a Guard: `+`
+  // (the next element) before the operator's jump table.
+  auto knownIndex = [&](const FastItem& at, int32_t& out) {
+    const int32_t base = frame[at.index].payload.integer;
+    if (at.op == kOpAdd) {
+      out = static_cast<int32_t>(static_cast<uint32_t>(base) + static_cast<uint32_t>(at.constant));
+      return true;
+    }
+    return IntegerOperator(base, at.constant, at.op, out);
+  };
   auto pushCell = [&](ValueCell* found) {
     if (found == nullptr) return false;
     *cell++ = found;
@@ -551,9 +561,7 @@ int RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t frame
   }
   FAST_ITEM(ElementAtKnownOperator) {
     int32_t index = 0;
-    if (!IntegerOperator(frame[item->index].payload.integer, item->constant, item->op, index) ||
-        !pushElement(known(item->local, index)))
-      return done;
+    if (!knownIndex(*item, index) || !pushElement(known(item->local, index))) return done;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(CellAtKnown) {
@@ -562,9 +570,7 @@ int RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t frame
   }
   FAST_ITEM(CellAtKnownOperator) {
     int32_t index = 0;
-    if (!IntegerOperator(frame[item->index].payload.integer, item->constant, item->op, index) ||
-        !pushCell(known(item->local, index)))
-      return done;
+    if (!knownIndex(*item, index) || !pushCell(known(item->local, index))) return done;
     NEXT_FAST_ITEM();
   }
 #undef FAST_ITEM
