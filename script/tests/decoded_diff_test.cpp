@@ -382,8 +382,9 @@ TEST(DecodedDiff, FastIntegerItems) {
   for (const char* text : kFastItems) expectSame(text);
 }
 
-// Consecutive statements of fast items run as one run, a FOR loop's end, step and test (a
-// WHILE loop's end and test) as one step, while no switch hook is installed: a bubble sort;
+// Consecutive statements of fast items run as one run (an IF's test with them), a FOR
+// loop's end, step and test (a WHILE loop's end and test) as one step, while no switch hook
+// is installed: a bubble sort; an IF's test that does not fit, or its statements after it;
 // a statement of a run that hands back (a text stored, `%` by zero, a missing element read,
 // an error) after the statements before it are done, the error naming its line; look-ups
 // whose checks are made once for the run, failing them (an array local that is NIL, a text,
@@ -418,6 +419,15 @@ const char* const kJoinedStatements[] = {
     "PRINTLN(f())\nFUNCTION f\nFOR (i = 1; i <= 3; i++)\nFOR (j = 5; j >= i; j -= 2)\nk = j\nEND\nEND\n"
     "RETURN k * 100 + j * 10 + i\nEND",
     "a[1] = 3\nb = 7\nt = a[1] + b\na[2] = t * 2",
+    "PRINTLN(f())\nFUNCTION f\na[1] = 1\na[2] = 'x'\nt = 0\nFOR (i = 1; i <= 3; i++)\nIF (a[1] < i)\n"
+    "t = a[1] + i\na[1] = a[2]\nEND\nEND\nRETURN t\nEND",
+    "PRINTLN(f())\nFUNCTION f\na[1] = 1\nt = 0\nu = 0\nFOR (i = 1; i <= 3; i++)\nIF (a[1] * i > 1)\n"
+    "t = a[i] + t\nu = t * 2\nEND\nEND\nRETURN t + u\nEND",
+    "PRINTLN(f())\nFUNCTION f\na[1] = 1\na[2] = 2\nt = 0\nu = 0\nFOR (i = 1; i <= 3; i++)\n"
+    "IF (a[1] < a[2])\nt = a[i] + t\nu = a[1] + t\nEND\nIF (a[1])\nu = a[1] * 3\nt = a[u] + 1\nEND\nEND\n"
+    "RETURN t * 100 + u\nEND",
+    "PRINTLN(f(0))\nFUNCTION f(z)\na[1] = 4\nt = 0\nFOR (i = 1; i <= 3; i++)\nIF (a[1] % (z + i - 1) > 0)\n"
+    "t = a[1] + t\nEND\nEND\nRETURN t\nEND",
     "PRINTLN(f(5, 2), f(5, 2.5), f('5', 2))\nFUNCTION f(n, m)\ni = 0\nWHILE (i < n)\ni++\nEND\n"
     "WHILE (i >= m)\ni -= 2\nIF (i == 1)\ni = 'x'\nEND\nEND\nRETURN i\nEND",
     "PRINTLN(f(2147483646))\nFUNCTION f(i)\nk = 0\nWHILE (i > 0)\ni++\nk++\nEND\nWHILE (k != 0)\n"

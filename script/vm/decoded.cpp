@@ -125,20 +125,50 @@ void joinFastStatements(DecodedUnit& unit) {
   }
 }
 
+// Gives each IFFALSE [fast items] that jumps forward and has a
+// LineFast right after it the test's items joined with that run's.
+void joinFastTests(DecodedUnit& unit) {
+  std::vector<DecodedStatement>& statements = unit.statements;
+  std::vector<FastItem>& items = unit.code.fastItems;
+  for (size_t i = 0; i + 1 < statements.size(); ++i) {
+    DecodedStatement& test = statements[i];
+    const DecodedStatement& run = statements[i + 1];
+    if (test.handler != StatementHandler::IfFalseFast || test.backward ||
+        run.handler != StatementHandler::LineFast || size_t{test.itemCount} + run.itemCount > UINT8_MAX)
+      continue;
+    FastItem last = items[test.items + test.itemCount - 1];
+    if (!JoinFastTest(last)) continue;
+    const auto first = static_cast<uint32_t>(items.size());
+    // Copied by index: the insertion may move the vector.
+    for (uint32_t k = 0; k + 1 < test.itemCount; ++k) items.push_back(items[test.items + k]);
+    items.push_back(last);
+    for (uint32_t k = 0; k < run.itemCount; ++k) items.push_back(items[run.items + k]);
+    test.handler = StatementHandler::IfFalseFastRun;
+    test.runItems = first;
+    test.runItemCount = static_cast<uint8_t>(test.itemCount + run.itemCount);
+  }
+}
+
+// The items at `first` (`count` of them) with the checks of their element look-ups made
+// once, where that can be done.
+void guardItems(std::vector<FastItem>& items, uint32_t& first, uint8_t& count) {
+  const auto at = static_cast<uint32_t>(items.size());
+  // Copied first: the items are appended to the vector they are in.
+  const std::vector<FastItem> plain(items.begin() + first, items.begin() + first + count);
+  const int guarded = AppendGuardedFastItems(items, plain.data(), count, UINT8_MAX);
+  if (guarded == 0) return;
+  first = at;
+  count = static_cast<uint8_t>(guarded);
+}
+
 // Gives every statement with fast items (and every joined run) its items with the checks
 // of their element look-ups made once, where that can be done.
 void guardFastItems(DecodedUnit& unit) {
-  std::vector<FastItem>& items = unit.code.fastItems;
   for (DecodedStatement& statement : unit.statements) {
-    if (statement.shape != ExprShape::Fast && statement.handler != StatementHandler::LineFast) continue;
-    const auto first = static_cast<uint32_t>(items.size());
-    // Copied first: the items are appended to the vector they are in.
-    const std::vector<FastItem> plain(items.begin() + statement.items,
-                                      items.begin() + statement.items + statement.itemCount);
-    const int count = AppendGuardedFastItems(items, plain.data(), statement.itemCount, UINT8_MAX);
-    if (count == 0) continue;
-    statement.items = first;
-    statement.itemCount = static_cast<uint8_t>(count);
+    if (statement.shape == ExprShape::Fast || statement.handler == StatementHandler::LineFast)
+      guardItems(unit.code.fastItems, statement.items, statement.itemCount);
+    if (statement.handler == StatementHandler::IfFalseFastRun)
+      guardItems(unit.code.fastItems, statement.runItems, statement.runItemCount);
   }
 }
 
@@ -220,7 +250,6 @@ bool build(DecodedUnit& unit, const FunctionRecord& record) {
         unit.statements[i + 1].handler == StatementHandler::Line)
       unit.statements[i].handler = StatementHandler::LineLine;
   joinFastStatements(unit);
-  guardFastItems(unit);
   DecodedStatement end;
   end.op = kDecodedEnd;
   end.offset = static_cast<uint16_t>(size);
@@ -233,6 +262,8 @@ bool build(DecodedUnit& unit, const FunctionRecord& record) {
     if (unit.statements[statement.target].offset != offset) return false;
   }
   findLoopEnds(unit, LocalNameCount(record.localNames.get()));
+  joinFastTests(unit);
+  guardFastItems(unit);
   unit.staticsEnd = base::getU16(code, proccode::kStaticsEnd);
   unit.staticsEndIndex = unit.indexOf(unit.staticsEnd);
   const uint16_t locals = LocalNameCount(record.localNames.get());

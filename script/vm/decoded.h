@@ -48,6 +48,9 @@ enum class StatementHandler : uint8_t {
   IfFalseLocalConstant,  // IFFALSE [local <op> constant]
   IfFalseLocalLocal,     // IFFALSE [local <op> local]
   IfFalseFast,           // IFFALSE [fast items]
+  // IFFALSE [fast items] jumping forward, right before a LineFast:
+  // the test and that run as one while no switch hook is installed.
+  IfFalseFastRun,
   IfFalseQuickOperator,  // IFFALSE [quick items ending in an operator]
   Expr,
   ExprLocalStep,  // EXPR [local++] and the other step forms
@@ -68,6 +71,7 @@ struct DecodedStatement {
   uint8_t operatorCode = 0;  // LocalConstant, LocalLocal, LocalStep
   uint8_t itemCount = 0;     // Quick, Fast; LineFast: of the joined items
   uint8_t runLength = 0;     // LineFast: the EXPR statements joined
+  uint8_t runItemCount = 0;  // IfFalseFastRun: of the test's items joined with the run's
   uint16_t offset = 0;       // of the op byte in the ProcCode (positionOffset)
   uint16_t line = 0;         // LINE
   uint32_t target = 0;       // JUMP, IFFALSE, CASE: index of the statement jumped to
@@ -77,6 +81,7 @@ struct DecodedStatement {
   uint16_t local = 0;                     // LocalConstant, LocalLocal, LocalStep
   int32_t constant = 0;                   // LocalConstant; LocalLocal: the second local
   uint32_t items = 0;                     // Quick: first of DecodedCode::items; Fast, LineFast: of fastItems
+  uint32_t runItems = 0;                  // IfFalseFastRun: first of the joined items in fastItems
   uint32_t decodedExpr = kNoDecodedExpr;  // the expression's stream in DecodedUnit::code
 };
 

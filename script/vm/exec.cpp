@@ -411,6 +411,21 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
     return branch(s, isTrueResult(engine.result)) ? 1 : 0;
   };
 
+  // Continues after the joined items of the LINE and EXPR pairs of a LineFast marker (the
+  // statement) ran with `done` of them done: past them, or the one not done run by the VM,
+  // the markers between them recorded as passed. False when that statement failed.
+  auto afterRun = [&](int done) __attribute__((always_inline)) {
+    const DecodedStatement& run = *statement;
+    const DecodedStatement& line = statement[2 * (done == run.runLength ? done - 1 : done)];
+    lastLine = line.line;
+    registers.pass(line);
+    statement += 2 * done;
+    if (done == run.runLength) return true;
+    ++statement;
+    if (!general(*statement)) return false;
+    ++statement;
+    return true;
+  };
   // Continues after a loop's test done in place (LineLoop, LineTest) with its value `out`:
   // into the body, its first marker recorded at once, or to the test's target.
   auto loopBranch = [&](int32_t out) __attribute__((always_inline))->void {
@@ -444,6 +459,7 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
                                          &&handleIfFalseLocalConstant,
                                          &&handleIfFalseLocalLocal,
                                          &&handleIfFalseFast,
+                                         &&handleIfFalseFastRun,
                                          &&handleIfFalseQuickOperator,
                                          &&handleExpr,
                                          &&handleExprLocalStep,
@@ -497,21 +513,8 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
   STATEMENT(LineFast) {
     if (engine.switchTask != nullptr) goto plainLine;
     const DecodedStatement& s = *statement;
-    lastLine = s.line;
-    registers.pass(s);
-    // Without a hook the markers between the statements are only recorded: the run
-    // records the one before the statement it stopped at, or the last.
-    const int done = RunFastItems(engine, unit.code.fastItems.data() + s.items, s.itemCount, frameBase);
-    statement += 2 * done;  // the marker before the statement not done, or past the run
-    if (done > 0) {
-      const DecodedStatement& line = statement[done == s.runLength ? -2 : 0];
-      lastLine = line.line;
-      registers.pass(line);
-    }
-    if (done == s.runLength) NEXT_STATEMENT();
-    ++statement;
-    if (!general(*statement)) return failed();
-    ++statement;
+    if (!afterRun(RunFastItems(engine, unit.code.fastItems.data() + s.items, s.itemCount, frameBase)))
+      return failed();
     NEXT_STATEMENT();
   }
   STATEMENT(LineLoop) {
@@ -554,7 +557,25 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
     if (const int on = branchInPlace(*statement, fitted, out); on <= 0) return on < 0 ? failed() : 0;
     NEXT_STATEMENT();
   }
+  STATEMENT(IfFalseFastRun) {
+    if (engine.switchTask != nullptr) goto plainIfFalseFast;
+    const DecodedStatement& s = *statement;
+    const int done = RunFastItems(engine, unit.code.fastItems.data() + s.runItems, s.runItemCount, frameBase);
+    if (done < 0) {
+      statement = statements + s.target;  // forward (see joinFastTests)
+      NEXT_STATEMENT();
+    }
+    if (done == 0) {
+      if (!general(s)) return failed();
+      if (!branch(s, isTrueResult(engine.result))) return 0;
+      NEXT_STATEMENT();
+    }
+    ++statement;  // the run's marker
+    if (!afterRun(done - 1)) return failed();
+    NEXT_STATEMENT();
+  }
   STATEMENT(IfFalseFast) {
+  plainIfFalseFast:
     const DecodedStatement& s = *statement;
     const FastItem* items = unit.code.fastItems.data() + s.items;
     if (!RunFastItems(engine, items, s.itemCount, frameBase) && !general(s)) return failed();

@@ -379,6 +379,8 @@ int RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t frame
                                        &&fastEnd,
                                        &&fastOperatorEnd,
                                        &&fastOperatorLocal,
+                                       &&fastOperatorTest,
+                                       &&fastEndTest,
                                        &&fastAssignLocalNext,
                                        &&fastAssignCellNext,
                                        &&fastGuard,
@@ -528,6 +530,33 @@ int RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t frame
     read = nullptr;
     NEXT_FAST_ITEM();
   }
+  FAST_ITEM(OperatorTest) {
+    int32_t out = 0;
+    if (!IntegerOperator(value[-2], value[-1], item->op, out)) return done;
+    SetLongCell(engine.result, out);
+    if (out == 0) return -1;
+    ++done;
+    value = values;
+    cell = cells;
+    read = nullptr;
+    ++item;  // the next statement's Frame
+    NEXT_FAST_ITEM();
+  }
+  FAST_ITEM(EndTest) {
+    const int32_t out = value[-1];
+    if (read != nullptr) {
+      CopyCell(engine.result, storedCopy(*read));
+    } else {
+      SetLongCell(engine.result, out);
+    }
+    if (out == 0) return -1;
+    ++done;
+    value = values;
+    cell = cells;
+    read = nullptr;
+    ++item;
+    NEXT_FAST_ITEM();
+  }
   FAST_ITEM(AssignLocalNext) {
     ValueCell* target = plain(item->local);
     if (target == nullptr || !assign(target, item->op, false)) return done;
@@ -659,6 +688,17 @@ int AppendGuardedFastItems(std::vector<FastItem>& out, const FastItem* items, in
   }
   out.insert(out.end(), items, items + count);
   return total;
+}
+
+bool JoinFastTest(FastItem& last) {
+  if (last.kind == FastItemKind::OperatorEnd) {
+    last.kind = FastItemKind::OperatorTest;
+  } else if (last.kind == FastItemKind::End) {
+    last.kind = FastItemKind::EndTest;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 void JoinFastStatements(FastItem& assignment) {

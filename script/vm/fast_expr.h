@@ -43,8 +43,12 @@ enum class FastItemKind : uint8_t {
   End,                     // the top is the result
   OperatorEnd,             // Operator, then End
   OperatorLocal,           // replace the top by top <op> local `local`
-  AssignLocalNext,         // AssignLocal, then the next statement's items (after its Frame)
-  AssignCellNext,          // AssignCell, the same
+  // OperatorEnd of an IF's test followed by the items of the statements it leads to: the
+  // run ends (RunFastItems gives -1) when the test is false, else goes on to them.
+  OperatorTest,
+  EndTest,          // End of an IF's test, the same
+  AssignLocalNext,  // AssignLocal, then the next statement's items (after its Frame)
+  AssignCellNext,   // AssignCell, the same
   // Checks made once for the items after it (GuardFastItems): local `local` (unless
   // kNoLocal) a plain variable holding an array, local `index` (unless kNoLocal) one
   // holding an integer; else the run goes on at item `constant` (a Frame) of its items.
@@ -87,7 +91,8 @@ inline constexpr int kMaxFastOperands = 16;
 // Items of consecutive statements joined by JoinFastStatements run as one: the statements
 // run in turn, each leaving what its own run leaves; the number of statements done is
 // returned (a single statement's items: 1, or 0 when the run did not fit), the statement
-// after them having changed nothing the general loop would not change.
+// after them having changed nothing the general loop would not change; -1 when an IF's
+// test (OperatorTest) was false, its result register written.
 [[nodiscard]] int RunFastItems(Engine& engine, const FastItem* items, int count, uint16_t frameBase);
 
 // Whether the items of a statement end in an assignment, so that the items of another
@@ -96,6 +101,9 @@ inline constexpr int kMaxFastOperands = 16;
 // Turns the last item of a statement's items (an assignment) into its form that goes on to
 // the items after it, the next statement's (from its Frame item).
 void JoinFastStatements(FastItem& assignment);
+// The same for the items of an IF's test ending in OperatorEnd or End, false when they do
+// not.
+[[nodiscard]] bool JoinFastTest(FastItem& last);
 
 // Appends to `out` the `count` items at `items` (of one statement, or joined) with the
 // checks of the arrays and indexes their element look-ups name made once, by Guard items
