@@ -426,6 +426,13 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
     ++statement;
     return true;
   };
+  // The marker of a loop's end (LineLoop, LineTest) passed and its jump back taken, whose
+  // switch point does nothing without a hook: at the loop's step or test.
+  auto enterLoop = [&]() __attribute__((always_inline)) {
+    lastLine = statement->line;
+    registers.pass(*statement);
+    statement = statements + statement[1].target;
+  };
   // Continues after a loop's test done in place (LineLoop, LineTest) with its value `out`:
   // into the body, its first marker recorded at once, or to the test's target.
   auto loopBranch = [&](int32_t out) __attribute__((always_inline))->void {
@@ -519,12 +526,8 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
   }
   STATEMENT(LineLoop) {
     if (engine.switchTask != nullptr) goto plainLine;
-    const DecodedStatement& s = *statement;
-    lastLine = s.line;
-    registers.pass(s);
-    // The jump's switch point does nothing without a hook. A step or test that does not
-    // fit runs by its own handler.
-    statement = statements + statement[1].target;
+    // A step or test that does not fit runs by its own handler.
+    enterLoop();
     int32_t out = 0;
     const int fitted = loopStepAndTest(engine, statement[0], statement[1], frameBase, out);
     statement += fitted > 0;
@@ -534,10 +537,7 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
   }
   STATEMENT(LineTest) {
     if (engine.switchTask != nullptr) goto plainLine;
-    const DecodedStatement& s = *statement;
-    lastLine = s.line;
-    registers.pass(s);
-    statement = statements + statement[1].target;
+    enterLoop();
     int32_t out = 0;
     if (size_t{engine.depth} + kMaxQuickOperands > kValueStackCells ||
         !loopTest(engine, *statement, frameBase, out))

@@ -356,6 +356,14 @@ int RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t frame
 #define FAST_ITEM(name) fast##name:
 #define NEXT_FAST_ITEM() \
   goto* labels[static_cast<size_t>((++item)->kind)]  // NOLINT(bugprone-macro-parentheses)
+// A statement done where the items of another follow: on to them, past their Frame item.
+#define NEXT_STATEMENT_ITEMS() \
+  ++done;                      \
+  value = values;              \
+  cell = cells;                \
+  read = nullptr;              \
+  ++item;                      \
+  NEXT_FAST_ITEM()
   static const void* const labels[] = {&&fastFrame,
                                        &&fastConstant,
                                        &&fastLocal,
@@ -535,12 +543,7 @@ int RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t frame
     if (!IntegerOperator(value[-2], value[-1], item->op, out)) return done;
     SetLongCell(engine.result, out);
     if (out == 0) return -1;
-    ++done;
-    value = values;
-    cell = cells;
-    read = nullptr;
-    ++item;  // the next statement's Frame
-    NEXT_FAST_ITEM();
+    NEXT_STATEMENT_ITEMS();
   }
   FAST_ITEM(EndTest) {
     const int32_t out = value[-1];
@@ -550,31 +553,16 @@ int RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t frame
       SetLongCell(engine.result, out);
     }
     if (out == 0) return -1;
-    ++done;
-    value = values;
-    cell = cells;
-    read = nullptr;
-    ++item;
-    NEXT_FAST_ITEM();
+    NEXT_STATEMENT_ITEMS();
   }
   FAST_ITEM(AssignLocalNext) {
     ValueCell* target = plain(item->local);
     if (target == nullptr || !assign(target, item->op, false)) return done;
-    ++done;
-    value = values;
-    cell = cells;
-    read = nullptr;
-    ++item;  // the next statement's Frame
-    NEXT_FAST_ITEM();
+    NEXT_STATEMENT_ITEMS();
   }
   FAST_ITEM(AssignCellNext) {
     if (!assign(cell[-1], item->op, false)) return done;
-    ++done;
-    value = values;
-    cell = cells;
-    read = nullptr;
-    ++item;
-    NEXT_FAST_ITEM();
+    NEXT_STATEMENT_ITEMS();
   }
   FAST_ITEM(Guard) {
     const ValueCell* array = frame + item->local;
@@ -604,6 +592,7 @@ int RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t frame
   }
 #undef FAST_ITEM
 #undef NEXT_FAST_ITEM
+#undef NEXT_STATEMENT_ITEMS
 }
 
 bool EndsInAssignment(const FastItem* items, int count) {
