@@ -565,11 +565,10 @@ int RunFastItems(Engine& engine, const FastItem* item, int count, uint16_t frame
     NEXT_STATEMENT_ITEMS();
   }
   FAST_ITEM(Guard) {
-    const ValueCell* array = frame + item->local;
-    const ValueCell* index = frame + item->index;
-    if ((item->local != kNoLocal && (array->binding != kBindingPlain || BaseType(*array) != kTypeArray)) ||
-        (item->index != kNoLocal && (index->binding != kBindingPlain || BaseType(*index) != kTypeLong)))
-      item = first + item->constant;
+    auto holds = [&](uint16_t local, uint8_t type) {
+      return local == kNoLocal || (frame[local].binding == kBindingPlain && BaseType(frame[local]) == type);
+    };
+    if (!holds(item->local, kTypeArray) || !holds(item->index, kTypeLong)) item = first + item->constant;
     NEXT_FAST_ITEM();
   }
   FAST_ITEM(ElementAtKnown) {
