@@ -1274,10 +1274,10 @@ template <bool kOneApart>
       SetLongCell(cell, sub.constant);
       return true;
     }
-    const ValueCell& local = engine.stack[frameBase + sub.local];
-    if (uint32_t{frameBase} + sub.local >= callee || local.binding != kBindingPlain ||
-        BaseType(local) != kTypeLong)
-      return false;
+    const uint32_t at = uint32_t{frameBase} + sub.local;
+    if (at >= callee) return false;
+    const ValueCell& local = engine.stack[at];
+    if (local.binding != kBindingPlain || BaseType(local) != kTypeLong) return false;
     if (sub.shape == SubShape::Local) {
       CopyCell(cell, local);
       return true;
