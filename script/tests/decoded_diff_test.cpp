@@ -450,6 +450,81 @@ TEST(DecodedDiff, JoinedStatementsEndAtTheSameSwitchPoint) {
   }
 }
 
+// Units of one RETURN, or of `IF (local op constant) RETURN x END RETURN y`, which run
+// without the statement loop while no switch hook is installed: each way of the body, and
+// each reason to hand the run to the loop (a test or a returned local that is no plain
+// integer, fast items that fail, other returned shapes, errors, the stack near full).
+const char* const kShortBodies[] = {
+    "PRINTLN(f(12), WHERE())\nFUNCTION f(n)\nIF (n < 2)\nRETURN n\nEND\nRETURN f(n - 1) + f(n - 2)\nEND",
+    "PRINTLN(f(1.5), f(NIL), f(-3), WHERE())\nFUNCTION f(n)\nIF (n < 2)\nRETURN n\nEND\nRETURN 0\nEND",
+    "a = 1\nPRINTLN(f(@a), a)\nFUNCTION f(n)\nIF (n < 2)\nRETURN n\nEND\nRETURN 0\nEND",
+    "PRINTLN(f('x'))\nFUNCTION f(n)\nIF (n < 2)\nRETURN n\nEND\nRETURN 0\nEND",
+    ("PRINTLN(f(1, 5), f(3, 'x'), f(1, 'y'), f(1, 2.5), f(1), WHERE())\nFUNCTION f(n, m)\nIF (n < 2)\n"
+     "RETURN m\nEND\nRETURN n\nEND"),
+    ("PRINTLN(f(1), f(5), g(), h(0), h(9), WHERE())\nFUNCTION f(n)\nIF (n == 1)\nRETURN 7\nEND\nRETURN\n"
+     "END\nFUNCTION g\nEND\nFUNCTION h(k)\nIF (k > 3)\nRETURN -1\nEND\nEND"),
+    ("PRINTLN(f(4), f(5), f(-1), g(3), WHERE())\nFUNCTION f(n)\nIF (n % 2)\nRETURN 'odd'\nEND\n"
+     "RETURN n + 1\nEND\nFUNCTION g(n)\nIF (n < 5)\nRETURN n * 2 + WHERE()\nELSE\nRETURN 2\nEND\nEND"),
+    "PRINTLN(g(3))\nFUNCTION g(n)\nIF (n % 0)\nRETURN 1\nEND\nRETURN 2\nEND",
+    ("PRINTLN(mix(1, 2, 3, 4), mix(2147483647, 1, 0, 0), mix(2.5, 1, 2, 3), mix('a', 'b', 'c', 'd'))\n"
+     "PRINTLN(mix(1, 2, 3), WHERE())\nFUNCTION mix(a, b, c, d)\nRETURN (a * 3 + b - c + d) % 1000\nEND"),
+    "PRINTLN(f(3, 0))\nFUNCTION f(a, b)\nRETURN (a * 3 + a) % b\nEND",
+    "PRINTLN(f(5))\nFUNCTION f(n)\nIF (n < 2)\nRETURN n\nEND\nRETURN f(n - 1) + nosuch(n)\nEND",
+    "x = f(1)\nPRINTLN(WHERE(), x)\ny = g(2) + WHERE()\nPRINTLN(y)\nFUNCTION f(n)\nRETURN 5\nEND\n"
+    "FUNCTION g(n)\n\nRETURN n\nEND",
+    // The stack filling up call by call: the returned local's checks and the test's at the edge.
+    "FOR (k = 40; k < 200; k++)\nPRINT(d(k), ' ')\nEND\nFUNCTION d(n)\nIF (n < 1)\nRETURN n\nEND\n"
+    "RETURN d(n - 1)\nEND",
+    "FOR (k = 40; k < 200; k++)\nPRINT(d(k, k), ' ')\nEND\nFUNCTION d(n, m)\nIF (n < 1)\nRETURN m\nEND\n"
+    "RETURN d(n - 1, m)\nEND",
+    "FOR (k = 40; k < 200; k++)\nPRINT(c(k), ' ')\nEND\nFUNCTION c(n)\nIF (n > 0)\nRETURN c(n - 1)\nEND\n"
+    "RETURN 3\nEND",
+    // Frames built local by local, STATIC initialisers (no short body), a test that is not
+    // the body's first statement.
+    "g = 4\nPRINTLN(f(1), f(2))\nFUNCTION f(n)\nGLOBAL g\nRETURN g + n\nEND",
+    "PRINTLN(h(), h())\nFUNCTION h\nSTATIC t := 5\nRETURN t\nEND",
+    "PRINTLN(f(1), f(3))\nFUNCTION f(n)\nx = 2\nIF (n < 2)\nRETURN x\nEND\nRETURN n\nEND",
+    "PRINTLN(f(1), f(3))\nFUNCTION f(n)\nIF (n < 2)\nx = 1\nEND\nRETURN x\nEND",
+};
+
+TEST(DecodedDiff, ShortBodies) {
+  for (const char* text : kShortBodies) expectSame(text);
+}
+
+// Which bodies the decoder reads as short ones.
+TEST(DecodedDiff, ShortBodiesAreRecognised) {
+  const struct {
+    const char* body;
+    bool isShort;
+  } cases[] = {
+      {"IF (n < 2)\nRETURN n\nEND\nRETURN f(n - 1) + f(n - 2)", true},
+      {"RETURN (n * 3 + 1) % 7", true},
+      {"IF (n == 0)\nRETURN\nEND", true},
+      {"", true},
+      {"STATIC t := 1\nRETURN t", false},
+      {"x = n\nRETURN x", false},
+      {"IF (n < 2)\nx = 1\nEND\nRETURN n", false},
+      {"WHILE (n > 0)\nn--\nEND\nRETURN n", false},
+      {"IF (n < m)\nRETURN n\nEND\nRETURN m", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    Engine engine;
+    ASSERT_EQ(InitEngine(engine), 1);
+    engine.runningTaskId = kOwner;
+    std::string text = std::string("FUNCTION f(n, m)\n") + c.body + "\nEND";
+    ASSERT_EQ(CompileScript(engine, "TEST", text.data(), "MAIN", kCompileLineMarkers, false, kOwner), 1);
+    auto* record =
+        static_cast<FunctionRecord*>(GetSymbolData(engine.names, FindOwnUnit(engine, "F", kOwner)));
+    ASSERT_NE(record, nullptr);
+    const DecodedUnit* unit = DecodedUnitOf(*record);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->shortBody.present, c.isShort);
+    FreeScriptUnits(engine);
+    FreeEngine(engine);
+  }
+}
+
 // A task that the scheduler ends stops at the same switch point either way.
 TEST(DecodedDiff, TaskEndsAtTheSameSwitchPoint) {
   const std::string text =

@@ -198,6 +198,76 @@ void findLoopEnds(DecodedUnit& unit, uint16_t locals) {
   }
 }
 
+// Reads the way of a short body from statement `at` on, `line` the last marker before it:
+// false when it is not line markers and a RETURN.
+bool readShortWay(const DecodedUnit& unit, uint32_t at, uint32_t line, ShortWay& way) {
+  way = ShortWay{};
+  way.from = at;
+  while (unit.statements[at].op == kProcLine) line = at++;
+  const DecodedStatement& s = unit.statements[at];
+  way.statement = at;
+  if (line != kNoStatement) {
+    way.hasLine = true;
+    way.lineOffset = unit.statements[line].offset;
+    way.line = unit.statements[line].line;
+  }
+  switch (s.handler) {
+    case StatementHandler::ReturnNil:
+    case StatementHandler::End:
+      way.kind = ShortReturn::Nil;
+      return true;
+    case StatementHandler::Return:
+      break;
+    default:
+      return false;
+  }
+  way.kind = ShortReturn::Shaped;
+  if (s.shape == ExprShape::Fast) {
+    way.kind = ShortReturn::Fast;
+    way.items = s.items;
+    way.itemCount = s.itemCount;
+  } else if (s.shape == ExprShape::General && s.decodedExpr != kNoDecodedExpr) {
+    way.kind = ShortReturn::General;
+    way.decodedExpr = s.decodedExpr;
+  } else if (s.shape == ExprShape::Quick && s.itemCount == 1) {
+    const QuickItem& item = unit.code.items[s.items];
+    if (item.kind == QuickItemKind::Local) {
+      way.kind = ShortReturn::Local;
+      way.local = item.local;
+    } else if (item.kind == QuickItemKind::Constant) {
+      way.kind = ShortReturn::Constant;
+      way.constant = item.constant;
+    }
+  }
+  return true;
+}
+
+// The short body of a unit whose runs all start at its first op (ShortBody).
+void readShortBody(DecodedUnit& unit) {
+  if (unit.staticsEnd != proccode::kHeaderSize) return;
+  ShortBody body;
+  if (readShortWay(unit, 0, kNoStatement, body.onTrue)) {
+    body.present = true;
+    unit.shortBody = body;
+    return;
+  }
+  // Not a RETURN: the statement after the markers must be the IFFALSE.
+  uint32_t at = 0;
+  while (unit.statements[at].op == kProcLine) body.testLineStatement = at++;
+  const DecodedStatement& test = unit.statements[at];
+  if (test.handler != StatementHandler::IfFalseLocalConstant || test.backward) return;
+  body.test = true;
+  body.testStatement = at;
+  body.testLocal = test.local;
+  body.testConstant = test.constant;
+  body.testOperator = test.operatorCode;
+  body.present = readShortWay(unit, at + 1, body.testLineStatement, body.onTrue) &&
+                 readShortWay(unit, test.target, body.testLineStatement, body.onFalse);
+  for (ShortWay* way : {&body.onTrue, &body.onFalse})
+    way->localTested = way->kind == ShortReturn::Local && way->local == body.testLocal;
+  if (body.present) unit.shortBody = body;
+}
+
 bool build(DecodedUnit& unit, const FunctionRecord& record) {
   const std::byte* procCode = record.procCode.get();
   const size_t size = base::getU16(base::ConstBytes(procCode, proccode::kHeaderSize), proccode::kSize);
@@ -275,15 +345,16 @@ bool build(DecodedUnit& unit, const FunctionRecord& record) {
       unit.persistentLocals = true;
     unit.localKinds.push_back(kind);
   }
-  unit.fewerLocalsThanParameters = locals < record.parameterCount;
-  unit.furtherLocals =
-      unit.fewerLocalsThanParameters ? 0 : static_cast<uint16_t>(locals - record.parameterCount);
+  if (locals >= record.parameterCount)
+    unit.frameEntryLimit = int32_t{kValueStackCells} - (locals - record.parameterCount) - 1;
+  readShortBody(unit);
   if (!unit.persistentLocals) {
     for (uint16_t i = record.parameterCount; i < locals; ++i) {
       ValueCell cell;
       cell.binding = unit.localKinds[i] <= kLocalField ? unit.localKinds[i] : uint8_t{kBindingPlain};
       unit.frameCells.push_back(cell);
     }
+    unit.frameCellCount = static_cast<uint16_t>(unit.frameCells.size());
   }
   return true;
 }

@@ -85,6 +85,51 @@ struct DecodedStatement {
   uint32_t decodedExpr = kNoDecodedExpr;  // the expression's stream in DecodedUnit::code
 };
 
+inline constexpr uint32_t kNoStatement = 0xFFFFFFFF;
+
+// How a way of a short body ends.
+enum class ShortReturn : uint8_t {
+  Nil,       // RETURN without a value, or the end
+  Local,     // RETURN local (one quick item)
+  Constant,  // RETURN constant (one quick item)
+  Fast,      // RETURN of fast items
+  General,   // RETURN of a decoded stream without a quick shape
+  Shaped     // any other RETURN: its own shape, else the VM
+};
+
+// One way through a short body: the RETURN it ends in and the last line marker passed
+// before it (the one before the IFFALSE when the way has none of its own).
+struct ShortWay {
+  ShortReturn kind = ShortReturn::Shaped;
+  bool hasLine = false;
+  bool localTested = false;  // Local: the IFFALSE's local, so its cell has passed the same checks
+  uint16_t lineOffset = 0;   // the marker's offset and line: the position registers it writes
+  uint16_t line = 0;
+  uint16_t local = 0;     // Local
+  uint8_t itemCount = 0;  // Fast: the items, as in the statement
+  int32_t constant = 0;   // Constant
+  uint32_t items = 0;
+  uint32_t decodedExpr = kNoDecodedExpr;  // General: the statement's stream
+  uint32_t from = 0;                      // the way's first statement: its markers, then the RETURN
+  uint32_t statement = 0;                 // the RETURN
+};
+
+// A body the executor may run without its statement loop while no switch hook is installed:
+// from the first statement, line markers, then a RETURN (or the end), or an IFFALSE of
+// `local <op> constant` that jumps forward and on each of its two ways line markers and a
+// RETURN.
+struct ShortBody {
+  bool present = false;
+  bool test = false;  // an IFFALSE first: onTrue when its value is not 0, else onFalse
+  uint8_t testOperator = 0;
+  uint16_t testLocal = 0;
+  int32_t testConstant = 0;
+  uint32_t testStatement = 0;
+  uint32_t testLineStatement = kNoStatement;  // the last marker before the IFFALSE
+  ShortWay onTrue;                            // without a test, the body's one way
+  ShortWay onFalse;
+};
+
 struct DecodedUnit final : DecodedForm {
   // The statements in code order, then one end statement (op 0xFF) that jumps land on when
   // they target the end of the block.
@@ -96,13 +141,18 @@ struct DecodedUnit final : DecodedForm {
   // The fresh cells of the locals after the parameters, copied into each frame as they are
   // (empty when a local is persistent: those frames are built local by local).
   std::vector<ValueCell> frameCells;
-  // Locals after the record's parameters (0 when there are fewer locals than parameters).
-  uint16_t furtherLocals = 0;
-  bool fewerLocalsThanParameters = false;
+  // The number of those cells.
+  uint16_t frameCellCount = 0;
   // Whether any local is GLOBAL, STATIC or module STATIC (a cell outside the frame).
   bool persistentLocals = false;
   // Whether a SWITCH op is present: only then can a run change the switch value.
   bool hasSwitch = false;
+
+  // The frame fits when the stack's depth at the call is at most this (-1: never, the unit
+  // has fewer locals than parameters).
+  int32_t frameEntryLimit = -1;
+  // Runs from the first op without STATIC initialisers by a short path, when it has this form.
+  ShortBody shortBody;
 
   // Where runs start: the first op, and the first op after the STATIC initialisers.
   uint16_t staticsEnd = 0;

@@ -3,6 +3,8 @@
 // backward jump.
 #include "script/vm/exec.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstring>
 #include <optional>
 
@@ -52,19 +54,24 @@ bool isTrueResult(const ValueCell& result) {
 
 // `local <integer fast operator> constant` of a statement computed in place: false, with
 // nothing changed, when the frame does not fit the shape (the quick items' conditions).
-[[gnu::always_inline]] inline bool localConstant(const Engine& engine, const DecodedStatement& s,
-                                                 uint16_t frameBase, int32_t& out) {
-  const uint32_t local = uint32_t{frameBase} + s.local;
+[[gnu::always_inline]] inline bool localConstantOf(const Engine& engine, uint16_t localIndex,
+                                                   int32_t constant, uint8_t operatorCode, uint16_t frameBase,
+                                                   int32_t& out) {
+  const uint32_t local = uint32_t{frameBase} + localIndex;
   const uint16_t depth = engine.depth;
   if (local >= depth || size_t{depth} + kMaxQuickOperands > kValueStackCells) return false;
   const ValueCell& cell = engine.stack[local];
   if (cell.binding != kBindingPlain || BaseType(cell) != kTypeLong) return false;
   // `<` (a loop's or a recursion's test) before the operator's jump table.
-  if (s.operatorCode == kOpLess) {
-    out = cell.payload.integer < s.constant;
+  if (operatorCode == kOpLess) {
+    out = cell.payload.integer < constant;
     return true;
   }
-  return IntegerOperator(cell.payload.integer, s.constant, s.operatorCode, out);
+  return IntegerOperator(cell.payload.integer, constant, operatorCode, out);
+}
+[[gnu::always_inline]] inline bool localConstant(const Engine& engine, const DecodedStatement& s,
+                                                 uint16_t frameBase, int32_t& out) {
+  return localConstantOf(engine, s.local, s.constant, s.operatorCode, frameBase, out);
 }
 
 // `local <integer fast operator> local` of a statement computed in place, as localConstant.
@@ -208,15 +215,20 @@ int pushFurtherLocals(Engine& engine, FunctionRecord& record, const DecodedUnit*
 // native stack would stall on store forwarding.
 [[gnu::always_inline]] inline void pushFrameMarker(Engine& engine, uint16_t slot, uint16_t argumentCount,
                                                    uint16_t frameBase, uint16_t entryTop) {
-  ValueCell& marker = engine.stack[engine.depth++];
-  marker.type = kTypeFrameMarker;
-  marker.binding = static_cast<uint8_t>(argumentCount > 0xFF ? 0xFF : argumentCount);
-  marker.length = frameBase;
-  marker.reserved = 0;
-  marker.aux.pointer = nullptr;
-  marker.aux.number = entryTop;
-  marker.payload.pointer = nullptr;
-  marker.payload.integer = slot;
+  // type, binding (the argument count, at most 0xFF), length (the frame's base), reserved 0;
+  // aux: the entry depth; payload: the slot, each zero-extended over its word.
+  static_assert(std::endian::native == std::endian::little && offsetof(ValueCell, binding) == 1 &&
+                offsetof(ValueCell, length) == 2 && offsetof(ValueCell, aux) == 8 &&
+                offsetof(ValueCell, payload) == 16);
+  const uint64_t head = uint64_t{kTypeFrameMarker} |
+                        uint64_t{argumentCount > 0xFF ? uint16_t{0xFF} : argumentCount} << 8 |
+                        uint64_t{frameBase} << 16;
+  const uint64_t depth = entryTop;
+  const uint64_t unitSlot = slot;
+  auto* marker = reinterpret_cast<std::byte*>(&engine.stack[engine.depth++]);
+  std::memcpy(marker, &head, 8);
+  std::memcpy(marker + 8, &depth, 8);
+  std::memcpy(marker + 16, &unitSlot, 8);
 }
 
 // The code owner, call depth and stack of the caller, given back when a unit's run ends
@@ -275,14 +287,21 @@ class LineRegisters {
   const DecodedStatement* pending_ = nullptr;
 };
 
-// Runs a statement's expression into engine.result by the VM; false when it failed.
+// Runs a statement's expression into engine.result by the VM, the position registers
+// written; false when it failed.
+[[gnu::noinline]] bool exprByVm(Engine& engine, const DecodedUnit& unit, const std::byte* localNames,
+                                std::byte* procCode, uint16_t frameBase, const DecodedStatement& s) {
+  if (s.decodedExpr != kNoDecodedExpr)
+    return RunDecodedExpr(engine, localNames, unit.code, s.decodedExpr, frameBase) != 0;
+  return runPcode(engine, localNames, procCode + s.expr, s.exprLength, frameBase) != 0;
+}
+
+// exprByVm once the registers are written.
 [[gnu::noinline]] bool generalOf(Engine& engine, LineRegisters& registers, const DecodedUnit& unit,
                                  const std::byte* localNames, std::byte* procCode, uint16_t frameBase,
                                  const DecodedStatement& s) {
   registers.flush();
-  if (s.decodedExpr != kNoDecodedExpr)
-    return RunDecodedExpr(engine, localNames, unit.code, s.decodedExpr, frameBase) != 0;
-  return runPcode(engine, localNames, procCode + s.expr, s.exprLength, frameBase) != 0;
+  return exprByVm(engine, unit, localNames, procCode, frameBase, s);
 }
 
 // A statement's expression run by its quick shape into engine.result: false, with nothing
@@ -323,34 +342,42 @@ class LineRegisters {
   return false;
 }
 
-}  // namespace
-
-// The frame (the arguments are on the stack, argument 1 on top), then RunStatements over
-// the decoded form: the same steps, registers and switch points, op for op, with operands
-// read once and quick shapes run without re-reading their bytes. The caller keeps the
-// switch value when the unit has a SWITCH.
-int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionRecord& record,
-                    const DecodedUnit& unit, uint16_t argumentCount) {
-  const uint16_t entryTop = engine.depth;
+// Builds the frame of a call of `unit` (the arguments are on the stack, argument 1 on top):
+// the further locals (`further` cells of the template, when none is persistent) and the marker. False, with
+// the error set, when it does not fit or a persistent cell cannot be made.
+[[gnu::always_inline]] inline bool buildFrame(Engine& engine, uint16_t slot, FunctionRecord& record,
+                                              const DecodedUnit& unit, uint16_t argumentCount,
+                                              uint16_t entryTop, uint16_t frameBase, size_t further) {
   const uint16_t parameters = record.parameterCount;
-  const auto locals = static_cast<uint16_t>(unit.localKinds.size());
   // frameFits, with the unit's part of it decided when it was decoded.
-  if (entryTop < parameters || unit.fewerLocalsThanParameters ||
-      size_t{entryTop} + unit.furtherLocals + 1 > kValueStackCells) {
-    if (!frameFits(engine, parameters, locals)) return 0;
+  if (entryTop < parameters || int32_t{entryTop} > unit.frameEntryLimit) {
+    if (!frameFits(engine, parameters, unit.localKinds.size())) return false;
   }
-  const auto frameBase = static_cast<uint16_t>(entryTop - parameters);
   if (!unit.persistentLocals) {
     // Every further local is a fresh cell of its binding: one copy of the unit's template.
-    if (const size_t further = unit.frameCells.size(); further != 0) {
+    if (further != 0) {
       std::memcpy(static_cast<void*>(&engine.stack[entryTop]), unit.frameCells.data(),
                   further * sizeof(ValueCell));
       engine.depth = static_cast<uint16_t>(entryTop + further);
     }
-  } else if (!pushFurtherLocals(engine, record, &unit, parameters, locals)) {
-    return 0;
+  } else if (!pushFurtherLocals(engine, record, &unit, parameters,
+                                static_cast<uint16_t>(unit.localKinds.size()))) {
+    return false;
   }
   pushFrameMarker(engine, slot, argumentCount, frameBase, entryTop);
+  return true;
+}
+
+// The frame, then RunStatements over the decoded form: the same steps, registers and switch
+// points, op for op, with operands read once and quick shapes run without re-reading their
+// bytes.
+[[gnu::noinline]] int runUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionRecord& record,
+                              const DecodedUnit& unit, uint16_t argumentCount) {
+  const uint16_t entryTop = engine.depth;
+  const auto frameBase = static_cast<uint16_t>(entryTop - record.parameterCount);
+  // The template's size read from the vector: the loop's registers are allocated better so.
+  if (!buildFrame(engine, slot, record, unit, argumentCount, entryTop, frameBase, unit.frameCells.size()))
+    return 0;
   const UnitRun unitRun(engine, unitOwner, entryTop);
 
   std::byte* procCode = record.procCode.get();
@@ -671,6 +698,173 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
 #endif
 #undef STATEMENT
 #undef NEXT_STATEMENT
+}
+
+// Writes the position registers of line marker `line` at `offset` of the running unit, as
+// the loop's flush would.
+[[gnu::always_inline]] inline void writeLineRegisters(Engine& engine, const FunctionRecord& record,
+                                                      uint16_t offset, uint16_t line) {
+  engine.positionModule = record.moduleName;
+  engine.positionCode = record.procCode.get();
+  engine.positionOffset = offset;
+  engine.positionLine = line;
+  engine.lastStatus = 0;
+}
+
+// The RETURN of short way `way`, as the loop's RETURN step runs it. `pending`: the way's
+// last marker has not been written to the registers yet (the loop's pending marker). After
+// an IFFALSE done in place (`tested`), the result register holds its value `testValue` by
+// then: written here unless the RETURN's own value overwrites every field of it before
+// anything can read it.
+[[gnu::noinline]] int shortReturn(Engine& engine, FunctionRecord& record, const DecodedUnit& unit,
+                                  uint16_t frameBase, const ShortWay& way, bool tested, int32_t testValue,
+                                  bool pending) {
+  auto testResult = [&]() __attribute__((always_inline)) {
+    if (tested) SetLongCell(engine.result, testValue);
+  };
+  // Called at most once on every path.
+  auto flush = [&]() __attribute__((always_inline)) {
+    if (pending) writeLineRegisters(engine, record, way.lineOffset, way.line);
+  };
+  // The VM on the RETURN's expression; nothing of the unit is read once it has run (it may
+  // have released the unit).
+  auto byVm = [&](const DecodedStatement& s) __attribute__((always_inline)) {
+    flush();
+    const uint16_t line = way.line;
+    if (!exprByVm(engine, unit, record.localNames.get(), record.procCode.get(), frameBase, s))
+      return statementFailed(engine, line);
+    return 1;
+  };
+  // Any other shape: its quick shape, else the VM.
+  auto shaped = [&]() __attribute__((always_inline)) {
+    testResult();
+    const DecodedStatement& s = unit.statements[way.statement];
+    if (evaluateShape(engine, unit, frameBase, s)) {
+      flush();
+      return 1;
+    }
+    return byVm(s);
+  };
+  // The commonest first: tested in turn, not through a jump table.
+  if (way.kind == ShortReturn::Local) {
+    // returnsOneItem on the local; the IFFALSE's test of the same local has checked it
+    // already, and nothing has changed it since.
+    const uint32_t local = uint32_t{frameBase} + way.local;
+    if (!way.localTested || !tested) {
+      const uint16_t depth = engine.depth;
+      if (size_t{depth} + kMaxQuickOperands > kValueStackCells || local >= depth) return shaped();
+      const ValueCell& cell = engine.stack[local];
+      if (cell.binding != kBindingPlain || BaseType(cell) != kTypeLong) return shaped();
+    }
+    CopyCell(engine.result, engine.stack[local]);
+  } else if (way.kind == ShortReturn::General) {
+    testResult();
+    flush();
+    const uint16_t line = way.line;
+    if (!RunDecodedGeneral(engine, record.localNames.get(), unit.code, way.decodedExpr, frameBase))
+      return statementFailed(engine, line);
+    return 1;
+  } else if (way.kind == ShortReturn::Fast) {
+    testResult();
+    // As the loop's RETURN after its own run of the items: the VM when they hand back.
+    if (!RunFastItems(engine, unit.code.fastItems.data() + way.items, way.itemCount, frameBase))
+      return byVm(unit.statements[way.statement]);
+  } else if (way.kind == ShortReturn::Constant) {
+    if (size_t{engine.depth} + kMaxQuickOperands > kValueStackCells) return shaped();
+    SetLongCell(engine.result, way.constant);
+  } else if (way.kind == ShortReturn::Nil) {
+    engine.result = NilValue();
+  } else {
+    return shaped();
+  }
+  flush();
+  return 1;
+}
+
+// The short body's IFFALSE when its shape does not fit the frame, as the loop's handler does
+// it: the VM (the registers written first), the branch, the way's markers (each a switch
+// point if the expression installed a hook), its RETURN.
+[[gnu::noinline]] int shortBodyByVm(Engine& engine, FunctionRecord& record, const DecodedUnit& unit,
+                                    uint16_t frameBase) {
+  const ShortBody& body = unit.shortBody;
+  const DecodedStatement* statements = unit.statements.data();
+  uint16_t lastLine = 0;
+  if (body.testLineStatement != kNoStatement) {
+    const DecodedStatement& line = statements[body.testLineStatement];
+    lastLine = line.line;
+    writeLineRegisters(engine, record, line.offset, line.line);
+  }
+  if (!exprByVm(engine, unit, record.localNames.get(), record.procCode.get(), frameBase,
+                statements[body.testStatement]))
+    return statementFailed(engine, lastLine);
+  const ShortWay& way = isTrueResult(engine.result) ? body.onTrue : body.onFalse;
+  bool pending = false;
+  for (uint32_t at = way.from; at < way.statement; ++at) {
+    pending = true;
+    if (engine.switchTask != nullptr) {
+      writeLineRegisters(engine, record, statements[at].offset, statements[at].line);
+      pending = false;
+      if (engine.switchTask(engine) == 0) return 0;
+    }
+  }
+  return shortReturn(engine, record, unit, frameBase, way, false, 0, pending);
+}
+
+// Runs the short body of `unit` (ShortBody) on its frame, started while no switch hook was
+// installed: the markers before the first expression that is not done in place only set
+// what the registers will read, and the IFFALSE's test in place calls nothing. Each step
+// does what the statement loop's handler for it would do.
+[[gnu::always_inline]] inline int runShortBody(Engine& engine, FunctionRecord& record,
+                                               const DecodedUnit& unit, uint16_t frameBase) {
+  const ShortBody& body = unit.shortBody;
+  if (!body.test) {
+    // The commonest ways inline, as shortReturn runs them.
+    const ShortWay& way = body.onTrue;
+    if (way.kind == ShortReturn::Fast &&
+        RunFastItems(engine, unit.code.fastItems.data() + way.items, way.itemCount, frameBase)) {
+      if (way.hasLine) writeLineRegisters(engine, record, way.lineOffset, way.line);
+      return 1;
+    }
+    return shortReturn(engine, record, unit, frameBase, way, false, 0, way.hasLine);
+  }
+  int32_t out = 0;
+  if (!localConstantOf(engine, body.testLocal, body.testConstant, body.testOperator, frameBase, out))
+    return shortBodyByVm(engine, record, unit, frameBase);
+  const ShortWay& way = out != 0 ? body.onTrue : body.onFalse;
+  if (way.kind == ShortReturn::Local && way.localTested) {
+    CopyCell(engine.result, engine.stack[uint32_t{frameBase} + way.local]);
+  } else if (way.kind == ShortReturn::General) {
+    SetLongCell(engine.result, out);
+    if (way.hasLine) writeLineRegisters(engine, record, way.lineOffset, way.line);
+    const uint16_t line = way.line;
+    if (!RunDecodedGeneral(engine, record.localNames.get(), unit.code, way.decodedExpr, frameBase))
+      return statementFailed(engine, line);
+    return 1;
+  } else {
+    return shortReturn(engine, record, unit, frameBase, way, true, out, way.hasLine);
+  }
+  if (way.hasLine) writeLineRegisters(engine, record, way.lineOffset, way.line);
+  return 1;
+}
+
+}  // namespace
+
+// The frame (the arguments are on the stack, argument 1 on top), then the unit's statements:
+// by the short path when its body has that form and no switch hook is installed, else by the
+// statement loop. The caller keeps the switch value when the unit has a SWITCH.
+int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionRecord& record,
+                    const DecodedUnit& unit, uint16_t argumentCount) {
+  // A body of that form starts at its first op (it has no STATIC initialisers).
+  if (!unit.shortBody.present || engine.switchTask != nullptr ||
+      base::getU16(base::ConstBytes(record.procCode.get(), proccode::kHeaderSize), proccode::kStart) !=
+          proccode::kHeaderSize)
+    return runUnit(engine, slot, unitOwner, record, unit, argumentCount);
+  const uint16_t entryTop = engine.depth;
+  const auto frameBase = static_cast<uint16_t>(entryTop - record.parameterCount);
+  if (!buildFrame(engine, slot, record, unit, argumentCount, entryTop, frameBase, unit.frameCellCount))
+    return 0;
+  const UnitRun unitRun(engine, unitOwner, entryTop);
+  return runShortBody(engine, record, unit, frameBase);
 }
 
 namespace {
