@@ -491,6 +491,37 @@ TEST(DecodedDiff, ShortBodies) {
   for (const char* text : kShortBodies) expectSame(text);
 }
 
+// A short body called from outside any unit, as the first call after a failed one: the
+// registers, the result and the error line (reset by an outermost call) as the loop leaves
+// them, whichever way of the body ends the call.
+TEST(DecodedDiff, ShortBodiesCalledFromOutside) {
+  std::vector<std::string> seen[2];
+  for (bool reference : {false, true}) {
+    SCOPED_TRACE(reference);
+    Engine engine;
+    ASSERT_EQ(InitEngine(engine), 1);
+    engine.runningTaskId = kOwner;
+    engine.referencePath = reference;
+    std::string text =
+        "FUNCTION f(n)\nIF (n < 2)\nRETURN n\nEND\nRETURN f(n - 1) + g(n)\nEND\n"
+        "FUNCTION g(n)\nIF (n == 3)\nRETURN 1 / 0\nEND\nRETURN n\nEND";
+    ASSERT_EQ(CompileScript(engine, "TEST", text.data(), nullptr, kCompileLineMarkers, false, kOwner), 1);
+    for (const int32_t n : {3, 1, 3, 2, 0, 5}) {
+      EXPECT_EQ(PushValue(engine, LongValue(n)), 1);
+      const int ok = CallScriptFunction(engine, FindOwnUnit(engine, "F", kOwner), 1);
+      seen[reference ? 1 : 0].push_back(
+          std::to_string(ok) + " " + renderValue(&engine.result) + " line " +
+          std::to_string(engine.errorLine) + " at " + std::to_string(engine.positionLine) + "@" +
+          std::to_string(engine.positionOffset) + " depth " + std::to_string(engine.depth) + " calls " +
+          std::to_string(engine.callDepth));
+      engine.depth = 0;
+    }
+    FreeScriptUnits(engine);
+    FreeEngine(engine);
+  }
+  EXPECT_EQ(seen[0], seen[1]);
+}
+
 // Which bodies the decoder reads as short ones.
 TEST(DecodedDiff, ShortBodiesAreRecognised) {
   const struct {

@@ -347,7 +347,6 @@ bool build(DecodedUnit& unit, const FunctionRecord& record) {
   }
   if (locals >= record.parameterCount)
     unit.frameEntryLimit = int32_t{kValueStackCells} - (locals - record.parameterCount) - 1;
-  readShortBody(unit);
   if (!unit.persistentLocals) {
     for (uint16_t i = record.parameterCount; i < locals; ++i) {
       ValueCell cell;
@@ -356,6 +355,12 @@ bool build(DecodedUnit& unit, const FunctionRecord& record) {
     }
     unit.frameCellCount = static_cast<uint16_t>(unit.frameCells.size());
   }
+  readShortBody(unit);
+  ShortBody& body = unit.shortBody;
+  for (ShortWay* way : {&body.onTrue, &body.onFalse})
+    way->leaf = way->kind == ShortReturn::Local && way->localTested;
+  body.leafEntry = body.present && body.test && !unit.persistentLocals && unit.frameCellCount == 0 &&
+                   (body.onTrue.leaf || body.onFalse.leaf);
   return true;
 }
 

@@ -103,6 +103,7 @@ struct ShortWay {
   ShortReturn kind = ShortReturn::Shaped;
   bool hasLine = false;
   bool localTested = false;  // Local: the IFFALSE's local, so its cell has passed the same checks
+  bool leaf = false;         // Local of the tested local: after the test the way calls nothing
   uint16_t lineOffset = 0;   // the marker's offset and line: the position registers it writes
   uint16_t line = 0;
   uint16_t local = 0;     // Local
@@ -120,6 +121,8 @@ struct ShortWay {
 // RETURN.
 struct ShortBody {
   bool present = false;
+  // A test, the frame is the marker alone and a way is a leaf one: a call may need no frame.
+  bool leafEntry = false;
   bool test = false;  // an IFFALSE first: onTrue when its value is not 0, else onFalse
   uint8_t testOperator = 0;
   uint16_t testLocal = 0;

@@ -54,11 +54,10 @@ bool isTrueResult(const ValueCell& result) {
 
 // `local <integer fast operator> constant` of a statement computed in place: false, with
 // nothing changed, when the frame does not fit the shape (the quick items' conditions).
-[[gnu::always_inline]] inline bool localConstantOf(const Engine& engine, uint16_t localIndex,
+[[gnu::always_inline]] inline bool localConstantOf(const Engine& engine, uint16_t depth, uint16_t localIndex,
                                                    int32_t constant, uint8_t operatorCode, uint16_t frameBase,
                                                    int32_t& out) {
   const uint32_t local = uint32_t{frameBase} + localIndex;
-  const uint16_t depth = engine.depth;
   if (local >= depth || size_t{depth} + kMaxQuickOperands > kValueStackCells) return false;
   const ValueCell& cell = engine.stack[local];
   if (cell.binding != kBindingPlain || BaseType(cell) != kTypeLong) return false;
@@ -71,7 +70,7 @@ bool isTrueResult(const ValueCell& result) {
 }
 [[gnu::always_inline]] inline bool localConstant(const Engine& engine, const DecodedStatement& s,
                                                  uint16_t frameBase, int32_t& out) {
-  return localConstantOf(engine, s.local, s.constant, s.operatorCode, frameBase, out);
+  return localConstantOf(engine, engine.depth, s.local, s.constant, s.operatorCode, frameBase, out);
 }
 
 // `local <integer fast operator> local` of a statement computed in place, as localConstant.
@@ -810,6 +809,28 @@ class LineRegisters {
   return shortReturn(engine, record, unit, frameBase, way, false, 0, pending);
 }
 
+// The way of a short body after its test done in place, the test's value in the result
+// register.
+[[gnu::always_inline]] inline int shortWayAfterTest(Engine& engine, FunctionRecord& record,
+                                                    const DecodedUnit& unit, uint16_t frameBase) {
+  const ShortBody& body = unit.shortBody;
+  const int32_t out = engine.result.payload.integer;
+  const ShortWay& way = out != 0 ? body.onTrue : body.onFalse;
+  if (way.kind == ShortReturn::Local && way.localTested) {
+    CopyCell(engine.result, engine.stack[uint32_t{frameBase} + way.local]);
+  } else if (way.kind == ShortReturn::General) {
+    if (way.hasLine) writeLineRegisters(engine, record, way.lineOffset, way.line);
+    const uint16_t line = way.line;
+    if (!RunDecodedGeneral(engine, record.localNames.get(), unit.code, way.decodedExpr, frameBase))
+      return statementFailed(engine, line);
+    return 1;
+  } else {
+    return shortReturn(engine, record, unit, frameBase, way, false, 0, way.hasLine);
+  }
+  if (way.hasLine) writeLineRegisters(engine, record, way.lineOffset, way.line);
+  return 1;
+}
+
 // Runs the short body of `unit` (ShortBody) on its frame, started while no switch hook was
 // installed: the markers before the first expression that is not done in place only set
 // what the registers will read, and the IFFALSE's test in place calls nothing. Each step
@@ -828,23 +849,11 @@ class LineRegisters {
     return shortReturn(engine, record, unit, frameBase, way, false, 0, way.hasLine);
   }
   int32_t out = 0;
-  if (!localConstantOf(engine, body.testLocal, body.testConstant, body.testOperator, frameBase, out))
+  if (!localConstantOf(engine, engine.depth, body.testLocal, body.testConstant, body.testOperator, frameBase,
+                       out))
     return shortBodyByVm(engine, record, unit, frameBase);
-  const ShortWay& way = out != 0 ? body.onTrue : body.onFalse;
-  if (way.kind == ShortReturn::Local && way.localTested) {
-    CopyCell(engine.result, engine.stack[uint32_t{frameBase} + way.local]);
-  } else if (way.kind == ShortReturn::General) {
-    SetLongCell(engine.result, out);
-    if (way.hasLine) writeLineRegisters(engine, record, way.lineOffset, way.line);
-    const uint16_t line = way.line;
-    if (!RunDecodedGeneral(engine, record.localNames.get(), unit.code, way.decodedExpr, frameBase))
-      return statementFailed(engine, line);
-    return 1;
-  } else {
-    return shortReturn(engine, record, unit, frameBase, way, true, out, way.hasLine);
-  }
-  if (way.hasLine) writeLineRegisters(engine, record, way.lineOffset, way.line);
-  return 1;
+  SetLongCell(engine.result, out);
+  return shortWayAfterTest(engine, record, unit, frameBase);
 }
 
 }  // namespace
@@ -852,15 +861,44 @@ class LineRegisters {
 // The frame (the arguments are on the stack, argument 1 on top), then the unit's statements:
 // by the short path when its body has that form and no switch hook is installed, else by the
 // statement loop. The caller keeps the switch value when the unit has a SWITCH.
+//
+// A short body that ends without calling anything (its test done in place, a RETURN of a
+// local, a constant or nothing, no further locals) runs without building its frame: the call
+// depth, code owner and stack depth it would change are given back before anything could
+// read them, so only what outlasts the run is written (the frame marker, in the cell above
+// the caller's stack as a frame leaves it; the error line of an outermost call; the result;
+// the position registers).
 int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionRecord& record,
                     const DecodedUnit& unit, uint16_t argumentCount) {
+  const ShortBody& body = unit.shortBody;
   // A body of that form starts at its first op (it has no STATIC initialisers).
-  if (!unit.shortBody.present || engine.switchTask != nullptr ||
+  if (!body.present || engine.switchTask != nullptr ||
       base::getU16(base::ConstBytes(record.procCode.get(), proccode::kHeaderSize), proccode::kStart) !=
           proccode::kHeaderSize)
     return runUnit(engine, slot, unitOwner, record, unit, argumentCount);
   const uint16_t entryTop = engine.depth;
-  const auto frameBase = static_cast<uint16_t>(entryTop - record.parameterCount);
+  const uint16_t parameters = record.parameterCount;
+  const auto frameBase = static_cast<uint16_t>(entryTop - parameters);
+  if (body.leafEntry && entryTop >= parameters && int32_t{entryTop} <= unit.frameEntryLimit) {
+    // The test in place, on the depth the frame (the marker alone) will have.
+    int32_t out = 0;
+    if (localConstantOf(engine, static_cast<uint16_t>(entryTop + 1), body.testLocal, body.testConstant,
+                        body.testOperator, frameBase, out)) {
+      const ShortWay& way = out != 0 ? body.onTrue : body.onFalse;
+      pushFrameMarker(engine, slot, argumentCount, frameBase, entryTop);
+      if (way.leaf) {
+        // The test has checked the local's cell as returnsOneItem does.
+        engine.depth = entryTop;
+        if (engine.callDepth == 0) engine.errorLine = 0;
+        CopyCell(engine.result, engine.stack[uint32_t{frameBase} + way.local]);
+        if (way.hasLine) writeLineRegisters(engine, record, way.lineOffset, way.line);
+        return 1;
+      }
+      SetLongCell(engine.result, out);
+      const UnitRun unitRun(engine, unitOwner, entryTop);
+      return shortWayAfterTest(engine, record, unit, frameBase);
+    }
+  }
   if (!buildFrame(engine, slot, record, unit, argumentCount, entryTop, frameBase, unit.frameCellCount))
     return 0;
   const UnitRun unitRun(engine, unitOwner, entryTop);
