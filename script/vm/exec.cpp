@@ -288,19 +288,24 @@ class LineRegisters {
 
 // Runs a statement's expression into engine.result by the VM, the position registers
 // written; false when it failed.
-[[gnu::noinline]] bool exprByVm(Engine& engine, const DecodedUnit& unit, const std::byte* localNames,
-                                std::byte* procCode, uint16_t frameBase, const DecodedStatement& s) {
+[[gnu::always_inline]] inline bool runByVm(Engine& engine, const DecodedUnit& unit,
+                                           const std::byte* localNames, std::byte* procCode,
+                                           uint16_t frameBase, const DecodedStatement& s) {
   if (s.decodedExpr != kNoDecodedExpr)
     return RunDecodedExpr(engine, localNames, unit.code, s.decodedExpr, frameBase) != 0;
   return runPcode(engine, localNames, procCode + s.expr, s.exprLength, frameBase) != 0;
 }
+[[gnu::noinline]] bool exprByVm(Engine& engine, const DecodedUnit& unit, const std::byte* localNames,
+                                std::byte* procCode, uint16_t frameBase, const DecodedStatement& s) {
+  return runByVm(engine, unit, localNames, procCode, frameBase, s);
+}
 
-// exprByVm once the registers are written.
+// runByVm once the registers are written.
 [[gnu::noinline]] bool generalOf(Engine& engine, LineRegisters& registers, const DecodedUnit& unit,
                                  const std::byte* localNames, std::byte* procCode, uint16_t frameBase,
                                  const DecodedStatement& s) {
   registers.flush();
-  return exprByVm(engine, unit, localNames, procCode, frameBase, s);
+  return runByVm(engine, unit, localNames, procCode, frameBase, s);
 }
 
 // A statement's expression run by its quick shape into engine.result: false, with nothing
