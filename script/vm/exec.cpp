@@ -224,10 +224,11 @@ int pushFurtherLocals(Engine& engine, FunctionRecord& record, const DecodedUnit*
                         uint64_t{frameBase} << 16;
   const uint64_t depth = entryTop;
   const uint64_t unitSlot = slot;
-  auto* marker = reinterpret_cast<std::byte*>(&engine.stack[engine.depth++]);
+  auto* marker = reinterpret_cast<std::byte*>(&engine.stack[engine.depth]);
   std::memcpy(marker, &head, 8);
   std::memcpy(marker + 8, &depth, 8);
   std::memcpy(marker + 16, &unitSlot, 8);
+  ++engine.depth;
 }
 
 // The code owner, call depth and stack of the caller, given back when a unit's run ends
@@ -885,12 +886,13 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
   const uint16_t parameters = record.parameterCount;
   const auto frameBase = static_cast<uint16_t>(entryTop - parameters);
   if (body.leafEntry && entryTop >= parameters && int32_t{entryTop} <= unit.frameEntryLimit) {
-    // The test in place, on the depth the frame (the marker alone) will have.
+    // The test in place on the frame, the marker alone (a damaged block's local may name
+    // the marker's cell).
+    pushFrameMarker(engine, slot, argumentCount, frameBase, entryTop);
     int32_t out = 0;
-    if (localConstantOf(engine, static_cast<uint16_t>(entryTop + 1), body.testLocal, body.testConstant,
-                        body.testOperator, frameBase, out)) {
+    if (localConstantOf(engine, engine.depth, body.testLocal, body.testConstant, body.testOperator, frameBase,
+                        out)) {
       const ShortWay& way = out != 0 ? body.onTrue : body.onFalse;
-      pushFrameMarker(engine, slot, argumentCount, frameBase, entryTop);
       if (way.leaf) {
         // The test has checked the local's cell as returnsOneItem does.
         engine.depth = entryTop;
@@ -903,6 +905,7 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
       const UnitRun unitRun(engine, unitOwner, entryTop);
       return shortWayAfterTest(engine, record, unit, frameBase);
     }
+    engine.depth = entryTop;
   }
   if (!buildFrame(engine, slot, record, unit, argumentCount, entryTop, frameBase, unit.frameCellCount))
     return 0;
