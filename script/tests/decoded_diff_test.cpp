@@ -717,6 +717,37 @@ TEST(DecodedDiff, CallSitesFollowUnitsChangedUnderThem) {
   EXPECT_EQ(seen[0], seen[1]);
 }
 
+// Damaged expression code that leaves two values (`n * 3`, then `(50462720 - 1) % 1000`):
+// the VM gives the top one, and the decoded form must not read it as a quick shape that
+// gives the first.
+TEST(DecodedDiff, ExpressionLeavingTwoValues) {
+  const uint8_t block[] = {47, 0, 1, 0, 8, 0, 8, 0, kProcLine, 1, 0, kProcReturn, 30, 0,
+                           // has-symbols; n, 3, *; 50462720, 1, -; 1000, %
+                           0, 0, 0, 0, 1, 3, 0, 0, 0, 2, kOpMultiply, 1, 0, 0, 2, 3, 1, 1, 0, 0, 0, 2,
+                           kOpSubtract, 1, 0xE8, 3, 0, 0, 2, kOpRemainder, kProcReturn, 0, 0};
+  std::string results[2];
+  for (bool reference : {false, true}) {
+    SCOPED_TRACE(reference);
+    Engine engine;
+    ASSERT_EQ(InitEngine(engine), 1);
+    engine.runningTaskId = kOwner;
+    engine.referencePath = reference;
+    const LocalList locals = {{kLocalDeclared, "N", false, true}};
+    ASSERT_EQ(
+        DefineScriptFunction(engine, "TEST", "F", {reinterpret_cast<const std::byte*>(block), sizeof block},
+                             1, false, 1, kOwner, locals),
+        1);
+    ASSERT_EQ(PushValue(engine, LongValue(7)), 1);
+    EXPECT_EQ(CallScriptFunction(engine, FindOwnUnit(engine, "F", kOwner), 1), 1);
+    results[reference ? 1 : 0] = renderValue(&engine.result);
+    engine.depth = 0;
+    FreeScriptUnits(engine);
+    FreeEngine(engine);
+  }
+  EXPECT_EQ(results[1], "719");
+  EXPECT_EQ(results[0], results[1]);
+}
+
 // A block that fails the check gets no decoded form and runs from its bytes.
 TEST(DecodedDiff, DamagedBlockIsNotDecoded) {
   FunctionRecord record;

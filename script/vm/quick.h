@@ -160,7 +160,8 @@ struct QuickItem {
     item = QuickItem{QuickItemKind::Final, code8, 0, 0};
     return count + 1;
   }
-  return count;
+  // The value is the one operand left (damaged code may leave more: the VM then gives the top).
+  return operands == 1 ? count : 0;
 }
 
 // Runs items read by ReadQuickItems on the frame at `frameBase`: the result, the local
