@@ -491,6 +491,13 @@ TEST(DecodedDiff, ShortBodies) {
   for (const char* text : kShortBodies) expectSame(text);
 }
 
+// A fresh engine of task kOwner, on the decoded path or the reference path.
+void startEngine(Engine& engine, bool reference) {
+  EXPECT_EQ(InitEngine(engine), 1);
+  engine.runningTaskId = kOwner;
+  engine.referencePath = reference;
+}
+
 // A short body called from outside any unit, as the first call after a failed one: the
 // registers, the result and the error line (reset by an outermost call) as the loop leaves
 // them, whichever way of the body ends the call.
@@ -499,9 +506,7 @@ TEST(DecodedDiff, ShortBodiesCalledFromOutside) {
   for (bool reference : {false, true}) {
     SCOPED_TRACE(reference);
     Engine engine;
-    ASSERT_EQ(InitEngine(engine), 1);
-    engine.runningTaskId = kOwner;
-    engine.referencePath = reference;
+    startEngine(engine, reference);
     std::string text =
         "FUNCTION f(n)\nIF (n < 2)\nRETURN n\nEND\nRETURN f(n - 1) + g(n)\nEND\n"
         "FUNCTION g(n)\nIF (n == 3)\nRETURN 1 / 0\nEND\nRETURN n\nEND";
@@ -729,9 +734,7 @@ TEST(DecodedDiff, ExpressionLeavingTwoValues) {
   for (bool reference : {false, true}) {
     SCOPED_TRACE(reference);
     Engine engine;
-    ASSERT_EQ(InitEngine(engine), 1);
-    engine.runningTaskId = kOwner;
-    engine.referencePath = reference;
+    startEngine(engine, reference);
     const LocalList locals = {{kLocalDeclared, "N", false, true}};
     ASSERT_EQ(
         DefineScriptFunction(engine, "TEST", "F", {reinterpret_cast<const std::byte*>(block), sizeof block},
