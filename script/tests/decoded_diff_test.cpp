@@ -470,15 +470,20 @@ const char* const kShortBodies[] = {
      "PRINTLN(mix(1, 2, 3), WHERE())\nFUNCTION mix(a, b, c, d)\nRETURN (a * 3 + b - c + d) % 1000\nEND"),
     "PRINTLN(f(3, 0))\nFUNCTION f(a, b)\nRETURN (a * 3 + a) % b\nEND",
     "PRINTLN(f(5))\nFUNCTION f(n)\nIF (n < 2)\nRETURN n\nEND\nRETURN f(n - 1) + nosuch(n)\nEND",
-    "x = f(1)\nPRINTLN(WHERE(), x)\ny = g(2) + WHERE()\nPRINTLN(y)\nFUNCTION f(n)\nRETURN 5\nEND\n"
-    "FUNCTION g(n)\n\nRETURN n\nEND",
+    // RETURN of a call form: alone, of two calls, failing, reading the registers.
+    ("PRINTLN(g(3), WHERE(), k(4), WHERE())\nFUNCTION g(n)\nRETURN h(n)\nEND\nFUNCTION h(n)\nRETURN n * 2 + "
+     "WHERE()\nEND\nFUNCTION k(n)\nIF (n > 3)\nRETURN h(n) - g(n)\nEND\nRETURN 0\nEND"),
+    "PRINTLN(g(3))\nFUNCTION g(n)\nIF (n == 3)\nRETURN nosuch(n)\nEND\nRETURN h(n) + h(n)\nEND",
+    "PRINTLN(g(2))\nFUNCTION g(n)\nRETURN g(n) + 1\nEND",
+    ("x = f(1)\nPRINTLN(WHERE(), x)\ny = g(2) + WHERE()\nPRINTLN(y)\nFUNCTION f(n)\nRETURN 5\nEND\n"
+     "FUNCTION g(n)\n\nRETURN n\nEND"),
     // The stack filling up call by call: the returned local's checks and the test's at the edge.
-    "FOR (k = 40; k < 200; k++)\nPRINT(d(k), ' ')\nEND\nFUNCTION d(n)\nIF (n < 1)\nRETURN n\nEND\n"
-    "RETURN d(n - 1)\nEND",
-    "FOR (k = 40; k < 200; k++)\nPRINT(d(k, k), ' ')\nEND\nFUNCTION d(n, m)\nIF (n < 1)\nRETURN m\nEND\n"
-    "RETURN d(n - 1, m)\nEND",
-    "FOR (k = 40; k < 200; k++)\nPRINT(c(k), ' ')\nEND\nFUNCTION c(n)\nIF (n > 0)\nRETURN c(n - 1)\nEND\n"
-    "RETURN 3\nEND",
+    ("FOR (k = 40; k < 200; k++)\nPRINT(d(k), ' ')\nEND\nFUNCTION d(n)\nIF (n < 1)\nRETURN n\nEND\n"
+     "RETURN d(n - 1)\nEND"),
+    ("FOR (k = 40; k < 200; k++)\nPRINT(d(k, k), ' ')\nEND\nFUNCTION d(n, m)\nIF (n < 1)\nRETURN m\nEND\n"
+     "RETURN d(n - 1, m)\nEND"),
+    ("FOR (k = 40; k < 200; k++)\nPRINT(c(k), ' ')\nEND\nFUNCTION c(n)\nIF (n > 0)\nRETURN c(n - 1)\nEND\n"
+     "RETURN 3\nEND"),
     // Frames built local by local, STATIC initialisers (no short body), a test that is not
     // the body's first statement.
     "g = 4\nPRINTLN(f(1), f(2))\nFUNCTION f(n)\nGLOBAL g\nRETURN g + n\nEND",

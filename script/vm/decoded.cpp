@@ -198,12 +198,17 @@ void findLoopEnds(DecodedUnit& unit, uint16_t locals) {
   }
 }
 
+// Whether a statement is a line marker alone (not one that runs the statements after it).
+bool isMarker(const DecodedStatement& s) {
+  return s.handler == StatementHandler::Line || s.handler == StatementHandler::LineLine;
+}
+
 // Reads the way of a short body from statement `at` on, `line` the last marker before it:
 // false when it is not line markers and a RETURN.
 bool readShortWay(const DecodedUnit& unit, uint32_t at, uint32_t line, ShortWay& way) {
   way = ShortWay{};
   way.from = at;
-  while (unit.statements[at].op == kProcLine) line = at++;
+  while (isMarker(unit.statements[at])) line = at++;
   const DecodedStatement& s = unit.statements[at];
   way.statement = at;
   if (line != kNoStatement) {
@@ -215,6 +220,10 @@ bool readShortWay(const DecodedUnit& unit, uint32_t at, uint32_t line, ShortWay&
     case StatementHandler::ReturnNil:
     case StatementHandler::End:
       way.kind = ShortReturn::Nil;
+      return true;
+    case StatementHandler::ReturnCall:
+      way.kind = ShortReturn::Call;
+      way.decodedExpr = s.decodedExpr;
       return true;
     case StatementHandler::Return:
       break;
@@ -253,7 +262,7 @@ void readShortBody(DecodedUnit& unit) {
   }
   // Not a RETURN: the statement after the markers must be the IFFALSE.
   uint32_t at = 0;
-  while (unit.statements[at].op == kProcLine) body.testLineStatement = at++;
+  while (isMarker(unit.statements[at])) body.testLineStatement = at++;
   const DecodedStatement& test = unit.statements[at];
   if (test.handler != StatementHandler::IfFalseLocalConstant || test.backward) return;
   body.test = true;
@@ -345,6 +354,9 @@ bool build(DecodedUnit& unit, const FunctionRecord& record) {
       unit.persistentLocals = true;
     unit.localKinds.push_back(kind);
   }
+  unit.fewerLocalsThanParameters = locals < record.parameterCount;
+  unit.furtherLocals =
+      unit.fewerLocalsThanParameters ? 0 : static_cast<uint16_t>(locals - record.parameterCount);
   if (locals >= record.parameterCount)
     unit.frameEntryLimit = int32_t{kValueStackCells} - (locals - record.parameterCount) - 1;
   if (!unit.persistentLocals) {

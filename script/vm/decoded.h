@@ -94,6 +94,7 @@ enum class ShortReturn : uint8_t {
   Constant,  // RETURN constant (one quick item)
   Fast,      // RETURN of fast items
   General,   // RETURN of a decoded stream without a quick shape
+  Call,      // RETURN of a call form (the VM's runner of it)
   Shaped     // any other RETURN: its own shape, else the VM
 };
 
@@ -110,7 +111,7 @@ struct ShortWay {
   uint8_t itemCount = 0;  // Fast: the items, as in the statement
   int32_t constant = 0;   // Constant
   uint32_t items = 0;
-  uint32_t decodedExpr = kNoDecodedExpr;  // General: the statement's stream
+  uint32_t decodedExpr = kNoDecodedExpr;  // General, Call: the statement's stream
   uint32_t from = 0;                      // the way's first statement: its markers, then the RETURN
   uint32_t statement = 0;                 // the RETURN
 };
@@ -146,6 +147,9 @@ struct DecodedUnit final : DecodedForm {
   std::vector<ValueCell> frameCells;
   // The number of those cells.
   uint16_t frameCellCount = 0;
+  // Locals after the record's parameters (0 when there are fewer locals than parameters).
+  uint16_t furtherLocals = 0;
+  bool fewerLocalsThanParameters = false;
   // Whether any local is GLOBAL, STATIC or module STATIC (a cell outside the frame).
   bool persistentLocals = false;
   // Whether a SWITCH op is present: only then can a run change the switch value.

@@ -355,7 +355,8 @@ class LineRegisters {
                                               uint16_t entryTop, uint16_t frameBase, size_t further) {
   const uint16_t parameters = record.parameterCount;
   // frameFits, with the unit's part of it decided when it was decoded.
-  if (entryTop < parameters || int32_t{entryTop} > unit.frameEntryLimit) {
+  if (entryTop < parameters || unit.fewerLocalsThanParameters ||
+      size_t{entryTop} + unit.furtherLocals + 1 > kValueStackCells) {
     if (!frameFits(engine, parameters, unit.localKinds.size())) return false;
   }
   if (!unit.persistentLocals) {
@@ -380,7 +381,6 @@ class LineRegisters {
                               const DecodedUnit& unit, uint16_t argumentCount) {
   const uint16_t entryTop = engine.depth;
   const auto frameBase = static_cast<uint16_t>(entryTop - record.parameterCount);
-  // The template's size read from the vector: the loop's registers are allocated better so.
   if (!buildFrame(engine, slot, record, unit, argumentCount, entryTop, frameBase, unit.frameCells.size()))
     return 0;
   const UnitRun unitRun(engine, unitOwner, entryTop);
@@ -762,11 +762,13 @@ class LineRegisters {
       if (cell.binding != kBindingPlain || BaseType(cell) != kTypeLong) return shaped();
     }
     CopyCell(engine.result, engine.stack[local]);
-  } else if (way.kind == ShortReturn::General) {
+  } else if (way.kind == ShortReturn::General || way.kind == ShortReturn::Call) {
     testResult();
     flush();
     const uint16_t line = way.line;
-    if (!RunDecodedGeneral(engine, record.localNames.get(), unit.code, way.decodedExpr, frameBase))
+    if (!(way.kind == ShortReturn::Call
+              ? RunCallForm(engine, record.localNames.get(), unit.code, way.decodedExpr, frameBase)
+              : RunDecodedGeneral(engine, record.localNames.get(), unit.code, way.decodedExpr, frameBase)))
       return statementFailed(engine, line);
     return 1;
   } else if (way.kind == ShortReturn::Fast) {
@@ -824,10 +826,10 @@ class LineRegisters {
   const ShortWay& way = out != 0 ? body.onTrue : body.onFalse;
   if (way.kind == ShortReturn::Local && way.localTested) {
     CopyCell(engine.result, engine.stack[uint32_t{frameBase} + way.local]);
-  } else if (way.kind == ShortReturn::General) {
+  } else if (way.kind == ShortReturn::Call) {
     if (way.hasLine) writeLineRegisters(engine, record, way.lineOffset, way.line);
     const uint16_t line = way.line;
-    if (!RunDecodedGeneral(engine, record.localNames.get(), unit.code, way.decodedExpr, frameBase))
+    if (!RunCallForm(engine, record.localNames.get(), unit.code, way.decodedExpr, frameBase))
       return statementFailed(engine, line);
     return 1;
   } else {
