@@ -408,6 +408,22 @@ int runSubAt(Run& run, base::ConstBytes code, size_t& at) {
   return quickSub(run, bytes, length) || runSub(run, bytes, length) ? 1 : 0;
 }
 
+// The value of a LocalConstant sub-block on its local's integer `local`; false when the
+// operator does not give an integer. `n - 1` and `i + 1` (the commonest arguments) come
+// before the operator's jump table.
+[[gnu::always_inline]] inline bool localConstantValue(int32_t local, const DecodedSub& sub, int32_t& out) {
+  const auto value = static_cast<uint32_t>(local);
+  if (sub.op == kOpSubtract) {
+    out = static_cast<int32_t>(value - static_cast<uint32_t>(sub.constant));
+    return true;
+  }
+  if (sub.op == kOpAdd) {
+    out = static_cast<int32_t>(value + static_cast<uint32_t>(sub.constant));
+    return true;
+  }
+  return IntegerOperator(local, sub.constant, sub.op, out);
+}
+
 // The integer a decoded sub-block of shape Constant or LocalConstant (or Local, as a value)
 // computes, under quickSub's conditions; false, with nothing changed, when they do not hold.
 [[gnu::always_inline]] inline bool quickDecodedValue(const Engine& engine, uint16_t frameBase,
@@ -426,17 +442,7 @@ int runSubAt(Run& run, base::ConstBytes code, size_t& at) {
     out = cell.payload.integer;
     return true;
   }
-  // `n - 1` and `i + 1` (the commonest arguments) before the operator's jump table.
-  const auto value = static_cast<uint32_t>(cell.payload.integer);
-  if (sub.op == kOpSubtract) {
-    out = static_cast<int32_t>(value - static_cast<uint32_t>(sub.constant));
-    return true;
-  }
-  if (sub.op == kOpAdd) {
-    out = static_cast<int32_t>(value + static_cast<uint32_t>(sub.constant));
-    return true;
-  }
-  return IntegerOperator(cell.payload.integer, sub.constant, sub.op, out);
+  return localConstantValue(cell.payload.integer, sub, out);
 }
 
 // quickSub on a decoded sub-block, its shape read in advance.
@@ -1282,14 +1288,8 @@ template <bool kOneApart>
       CopyCell(cell, local);
       return true;
     }
-    const auto value = static_cast<uint32_t>(local.payload.integer);
     int32_t out = 0;
-    if (sub.op == kOpSubtract)
-      out = static_cast<int32_t>(value - static_cast<uint32_t>(sub.constant));
-    else if (sub.op == kOpAdd)
-      out = static_cast<int32_t>(value + static_cast<uint32_t>(sub.constant));
-    else if (!IntegerOperator(local.payload.integer, sub.constant, sub.op, out))
-      return false;
+    if (!localConstantValue(local.payload.integer, sub, out)) return false;
     SetLongCell(cell, out);
     return true;
   };
