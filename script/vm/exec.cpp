@@ -864,26 +864,10 @@ class LineRegisters {
   return shortWayAfterTest(engine, record, unit, frameBase);
 }
 
-}  // namespace
-
-// The frame (the arguments are on the stack, argument 1 on top), then the unit's statements:
-// by the short path when its body has that form and no switch hook is installed, else by the
-// statement loop. The caller keeps the switch value when the unit has a SWITCH.
-//
-// A short body that ends without calling anything (its test done in place, a RETURN of a
-// local, a constant or nothing, no further locals) runs without building its frame: the call
-// depth, code owner and stack depth it would change are given back before anything could
-// read them, so only what outlasts the run is written (the frame marker, in the cell above
-// the caller's stack as a frame leaves it; the error line of an outermost call; the result;
-// the position registers).
-int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionRecord& record,
-                    const DecodedUnit& unit, uint16_t argumentCount) {
+// CallDecodedUnit for a unit of short body (ShortBody) while no switch hook is installed.
+[[gnu::noinline]] int callShortBody(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionRecord& record,
+                                    const DecodedUnit& unit, uint16_t argumentCount) {
   const ShortBody& body = unit.shortBody;
-  // A body of that form starts at its first op (it has no STATIC initialisers).
-  if (!body.present || engine.switchTask != nullptr ||
-      base::getU16(base::ConstBytes(record.procCode.get(), proccode::kHeaderSize), proccode::kStart) !=
-          proccode::kHeaderSize)
-    return runUnit(engine, slot, unitOwner, record, unit, argumentCount);
   const uint16_t entryTop = engine.depth;
   const uint16_t parameters = record.parameterCount;
   const auto frameBase = static_cast<uint16_t>(entryTop - parameters);
@@ -913,6 +897,29 @@ int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionR
     return 0;
   const UnitRun unitRun(engine, unitOwner, entryTop);
   return runShortBody(engine, record, unit, frameBase);
+}
+
+}  // namespace
+
+// The frame (the arguments are on the stack, argument 1 on top), then the unit's statements:
+// by the short path when its body has that form and no switch hook is installed, else by the
+// statement loop. The caller keeps the switch value when the unit has a SWITCH.
+//
+// A short body that ends without calling anything (its test done in place, a RETURN of a
+// local, a constant or nothing, no further locals) runs without building its frame: the call
+// depth, code owner and stack depth it would change are given back before anything could
+// read them, so only what outlasts the run is written (the frame marker, in the cell above
+// the caller's stack as a frame leaves it; the error line of an outermost call; the result;
+// the position registers).
+int CallDecodedUnit(Engine& engine, uint16_t slot, uint32_t unitOwner, FunctionRecord& record,
+                    const DecodedUnit& unit, uint16_t argumentCount) {
+  // Both ways are calls in tail position: this saves no register for either. A body of the
+  // short form starts at its first op (it has no STATIC initialisers).
+  if (!unit.shortBody.present || engine.switchTask != nullptr ||
+      base::getU16(base::ConstBytes(record.procCode.get(), proccode::kHeaderSize), proccode::kStart) !=
+          proccode::kHeaderSize)
+    return runUnit(engine, slot, unitOwner, record, unit, argumentCount);
+  return callShortBody(engine, slot, unitOwner, record, unit, argumentCount);
 }
 
 namespace {
